@@ -209,6 +209,8 @@ DeviceResult GlDrawContext::DrawPrimitive(EPrimitiveType type, uint32_t startVer
         return kDeviceInvalidCall;
     }
     glDrawArrays(GlPrimitiveMode(type), GLint(startVertex), GLsizei(vertexCount));
+    ++m_counts.m_draws;
+    m_counts.m_vertices += vertexCount;
     return kDeviceOk;
 }
 
@@ -239,6 +241,8 @@ DeviceResult GlDrawContext::DrawIndexedPrimitive(EPrimitiveType type, int32_t ba
     // range the caller got wrong.
     glDrawElementsBaseVertex(GlPrimitiveMode(type), GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * indexBytes), baseVertex);
+    ++m_counts.m_draws;
+    m_counts.m_vertices += indexCount;
     return kDeviceOk;
 }
 

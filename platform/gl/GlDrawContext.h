@@ -21,6 +21,14 @@ class GlVertexDeclaration;
 /// set: the shadow copy records it, and each draw sends the groups changed since the last one,
 /// binds the targets, the textures with their sampler objects and the vertex input, and
 /// refreshes the D3dFixedState block (alpha test, clip plane 0, pixel centres).
+/// What the context has drawn since it was made: draw calls and the vertices (or indices) they
+/// sent. Read by measuring tools; the counts only grow.
+struct GlDrawCounts
+{
+    uint64_t m_draws = 0;
+    uint64_t m_vertices = 0;
+};
+
 class GlDrawContext final : public GraphicsDrawContext
 {
 public:
@@ -50,6 +58,8 @@ public:
     DeviceResult DrawPrimitive(EPrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
     DeviceResult DrawIndexedPrimitive(EPrimitiveType type, int32_t baseVertex, uint32_t minIndex,
                                       uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) override;
+
+    const GlDrawCounts& GetDrawCounts() const { return m_counts; }
 
     // ---- For the device ----
 
@@ -121,4 +131,5 @@ private:
     uint32_t m_enabledAttributes = 0;   ///< bit per attribute location
     uint32_t m_boundProgram = 0;
     bool m_framebufferComplete = false;
+    GlDrawCounts m_counts;
 };

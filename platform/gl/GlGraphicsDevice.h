@@ -31,6 +31,7 @@ public:
 
     GraphicsResourceFactory& GetResourceFactory() override { return m_factory; }
     GraphicsDrawContext& GetDrawContext() override { return m_draw; }
+    const GlDrawContext& GetGlDrawContext() const { return m_draw; }
 
     DeviceResult TestCooperativeLevel() override { return kDeviceOk; }
     DeviceResult Reset(const PresentParameters& parameters) override;

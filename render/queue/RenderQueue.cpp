@@ -115,6 +115,18 @@ void RenderQueue::Execute(DrawListRange range)
         executor->ExecuteRange(range.m_first, range.m_last);
 }
 
+void RenderQueue::ExecuteStage(ERenderPassStage stage, DrawListRange range)
+{
+    if (m_passObserver == nullptr)
+    {
+        Execute(range);
+        return;
+    }
+    m_passObserver->BeginPass(m_currentViewIndex, stage, range.m_first, range.m_last);
+    Execute(range);
+    m_passObserver->EndPass(m_currentViewIndex, stage);
+}
+
 void RenderQueue::ExecuteView(uint32_t viewIndex, ViewParameters& parameters)
 {
     if (m_drawList == nullptr || m_drawList->GetCount() == 0)
@@ -139,20 +151,20 @@ void RenderQueue::ExecuteView(uint32_t viewIndex, ViewParameters& parameters)
     bool drewOpaque = false;
     if (!opaque.IsEmpty())
     {
-        Execute(opaque);
+        ExecuteStage(ERenderPassStage_Opaque, opaque);
         drewOpaque = true;
     }
     if (!afterOpaque.IsEmpty())
-        Execute(afterOpaque);
+        ExecuteStage(ERenderPassStage_AfterOpaque, afterOpaque);
 
     if (drewOpaque && !shadow.IsEmpty() && m_shadowPassesEnabled && RenderSettings::GetShadowsEnabled())
     {
         SetCurrentPass(ERenderPassId_ShadowFirst);
-        Execute(shadow);
+        ExecuteStage(ERenderPassStage_ShadowFirst, shadow);
         SetCurrentPass(ERenderPassId_ShadowSecond);
-        Execute(shadow);
+        ExecuteStage(ERenderPassStage_ShadowSecond, shadow);
         SetCurrentPass(ERenderPassId_AfterShadow);
-        Execute(afterShadow);
+        ExecuteStage(ERenderPassStage_AfterShadow, afterShadow);
         // The opaque range again where the shadows fall, without the sun: the view's directional
         // light and specular colour (the road shine) are taken down around it. The draws bind
         // the changed sets afresh.
@@ -160,7 +172,7 @@ void RenderQueue::ExecuteView(uint32_t viewIndex, ViewParameters& parameters)
         UberExecutor::ForgetBoundEffect();
         parameters.ApplyViewportAndFog();
         SetCurrentPass(ERenderPassId_ReducedLight);
-        Execute(opaque);
+        ExecuteStage(ERenderPassStage_ReducedLight, opaque);
         parameters.RaiseSun();
         UberExecutor::ForgetBoundEffect();
         parameters.ApplyViewportAndFog();
@@ -168,14 +180,14 @@ void RenderQueue::ExecuteView(uint32_t viewIndex, ViewParameters& parameters)
     if (!trees.IsEmpty())
     {
         SetCurrentPass(ERenderPassId_TreesSecond);
-        Execute(trees);
+        ExecuteStage(ERenderPassStage_TreesSecond, trees);
     }
     if (!translucent.IsEmpty())
     {
         SetCurrentPass(ERenderPassId_Main);
-        Execute(translucent);
+        ExecuteStage(ERenderPassStage_Translucent, translucent);
     }
-    Execute(last);
+    ExecuteStage(ERenderPassStage_Last, last);
 }
 
 void RenderQueue::EndViews()

@@ -3,6 +3,7 @@
 #include "render/queue/DrawList.h"
 #include "render/core/RendererFrame.h"
 #include "render/queue/RenderPass.h"
+#include "render/queue/RenderPassObserver.h"
 #include "render/queue/RenderCommandList.h"
 #include "render/queue/RenderSortKey.h"
 
@@ -95,12 +96,16 @@ public:
     RenderCommandList& GetCommandList() { return m_commandList; }
     /// Puts another range executor in place of the effect executors (null restores them).
     void SetRangeExecutor(DrawRangeExecutor* executor) { m_rangeExecutorOverride = executor; }
+    /// Has an observer told around every pass of every view from now on (null: none, as in the game).
+    void SetPassObserver(RenderPassObserver* observer) { m_passObserver = observer; }
     /// Test hook: puts an instance (owned by the queue from now on) into the slot of an effect type,
     /// deleting the one it held.
     void SetEffectSlot(uint32_t effectType, EffectInstance* instance);
 
 private:
     void Execute(DrawListRange range);
+    /// Execute, told to the pass observer when there is one.
+    void ExecuteStage(ERenderPassStage stage, DrawListRange range);
     /// Attaches the slot of an effect type to the loaded effect of that type, making the slot's
     /// instance first when asked (or when there is none yet).
     template <class Instance>
@@ -113,6 +118,7 @@ private:
     std::unique_ptr<DrawList> m_drawList;
     std::unique_ptr<DrawRangeExecutor> m_executor;
     DrawRangeExecutor* m_rangeExecutorOverride = nullptr;
+    RenderPassObserver* m_passObserver = nullptr;
     RenderCommandList m_commandList;
     uint32_t m_currentPass = ERenderPassId_Unchanged;
     bool m_shadowPassesEnabled = true;

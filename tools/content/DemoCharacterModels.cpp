@@ -63,7 +63,7 @@ uint32_t ListOfBone(const std::string& name)
     return kUpperList;
 }
 
-/// Adds a box of six faces (each a strip of its own group) skinned to one bone.
+/// Adds a box (its face groups and the whole box in one strip) skinned to one bone.
 void AddBox(ModelBlockSpec& spec, const Vector4& low, const Vector4& high, uint8_t bone, uint32_t handle)
 {
     const float centre[3] = {(low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f};
@@ -151,7 +151,9 @@ bool CharacterModel(int32_t type, ModelBlockSpec& out, std::string& error)
     submodel.m_boxMax[0] = boxMax.x;
     submodel.m_boxMax[1] = boxMax.y;
     submodel.m_boxMax[2] = boxMax.z;
-    submodel.m_drawLists[0].push_back({0, uint32_t(spec.m_groups.size()), 0});
+    // Each box drawn whole, in one strip.
+    for (uint32_t first = 0; first < uint32_t(spec.m_groups.size()); first += DemoModelData::kGroupsOfBox)
+        submodel.m_drawLists[0].push_back({first + DemoModelData::kWholeBoxGroup, 1, 0});
     submodel.m_listMasks[0] = kAllDetailMask;
     spec.m_submodels.push_back(submodel);
     for (const uint32_t argb : {ColourOfCode(row->m_colours[0][0]), ColourOfCode(row->m_colours[0][1]), kSkinArgb})

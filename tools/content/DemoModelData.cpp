@@ -41,15 +41,30 @@ void ForEachBoxCorner(const float centre[3], const float half[3],
 
 void AddBoxGroups(ModelBlockSpec& spec, uint32_t firstVertex, uint32_t handle)
 {
+    // One strip through the six faces: each face's four corners, joined to the next face's by
+    // repeating the last corner and the next face's first, which makes four triangles of no area.
+    // Every face then starts at an even place of the strip and keeps its turn.
+    const auto start = uint32_t(spec.m_indices.size());
     for (uint32_t face = 0; face < kFacesOfBox; ++face)
     {
-        ModelGroupSpec group;
-        group.m_indexStart = uint32_t(spec.m_indices.size());
-        group.m_indexCount = kCornersOfFace;
-        group.m_materialHandle = handle;
+        const uint32_t corner0 = firstVertex + face * kCornersOfFace;
+        if (face != 0)
+        {
+            const uint16_t last = spec.m_indices.back();
+            spec.m_indices.push_back(last);
+            spec.m_indices.push_back(uint16_t(corner0));
+        }
         for (uint32_t corner = 0; corner < kCornersOfFace; ++corner)
-            spec.m_indices.push_back(uint16_t(firstVertex + face * kCornersOfFace + corner));
-        spec.m_groups.push_back(group);
+            spec.m_indices.push_back(uint16_t(corner0 + corner));
+    }
+    for (uint32_t group = 0; group < kGroupsOfBox; ++group)
+    {
+        ModelGroupSpec box;
+        const bool whole = group == kWholeBoxGroup;
+        box.m_indexStart = whole ? start : start + group * (kCornersOfFace + kStripJoin);
+        box.m_indexCount = whole ? kIndicesOfBoxStrip : kCornersOfFace;
+        box.m_materialHandle = handle;
+        spec.m_groups.push_back(box);
     }
 }
 
@@ -81,7 +96,7 @@ constexpr float kTileHalfSize = 4.0f;
 
 static_assert(sizeof(ModelStaticVertex) == kStaticStride);
 
-/// Adds a box of six faces, each a strip of four vertices and its own group; answers the first group.
+/// Adds a box's groups (AddBoxGroups); answers the first.
 uint32_t AddBox(ModelBlockSpec& spec, const float centre[3], const float half[3], uint32_t handle)
 {
     std::vector<uint8_t>& vertices = spec.m_vertexBuffers[0].m_vertices;
@@ -109,7 +124,7 @@ ModelSubmodelSpec BoxSubmodel(uint32_t firstGroup, const float centre[3], const 
         submodel.m_boxMin[i] = centre[i] - half[i];
         submodel.m_boxMax[i] = centre[i] + half[i];
     }
-    submodel.m_drawLists[0].push_back({firstGroup, kFacesOfBox, 0});
+    submodel.m_drawLists[0].push_back({firstGroup + kWholeBoxGroup, 1, 0});
     submodel.m_listMasks[0] = 0x3;   // low and high detail
     return submodel;
 }
@@ -207,7 +222,7 @@ ModelBlockSpec ColouredModelsSpec(uint32_t containerId, const std::vector<std::v
             const ColouredBox& box = model[b];
             const auto list = uint32_t(spec.m_lists.size());
             const uint32_t first = AddBox(spec, box.m_centre, box.m_half, kOwnList | list);
-            submodel.m_drawLists[0].push_back({first, kFacesOfBox, 0});
+            submodel.m_drawLists[0].push_back({first + kWholeBoxGroup, 1, 0});
             for (uint32_t i = 0; i < 3; ++i)
             {
                 const float low = box.m_centre[i] - box.m_half[i];

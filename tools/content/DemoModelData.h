@@ -51,7 +51,15 @@ inline constexpr uint32_t kCornersOfFace = 4;
 void ForEachBoxCorner(const float centre[3], const float half[3],
                       const std::function<void(uint32_t face, const BoxCorner& corner)>& visit);
 
-/// The six groups of a box's faces whose 24 corners start at firstVertex, drawn with the handle.
+/// Indices that join one face's strip to the next's in a box's strip.
+inline constexpr uint32_t kStripJoin = 2;
+inline constexpr uint32_t kIndicesOfBoxStrip = kFacesOfBox * kCornersOfFace + (kFacesOfBox - 1) * kStripJoin;
+/// The group after a box's six face groups: the whole box in one strip, one draw.
+inline constexpr uint32_t kWholeBoxGroup = kFacesOfBox;
+inline constexpr uint32_t kGroupsOfBox = kFacesOfBox + 1;
+/// The groups of a box whose 24 corners start at firstVertex, drawn with the handle: a group per
+/// face (+x, -x, +y, -y, +z, -z) and then the whole box (kWholeBoxGroup), all over one strip of
+/// the six faces.
 void AddBoxGroups(ModelBlockSpec& spec, uint32_t firstVertex, uint32_t handle);
 
 ModelBlockSpec BoxSpec();

@@ -153,11 +153,18 @@ TEST_F(ViewSceneTest, AFrameDrawsTheLitFoggedModelWithItsBuffersAndTextureInside
     const size_t present = at(EGraphicsCall_Present, begin);
     const size_t draw = at(EGraphicsCall_DrawIndexedPrimitive, begin);
     ASSERT_LT(draw, present) << "the model is drawn inside the frame's scene";
-    // Its six faces, two triangles each, from its own buffers with its own texture.
-    size_t faces = 0;
+    // The whole box in one strip (its six faces joined by triangles of no area), from its own
+    // buffers with its own texture.
+    size_t boxes = 0;
+    size_t draws = 0;
     for (size_t i = draw; i < present; ++i)
-        faces += calls[i].m_call == EGraphicsCall_DrawIndexedPrimitive && calls[i].Word(5) == 2 ? 1 : 0;
-    EXPECT_EQ(faces, 6u);
+    {
+        const bool drawn = calls[i].m_call == EGraphicsCall_DrawIndexedPrimitive;
+        draws += drawn ? 1 : 0;
+        boxes += drawn && calls[i].Word(5) == DemoModelData::kIndicesOfBoxStrip - 2 ? 1 : 0;
+    }
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_EQ(draws, 1u);
     const size_t stream = at(EGraphicsCall_SetStreamSource, begin);
     const size_t bound = at(EGraphicsCall_SetIndices, begin);
     const size_t textured = at(EGraphicsCall_SetEffectTexture, begin);

@@ -141,6 +141,44 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"the last range keeps the pass it finds", true, true, {12, 70}, {"2:12", "17:12", "17:70"}, 1}),
     [](const testing::TestParamInfo<PassCase>& entry) { return "Case" + std::to_string(entry.index); });
 
+/// Logs into the executor's log what it is told around each pass, as "[<stage> <entries>" and "]".
+class RecordingPassObserver final : public RenderPassObserver
+{
+public:
+    explicit RecordingPassObserver(std::vector<std::string>& log) : m_log(log) {}
+    void BeginPass(uint32_t viewIndex, ERenderPassStage stage, const DrawListEntry* first,
+                   const DrawListEntry* last) override
+    {
+        m_log.push_back("[" + std::string(RenderPassStageName(stage)) + " " + std::to_string(last - first) + " v" +
+                        std::to_string(viewIndex));
+    }
+    void EndPass(uint32_t, ERenderPassStage) override { m_log.push_back("]"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(RenderQueueTest, APassObserverIsToldAroundEveryPassWithItsEntriesAndNoneAfterItGoes)
+{
+    RecordingPassObserver observer(m_executor.m_log);
+    m_queue->SetPassObserver(&observer);
+    SubmitBins(3, {60, 40, 36, 34, 33, 12, 0});
+    SortAndExecute(3);
+    const std::vector<std::string> expected = {
+        "[opaque 2 v3",        "2:0,12", "]", "[after opaque 1 v3", "2:33", "]",
+        "[shadow 1 1 v3",      "4:34",   "]", "[shadow 2 1 v3",     "5:34", "]",
+        "[after shadow 1 v3",  "6:36",   "]", "[reduced light 2 v3", "8:0,12", "]",
+        "[trees 2 1 v3",       "17:12",  "]", "[translucent 1 v3",  "2:40", "]",
+        "[last (post, HUD) 1 v3", "2:60", "]"};
+    EXPECT_EQ(m_executor.m_log, expected);
+
+    m_queue->SetPassObserver(nullptr);
+    m_executor.m_log.clear();
+    m_queue->ExecuteView(3, m_view);
+    EXPECT_EQ(m_executor.m_log.front(), "2:0,12");
+    EXPECT_EQ(m_executor.m_log.size(), 9u);
+}
+
 TEST_F(RenderQueueTest, AnEmptyListExecutesNothing)
 {
     SortAndExecute(0);

@@ -156,12 +156,14 @@ TEST_F(ModelContainerTest, LoadingIsSlicedByTheBudgets)
     EXPECT_TRUE(container.IsReady());
     EXPECT_NE(m_state.GetSubmodel(0x02000004u), nullptr);
 
-    // At the normal budget of 5 and 5 the car needs one call; the wheels draw with list 1.
+    // At the normal budget of 5 and 5 the car needs one call; the wheels (the groups after the
+    // body's box) draw with list 1.
     ModelContainer again(m_state, nullptr);
     again.RequestId(0x201, -1);
     ASSERT_EQ(LoadAll(again, block, 5, 5), 1u);
-    EXPECT_EQ(again.GetGroup(6)->m_materialList, m_state.GetMaterialList(0x02010001u, false));
-    EXPECT_NE(again.GetGroup(6)->m_materialList, again.GetGroup(0)->m_materialList);
+    const uint32_t wheel = DemoModelData::kGroupsOfBox;
+    EXPECT_EQ(again.GetGroup(wheel)->m_materialList, m_state.GetMaterialList(0x02010001u, false));
+    EXPECT_NE(again.GetGroup(wheel)->m_materialList, again.GetGroup(0)->m_materialList);
 }
 
 TEST_F(ModelContainerTest, APendingIdNamesABlockStoredWithoutOne)

@@ -1,0 +1,370 @@
+// Where a frame of the running game goes on OpenGL: the demo game on the SDL window with its GL
+// device, the player's car at the start with the city's people, traffic and effects round it after
+// a fixed number of world steps; then, at 640 x 480 and at 1024 x 768 (switched through the
+// profile's display modes, as the options screen does), the mean wall time of whole frames (the
+// renderer's frame: the views' culling and submission, the queue's passes, the present, and a
+// finish so that the software rasteriser's work falls inside the frame), and a table per pass of
+// the render queue: its draw-list entries, draw calls and vertices, the primitives the pipeline
+// made, the samples that passed the depth test and the fragment shader's runs
+// (GL_PRIMITIVES_GENERATED, GL_SAMPLES_PASSED, GL_FRAGMENT_SHADER_INVOCATIONS_ARB), the GPU time
+// (GL_TIME_ELAPSED) and the wall time from a finish before the pass to a finish after it; and the
+// bins of the slowest pass: their entries, materials and vertex buffers. The table's frames are measured apart from the plain ones: the finishes around each pass
+// stop the rasteriser working on one pass while the next is submitted.
+// Needs a display: run under xvfb-run.
+#include "bench/DemoGameBenchRun.h"
+#include "core/app/RendererService.h"
+#include "game/profile/ProfileRenderer.h"
+#include "platform/choice/PlatformChoice.h"
+#include "platform/gl/GlGraphicsDevice.h"
+#include "render/device/RenderDevice.h"
+#include "render/effects/GeometryRecord.h"
+#include "render/effects/RenderPacket.h"
+#include "render/queue/DrawListEntry.h"
+#include "render/queue/RenderPassObserver.h"
+#include "render/queue/RenderQueue.h"
+#include "tests/support/gl/GlWindowChoice.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr double kFrameSeconds = 1.0 / 60.0;
+/// World steps of play before measuring: the city round the start is streamed in and peopled.
+constexpr int32_t kSettleSteps = 300;
+/// Frames drawn after a change of display mode before any is measured.
+constexpr int32_t kWarmFrames = 5;
+constexpr int32_t kPlainFrames = 40;
+constexpr int32_t kObservedFrames = 20;
+
+struct Resolution
+{
+    uint32_t m_width;
+    uint32_t m_height;
+};
+constexpr std::array<Resolution, 2> kResolutions = {{{640, 480}, {1024, 768}}};
+
+double Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// One pass of one view over the observed frames.
+struct PassTotals
+{
+    uint64_t m_entries = 0;
+    uint64_t m_draws = 0;
+    uint64_t m_vertices = 0;
+    uint64_t m_primitives = 0;
+    uint64_t m_samples = 0;
+    uint64_t m_shaded = 0;   ///< fragment shader runs (GL_FRAGMENT_SHADER_INVOCATIONS_ARB)
+    uint64_t m_gpuNanoseconds = 0;
+    double m_wallSeconds = 0.0;
+    uint32_t m_runs = 0;
+};
+
+/// The entries of one bin of one pass over the observed frames.
+struct BinTotals
+{
+    uint64_t m_entries = 0;
+    uint64_t m_perEntryPath = 0;
+    uint64_t m_primitives = 0;
+    uint64_t m_commands = 0;
+    /// Materials and vertex buffers told apart within one run of the bin, summed over the runs.
+    uint64_t m_materials = 0;
+    uint64_t m_vertexBuffers = 0;
+};
+using PassKey = std::pair<uint32_t, uint32_t>;
+
+/// Adds one run of a pass over its entries to the totals of their bins.
+void CountBins(const DrawListEntry* first, const DrawListEntry* last, std::map<uint32_t, BinTotals>& bins)
+{
+    std::map<uint32_t, std::pair<std::set<const void*>, std::set<PoolHandle>>> distinct;
+    for (const DrawListEntry* entry = first; entry < last; ++entry)
+    {
+        const uint32_t binIndex = GetSortKeyBin(entry->m_key);
+        BinTotals& bin = bins[binIndex];
+        ++bin.m_entries;
+        if (entry->IsCommand())
+            ++bin.m_commands;
+        if (entry->m_material != nullptr)
+        {
+            ++bin.m_perEntryPath;
+            distinct[binIndex].first.insert(entry->m_material);
+        }
+        if (const GeometryRecord* const geometry = entry->GetGeometry())
+        {
+            bin.m_primitives += geometry->m_primitiveCount;
+            const PoolHandle buffer = geometry->m_vertexBuffer;
+            distinct[binIndex].second.insert(buffer);
+        }
+    }
+    for (const auto& [binIndex, sets] : distinct)
+    {
+        bins[binIndex].m_materials += sets.first.size();
+        bins[binIndex].m_vertexBuffers += sets.second.size();
+    }
+}
+
+/// Times and counts every pass of the render queue with OpenGL queries, finishing the GL work
+/// before and after each so that the wall time belongs to the pass.
+class GlPassObserver final : public RenderPassObserver
+{
+public:
+    explicit GlPassObserver(const GlDrawContext& draws)
+        : m_draws(draws), m_countsShading(epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
+    {
+        glGenQueries(GLsizei(m_queries.size()), m_queries.data());
+    }
+    ~GlPassObserver() override { glDeleteQueries(GLsizei(m_queries.size()), m_queries.data()); }
+    GlPassObserver(const GlPassObserver&) = delete;
+    GlPassObserver& operator=(const GlPassObserver&) = delete;
+
+    void BeginPass(uint32_t viewIndex, ERenderPassStage stage, const DrawListEntry* first,
+                   const DrawListEntry* last) override
+    {
+        glFinish();
+        PassTotals& totals = m_totals[{viewIndex, stage}];
+        totals.m_entries += uint64_t(last - first);
+        CountBins(first, last, m_bins[{viewIndex, stage}]);
+        totals.m_draws -= m_draws.GetDrawCounts().m_draws;
+        totals.m_vertices -= m_draws.GetDrawCounts().m_vertices;
+        glBeginQuery(GL_TIME_ELAPSED, m_queries[0]);
+        glBeginQuery(GL_SAMPLES_PASSED, m_queries[1]);
+        glBeginQuery(GL_PRIMITIVES_GENERATED, m_queries[2]);
+        if (m_countsShading)
+            glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, m_queries[3]);
+        m_start = Seconds();
+    }
+
+    void EndPass(uint32_t viewIndex, ERenderPassStage stage) override
+    {
+        if (m_countsShading)
+            glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        glEndQuery(GL_SAMPLES_PASSED);
+        glEndQuery(GL_TIME_ELAPSED);
+        glFinish();
+        PassTotals& totals = m_totals[{viewIndex, stage}];
+        totals.m_wallSeconds += Seconds() - m_start;
+        totals.m_draws += m_draws.GetDrawCounts().m_draws;
+        totals.m_vertices += m_draws.GetDrawCounts().m_vertices;
+        GLuint64 value = 0;
+        glGetQueryObjectui64v(m_queries[0], GL_QUERY_RESULT, &value);
+        totals.m_gpuNanoseconds += value;
+        glGetQueryObjectui64v(m_queries[1], GL_QUERY_RESULT, &value);
+        totals.m_samples += value;
+        glGetQueryObjectui64v(m_queries[2], GL_QUERY_RESULT, &value);
+        totals.m_primitives += value;
+        if (m_countsShading)
+        {
+            glGetQueryObjectui64v(m_queries[3], GL_QUERY_RESULT, &value);
+            totals.m_shaded += value;
+        }
+        ++totals.m_runs;
+    }
+
+    const std::map<PassKey, PassTotals>& GetTotals() const { return m_totals; }
+    const std::map<PassKey, std::map<uint32_t, BinTotals>>& GetBins() const { return m_bins; }
+
+private:
+    const GlDrawContext& m_draws;
+    const bool m_countsShading;
+    std::array<GLuint, 4> m_queries{};
+    std::map<PassKey, PassTotals> m_totals;
+    std::map<PassKey, std::map<uint32_t, BinTotals>> m_bins;
+    double m_start = 0.0;
+};
+
+/// What one resolution measured.
+struct ResolutionFigures
+{
+    Resolution m_resolution{};
+    double m_plainFrameMs = 0.0;
+    double m_observedFrameMs = 0.0;
+    GlDrawCounts m_frameDraws{};
+    std::map<PassKey, PassTotals> m_passes;
+    std::map<PassKey, std::map<uint32_t, BinTotals>> m_bins;
+};
+
+/// The index of a mode of that size in the adapter's list; false when the device offers none.
+bool FindModeIndex(const Resolution& resolution, uint32_t& modeIndex)
+{
+    const std::vector<std::vector<AdapterMode>> adapters = ListAdapterModes();
+    if (adapters.empty())
+        return false;
+    for (const AdapterMode& mode : adapters.front())
+    {
+        if (mode.m_width == resolution.m_width && mode.m_height == resolution.m_height)
+        {
+            modeIndex = mode.m_index;
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Draws at the given size from the next frame on: through the profile's display modes when the
+/// display offers one of that size, as the options screen sets it; otherwise (Xvfb offers only its
+/// screen's size) the views take the size from the renderer and the device's back buffer is reset
+/// to it directly, the window staying as it is.
+void UseResolution(const Resolution& resolution, uint32_t fallbackIndex)
+{
+    uint32_t modeIndex = 0;
+    if (FindModeIndex(resolution, modeIndex))
+    {
+        SetRendererDisplayMode(resolution.m_width, resolution.m_height, modeIndex);
+        return;
+    }
+    SetRendererDisplayMode(resolution.m_width, resolution.m_height, fallbackIndex);
+    (void)GetRenderDevice().SetDisplayMode(resolution.m_width, resolution.m_height,
+                                           DisplayMode{resolution.m_width, resolution.m_height, 60, EFormat_X8R8G8B8});
+}
+
+GlDrawCounts Difference(const GlDrawCounts& after, const GlDrawCounts& before)
+{
+    return GlDrawCounts{after.m_draws - before.m_draws, after.m_vertices - before.m_vertices};
+}
+
+void MeasureResolution(RendererService& renderer, const GlDrawContext& draws, ResolutionFigures& figures)
+{
+    for (int32_t frame = 0; frame < kWarmFrames; ++frame)
+        renderer.RenderFrame();
+    glFinish();
+    const GlDrawCounts before = draws.GetDrawCounts();
+    double start = Seconds();
+    for (int32_t frame = 0; frame < kPlainFrames; ++frame)
+    {
+        renderer.RenderFrame();
+        glFinish();
+    }
+    figures.m_plainFrameMs = (Seconds() - start) / kPlainFrames * 1000.0;
+    const GlDrawCounts drawn = Difference(draws.GetDrawCounts(), before);
+    figures.m_frameDraws = GlDrawCounts{drawn.m_draws / kPlainFrames, drawn.m_vertices / kPlainFrames};
+
+    GlPassObserver observer(draws);
+    RenderQueue::Instance().SetPassObserver(&observer);
+    start = Seconds();
+    for (int32_t frame = 0; frame < kObservedFrames; ++frame)
+    {
+        renderer.RenderFrame();
+        glFinish();
+    }
+    figures.m_observedFrameMs = (Seconds() - start) / kObservedFrames * 1000.0;
+    RenderQueue::Instance().SetPassObserver(nullptr);
+    figures.m_passes = observer.GetTotals();
+    figures.m_bins = observer.GetBins();
+}
+
+void PrintTable(const ResolutionFigures& figures)
+{
+    const double pixels = double(figures.m_resolution.m_width) * double(figures.m_resolution.m_height);
+    std::printf("\n%u x %u: %.2f ms a frame (%.1f a second), %llu draws and %llu vertices a frame; with the "
+                "passes measured apart %.2f ms\n",
+                figures.m_resolution.m_width, figures.m_resolution.m_height, figures.m_plainFrameMs,
+                1000.0 / figures.m_plainFrameMs, static_cast<unsigned long long>(figures.m_frameDraws.m_draws),
+                static_cast<unsigned long long>(figures.m_frameDraws.m_vertices), figures.m_observedFrameMs);
+    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9s %6s\n", "view", "pass", "entries", "draws", "vertices",
+                "prims", "covered", "shaded", "gpu ms", "wall ms", "share");
+    double passesMs = 0.0;
+    for (const auto& [key, totals] : figures.m_passes)
+    {
+        const double frames = double(kObservedFrames);
+        const double wallMs = totals.m_wallSeconds / frames * 1000.0;
+        passesMs += wallMs;
+        std::printf("%-4u %-17s %8.0f %7.0f %9.0f %9.0f %7.2fx %7.2fx %9.2f %9.2f %5.1f%%\n", key.first,
+                    RenderPassStageName(ERenderPassStage(key.second)), double(totals.m_entries) / frames,
+                    double(totals.m_draws) / frames, double(totals.m_vertices) / frames,
+                    double(totals.m_primitives) / frames, double(totals.m_samples) / frames / pixels,
+                    double(totals.m_shaded) / frames / pixels,
+                    double(totals.m_gpuNanoseconds) / frames / 1.0e6, wallMs,
+                    100.0 * wallMs / figures.m_observedFrameMs);
+    }
+    const double outsideMs = figures.m_observedFrameMs - passesMs;
+    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9.2f %5.1f%%\n", "-", "outside passes", "", "", "", "", "", "", "",
+                outsideMs, 100.0 * outsideMs / figures.m_observedFrameMs);
+    // The bins of the pass that took longest: where its entries come from.
+    const auto slowest = std::max_element(figures.m_passes.begin(), figures.m_passes.end(), [](const auto& a, const auto& b) {
+        return a.second.m_wallSeconds < b.second.m_wallSeconds;
+    });
+    if (slowest != figures.m_passes.end() && figures.m_bins.count(slowest->first) != 0)
+    {
+        std::printf("  bins of view %u %s:", slowest->first.first,
+                    RenderPassStageName(ERenderPassStage(slowest->first.second)));
+        for (const auto& [bin, totals] : figures.m_bins.at(slowest->first))
+        {
+            std::printf("\n    bin %2u: %5.0f entries (%5.0f per-entry, %.0f commands), %6.0f prims, %5.0f materials, "
+                        "%5.0f vertex buffers",
+                        bin, double(totals.m_entries) / kObservedFrames,
+                        double(totals.m_perEntryPath) / kObservedFrames, double(totals.m_commands) / kObservedFrames,
+                        double(totals.m_primitives) / kObservedFrames, double(totals.m_materials) / kObservedFrames,
+                        double(totals.m_vertexBuffers) / kObservedFrames);
+        }
+        std::printf("\n");
+    }
+    std::printf("(per frame; \"covered\": samples that passed the depth test over the screen's pixels; \"shaded\": "
+                "fragment shader runs over them, 0 without pipeline statistics; \"outside passes\": culling, "
+                "submission, clears, post-process targets and the present)\n");
+    std::fflush(stdout);
+}
+
+void BM_GlFrameAtTheStart(benchmark::State& state)
+{
+    std::vector<ResolutionFigures> measured;
+    bool reached = false;
+    PlatformParts parts = FrameClockedParts(MakeChosenParts(GlWindowChoice()), kFrameSeconds);
+    const auto measure = [&](benchmark::State& s, SessionController& session) {
+        if (session.GetWorldSteps() < kSettleSteps)
+            return false;
+        reached = true;
+        auto* const renderer = GetService<RendererService>(EService_RendererService);
+        auto* const device = dynamic_cast<GlGraphicsDevice*>(GetRenderDevice().GetDevice());
+        if (renderer == nullptr || device == nullptr)
+        {
+            s.SkipWithError("no renderer on an OpenGL device");
+            return true;
+        }
+        for (auto _ : s)
+        {
+            measured.clear();
+            for (const Resolution& resolution : kResolutions)
+            {
+                // Indices past any adapter's list, one per size, for sizes the display does not offer.
+                UseResolution(resolution, 0x10000u + uint32_t(measured.size()));
+                ResolutionFigures& figures = measured.emplace_back();
+                figures.m_resolution = resolution;
+                MeasureResolution(*renderer, device->GetGlDrawContext(), figures);
+            }
+        }
+        return true;
+    };
+    DemoGameBench::Measuring& run = DemoGameBench::Current();
+    run = DemoGameBench::Measuring{&state, measure, false};
+    if (!RunDemoGameForBench(state, kFrameSeconds, &CreateOnHeap<DemoGameBench::MeasuringCountdown, CountdownTimer>,
+                             kRunForcedStart, &parts))
+        return;
+    if (!reached)
+    {
+        state.SkipWithError("play was not reached");
+        return;
+    }
+    for (const ResolutionFigures& figures : measured)
+    {
+        PrintTable(figures);
+        const std::string size = std::to_string(figures.m_resolution.m_width);
+        state.counters["frame_ms_" + size] = figures.m_plainFrameMs;
+        state.counters["draws_" + size] = double(figures.m_frameDraws.m_draws);
+    }
+}
+BENCHMARK(BM_GlFrameAtTheStart)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+} // namespace
