@@ -159,8 +159,7 @@ public:
         case RamSeen::EPhase_Ram:
         {
             // Full throttle at the middle of the face.
-            const float error =
-                std::remainder(std::atan2(kRamHallX - at.x, kRamHallFaceZ - at.z) - heading, kRamTwoPi);
+            const float error = std::remainder(std::atan2(kRamHallX - at.x, kRamHallFaceZ - at.z) - heading, kRamTwoPi);
             HoldRamKey(DemoKeys::kUp, ram.m_keys.m_up, true);
             HoldRamKey(DemoKeys::kRight, ram.m_keys.m_right, error > kRamSteerBand);
             HoldRamKey(DemoKeys::kLeft, ram.m_keys.m_left, error < -kRamSteerBand);
@@ -194,7 +193,8 @@ public:
             if (in >= kRamBackSteps)
             {
                 ram.m_backed = GroundDistance(at, m_backFrom);
-                ram.m_steadyBack = GroundDistance(at, m_steadyFrom) * float(kRamStepsPerSecond) / float(kRamSteadySteps);
+                ram.m_steadyBack =
+                    GroundDistance(at, m_steadyFrom) * float(kRamStepsPerSecond) / float(kRamSteadySteps);
                 Finish(steps);
             }
             break;
@@ -254,9 +254,8 @@ TEST(CrashRamRun, AFullSpeedRamHurtsTheDriverByTheMostOneContactMayAndTheCarBack
     const GameRunSeeds seeds;
     s_ram = RamSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(1.0 / 30.0), "6000", [] {
-        RegisterService(&CreateOnHeap<RamScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 30.0), "6000",
+                        [] { RegisterService(&CreateOnHeap<RamScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
     const RamSeen& ram = s_ram;
     ASSERT_EQ(ram.m_phase, RamSeen::EPhase_Done);
