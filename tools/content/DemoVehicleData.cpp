@@ -81,10 +81,13 @@ std::vector<uint8_t> BuildHandlingImage(const std::vector<std::pair<uint32_t, ui
 std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id)
 {
     // Mass, the first paint colour and the top speed differ between the cars. A crushed front or
-    // rear shortens the collision box by up to 0.4 m.
+    // rear shortens the collision box by up to 0.4 m. Both reverse no faster than a car does
+    // (mph): the default block's reverse top speed is beyond any speed the car reaches.
     if (id == kBlobHandlingCar)
-        return {{0, Float(1350.0f)}, {38, Float(0.4f)}, {39, Float(0.4f)}, {142, 0xC02828FFu}, {160, Float(95.0f)}};
-    return {{0, Float(1180.0f)}, {38, Float(0.4f)}, {39, Float(0.4f)}, {142, 0x2850B4FFu}, {160, Float(80.0f)}};
+        return {{0, Float(1350.0f)}, {38, Float(0.4f)},   {39, Float(0.4f)},
+                {142, 0xC02828FFu},  {160, Float(95.0f)}, {187, Float(kReverseTopSpeedMph)}};
+    return {{0, Float(1180.0f)}, {38, Float(0.4f)},   {39, Float(0.4f)},
+            {142, 0x2850B4FFu},  {160, Float(80.0f)}, {187, Float(kReverseTopSpeedMph)}};
 }
 
 std::vector<uint8_t> BuildHandlingBlob(uint16_t id)

@@ -55,6 +55,8 @@ inline constexpr VehicleRow kVehicles[] = {
 inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike, kTruck,
                                                 kTrailer,      kTank,          kDemoSaloon, kDemoVan,
                                                 kPoliceVan};
+/// The player cars' reverse top speed (mph, handling value 187).
+inline constexpr float kReverseTopSpeedMph = 20.0f;
 /// The car whose handling comes as a blob of the level data, and the one whose handling is a file.
 inline constexpr uint16_t kBlobHandlingCar = kPlayerCarNow;
 inline constexpr uint16_t kFileHandlingCar = kPlayerCarThen;

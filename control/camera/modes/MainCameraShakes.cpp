@@ -1,6 +1,7 @@
 #include "control/camera/modes/MainCamera.h"
 
 #include "control/camera/CameraEffectManager.h"
+#include "control/camera/MissionScreenFades.h"
 #include "control/camera/ScreenFade.h"
 #include "control/camera/modes/SlowMotionFlash.h"
 #include "control/input/Rumble.h"
@@ -65,7 +66,8 @@ void MainCamera::StartExplosionShake(bool flash, const Vector4* position, float 
         duration = attenuation.m_duration;
     }
     m_shake.Start(duration, amplitude, 0.0f);
-    if (flash)
+    // A mission's screen fade keeps the screen to itself.
+    if (flash && !MissionScreenFades::IsAnyRunning())
     {
         if (position == nullptr)
         {

@@ -1,6 +1,7 @@
 #include "missions/nodes/presentation/ScreenFadeNode.h"
 
 #include "control/camera/CameraEffectManager.h"
+#include "control/camera/MissionScreenFades.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
@@ -14,6 +15,14 @@
 namespace
 {
 int32_t s_fadesInProgress = 0;
+
+/// The running fades as the camera asks for them.
+class FadeNodeCount final : public MissionScreenFades
+{
+public:
+    int32_t GetRunningCount() const override { return s_fadesInProgress; }
+};
+const FadeNodeCount s_fadeNodeCount;
 /// What is left of the duration after its last step, summed in floats, stays below this.
 constexpr float kStepTolerance = 1.0e-4f;
 } // namespace
@@ -83,4 +92,7 @@ void ScreenFadeNode::OnStop()
     m_counted = false;
 }
 
-static const StaticRegistration s_registration{[] { RegisterPresentationNode<ScreenFadeNode>(); }};
+static const StaticRegistration s_registration{[] {
+    RegisterPresentationNode<ScreenFadeNode>();
+    MissionScreenFades::Set(&s_fadeNodeCount);
+}};

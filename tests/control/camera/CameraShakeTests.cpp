@@ -1,5 +1,6 @@
 // The camera's shakes by distance, the flashes they add, the slowed impact flash and the nitro view.
 
+#include "control/camera/MissionScreenFades.h"
 #include "control/camera/ScreenFade.h"
 #include "control/camera/modes/CameraProfile.h"
 #include "control/camera/modes/MainCamera.h"
@@ -108,6 +109,28 @@ TEST_F(CameraShakeTest, AnExplosionBehindShakesWithoutFlashingAndOneInViewFlashe
     ASSERT_EQ(m_effects->GetActiveCount(), 1u);
     EXPECT_NE(dynamic_cast<SlowMotionFlash*>(m_effects->GetActiveEffect(0)), nullptr)
         << "without a position the flash slows the game";
+}
+
+TEST_F(CameraShakeTest, WhileAMissionFadesTheScreenAnExplosionShakesButFlashesOnlyOnceTheFadeIsOver)
+{
+    struct FadeCount final : MissionScreenFades
+    {
+        int32_t m_count = 1;
+        int32_t GetRunningCount() const override { return m_count; }
+    } fades;
+    const MissionScreenFades* const installed = MissionScreenFades::Get();
+    MissionScreenFades::Set(&fades);
+    const Vector4 ahead{0.0f, 0.0f, -20.0f, 1.0f};
+    m_camera.StartExplosionShake(true, &ahead, 5.0f, false, 9.0f);
+    EXPECT_TRUE(m_camera.GetShake().IsActive());
+    m_camera.StartExplosionShake(true, nullptr, 1.0f, false, 1.0f);
+    EXPECT_TRUE(m_camera.GetShake().IsActive());
+    EXPECT_EQ(m_effects->GetActiveCount(), 0u) << "no flash in view, none without a position";
+
+    fades.m_count = 0;
+    m_camera.StartExplosionShake(true, &ahead, 5.0f, false, 9.0f);
+    EXPECT_EQ(m_effects->GetActiveCount(), 1u) << "the fade is over";
+    MissionScreenFades::Set(installed);
 }
 
 TEST_F(CameraShakeTest, AnImpactFlashOfTwoSecondsSlowsPlayForThreePointSixSecondsFromATenth)

@@ -1,7 +1,7 @@
 // The player's commands on foot and in the seat over a test character: flicking between targets
 // and the held flick, the free-aim yaw ramp, the crouched pitch, the weapon-change countdowns and
-// the type a seat skips, getting out by speed, the markers without a look binding, the seat's
-// inaccuracy and the drive-by holster.
+// the type a seat skips, getting out by speed, the markers without a look binding and the seat's
+// inaccuracy. The drive-by holster is the real player's, in the seat holster game run.
 #include "characters/ProximityList.h"
 #include "characters/WeaponInventory.h"
 #include "control/input/InputActionDomain.h"
@@ -37,7 +37,6 @@ public:
     bool m_acquires = true;
     float m_lastTurn = 0.0f;
     std::vector<int32_t> m_draws;
-    int32_t m_holsters = 0;
     int32_t m_fires = 0;
 
     void GetAimReference(TargetRef*& out) const override { out = const_cast<TargetRef*>(&m_aim); }
@@ -58,7 +57,6 @@ public:
         m_held = weapon;
         m_draws.push_back(weapon != nullptr ? weapon->GetWeaponType() : -1);
     }
-    void RequestHolster() override { ++m_holsters; }
     void RequestFireAt(int32_t, float, float) override { ++m_fires; }
     void SetCrouch(bool crouch, bool) override { m_crouching = crouch; }
     bool IsCrouching() const override { return m_crouching; }
@@ -378,24 +376,5 @@ TEST_F(PlayerCommandFixture, TheSeatsInaccuracyReachesOneAtFiftyKilometresAnHour
         Step();
         EXPECT_NEAR(m_controller->GetSeatInaccuracy(), expected, 1e-5f) << kmh << " km/h";
     }
-}
-
-TEST_F(PlayerCommandFixture, TheDriveByHolsterComesOnce505SecondsAfterTheWeaponBecameUsable)
-{
-    Start(ECharacterState_Seated);
-    Arm({7});
-    Step(10);
-    m_character.m_canUseWeapon = true;
-    int32_t holsteredAt = -1;
-    for (int32_t step = 1; step <= 1200; ++step)
-    {
-        const int32_t before = m_character.m_holsters;
-        Step();
-        if (m_character.m_holsters != before && holsteredAt < 0)
-            holsteredAt = step;
-    }
-    // Usable in step 1 (the count starts), 606 steps of 1/120 s reach 5.05 s.
-    EXPECT_NEAR(holsteredAt, 607, 1);
-    EXPECT_EQ(m_character.m_holsters, 1) << "once, while the weapon stays usable";
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The presentation nodes: the camera's blur and shake, screen fades stepped by the camera effect
 // manager, films through the film starter with refused names, and the music selection.
 #include "control/camera/CameraEffectManager.h"
+#include "control/camera/MissionScreenFades.h"
 #include "control/camera/modes/CameraShake.h"
 #include "core/app/FilmNames.h"
 #include "game/standins/FilmStarter.h"
@@ -274,6 +275,7 @@ TEST_F(PresentationNodeTest, AFadeNodeLivesForItsDurationAndIsCountedMeanwhile)
     const int32_t before = ScreenFadeNode::GetFadesInProgress();
     Node(0)->Start();
     EXPECT_EQ(ScreenFadeNode::GetFadesInProgress(), before + 1);
+    EXPECT_TRUE(MissionScreenFades::IsAnyRunning()) << "the camera hears of the fade";
     int32_t endedAt = -1;
     for (int32_t i = 0; i < 200 && endedAt < 0; ++i)
     {
@@ -283,6 +285,7 @@ TEST_F(PresentationNodeTest, AFadeNodeLivesForItsDurationAndIsCountedMeanwhile)
     }
     EXPECT_EQ(endedAt, 60);
     EXPECT_EQ(ScreenFadeNode::GetFadesInProgress(), before);
+    EXPECT_EQ(MissionScreenFades::IsAnyRunning(), before >= 1);
     EXPECT_EQ(m_effects.GetActiveCount(), 0u) << "a falling fade is over at 0";
 }
 
