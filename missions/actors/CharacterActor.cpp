@@ -305,8 +305,6 @@ void CharacterActor::Step(const CharacterStepValues& values)
         input.m_steer.m_flags |= EFootSteerFlag_FaceGoal;
     if (values.m_fire)
         input.m_steer.m_flags |= EFootSteerFlag_Shoot;
-    if (values.m_crouch)
-        input.m_steer.m_flags |= EFootSteerFlag_Hold;
     input.m_heading = m_character->GetHeading();
     input.m_lookAt = values.m_lookPoint;
     auto* const seatObject = static_cast<MissionVehicleBase*>(values.m_vehicle);
@@ -314,7 +312,15 @@ void CharacterActor::Step(const CharacterStepValues& values)
     int32_t doorNode = 0;
     SeatOfRequest(values.m_seat, input.m_seat, doorNode);
     if (input.m_vehicle == nullptr && m_character->GetCurrentVehicle() != nullptr)
-        input.m_vehicle = m_character->GetCurrentVehicle(); // seated characters stay seated
+    {
+        // No vehicle asked for: a seated character asks its vehicle use for the way out, as the
+        // player's get-out key does, and the control step leaves the exit to it.
+        if (m_character->GetState() == ECharacterState_Seated)
+            m_character->RequestVehicleAction(0, 0, 0);
+        input.m_vehicle = m_character->GetCurrentVehicle();
+    }
+    // The crouch and its companion flag are the character's own crouch bytes, set before each step.
+    m_character->SetCrouch(values.m_crouch, values.m_companion);
     FootControlStep(*m_character, input);
     if (m_vehicle == vehicle)
         m_health = m_character->GetHealth();

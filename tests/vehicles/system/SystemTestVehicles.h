@@ -35,7 +35,7 @@ struct SystemTestLog
     }
 };
 
-/// A body that stands where the test puts it and gives up what it holds when asked.
+/// A body that stands where (and as) the test puts it and gives up what it holds when asked.
 class SystemTestBody : public LeastVehicleBody
 {
 public:
@@ -43,6 +43,11 @@ public:
     ~SystemTestBody() override { SystemTestLog::Get().m_events.push_back("destroy " + std::to_string(m_name)); }
 
     void GetPosition(Vector4& out) const override { out = m_position; }
+    void GetMatrix(Matrix44& out) const override
+    {
+        out = Matrix44::FromQuaternionAndPosition(m_orientation, m_position);
+    }
+    Vector4 GetDimensions() const override { return m_dimensions; }
     float GetAuxValue() const override { return m_radius; }
     int32_t GetPhysicsLevel() const override { return m_physicsLevel; }
     int32_t GetDrawState() const override { return m_drawState; }
@@ -104,6 +109,10 @@ public:
 
     int32_t m_name;
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    /// Upright unless a test lays it down.
+    Quaternion m_orientation = Quaternion::Identity();
+    /// Width, height and length: none unless a test sizes it.
+    Vector4 m_dimensions{0.0f, 0.0f, 0.0f, 0.0f};
     float m_radius = 2.0f;
     int32_t m_physicsLevel = 0;
     int32_t m_drawState = 0;

@@ -1,5 +1,6 @@
 // The movement nodes: a path walked back and forth or to its end, the turn on the spot before the
-// first step, the walk round a vehicle's footprint to its door and the failures of the entry.
+// first step, the walk round a vehicle's footprint to its door and the failures of the entry, the
+// path attack and the free attack under the on-foot steering.
 #include "missions/actors/VehicleInstance.h"
 #include "missions/nodes/characters/CharacterAttackNodes.h"
 #include "missions/nodes/characters/CharacterMotion.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -272,5 +274,107 @@ TEST_F(PathAttackTest, DistanceModeOneKeepsToTheFarthestVertexAndMovesOnlyBeyond
         StepFollowing(*Character(0), position, heading);
     EXPECT_NEAR(position.z, 0.0f, 0.06f);
     EXPECT_TRUE(node->IsRegistered()) << "a path attack never succeeds";
+}
+} // namespace
+
+namespace
+{
+class FreeAttackTest : public CharacterNodeTest
+{
+protected:
+    /// One tick of an attacker that takes the step its node answers.
+    Vector4 StepAttacker(CharacterInstance& attacker, Vector4& position)
+    {
+        attacker.Place(position, 0.0f);
+        Step();
+        const Vector4 step = Answer(attacker, ECharacterAspect_Velocity, m_clock.m_worldTickCount).m_vector;
+        position = Vector4{position.x + step.x, position.y + step.y, position.z + step.z, 1.0f};
+        return step;
+    }
+};
+
+TEST_F(FreeAttackTest, FromAfarTheAttackerSprintsStraightAtTheAttackeeThenCirclesAndFiresInBursts)
+{
+    // The attackee stands 40 m up +z; the attacker draws, aims at it and does not walk a script.
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), CharacterAt(0, 0, 40)},
+                    {NodeRecord("MNTYPE_CHARACTERATTACK",
+                                {ActorProperty("Attacker Character", 0), ActorProperty("Attackee Character", 1),
+                                 ScalarProperty("Accuracy", 0.0f)})}),
+              nullptr);
+    CharacterInstance& attacker = *Character(0);
+    Node(0)->Start();
+    Vector4 position{0.0f, 0.0f, 0.0f, 1.0f};
+    const float sprint = attacker.GetSpeedOfType(4) / 120.0f;
+    const float fourth = attacker.GetSpeedOfType(1) / 120.0f;
+    int farTicks = 0;
+    while (position.z < 25.0f - sprint && farTicks < 120 * 10)
+    {
+        const Vector4 step = StepAttacker(attacker, position);
+        ++farTicks;
+        ASSERT_NEAR(step.x, 0.0f, 1e-5f) << farTicks;
+        ASSERT_NEAR(step.z, sprint, 1e-5f) << "beyond 15 m: straight at it, at a sprint";
+    }
+    const int32_t tick = m_clock.m_worldTickCount;
+    EXPECT_TRUE(Answer(attacker, ECharacterAspect_WeaponDrawn, tick).m_flag);
+    EXPECT_FALSE(Answer(attacker, ECharacterAspect_Moving, tick).m_flag);
+    EXPECT_EQ(Answer(attacker, ECharacterAspect_Mode, tick).m_first, 5);
+    EXPECT_EQ(Answer(attacker, ECharacterAspect_Mode, tick).m_second, 0);
+    const Vector4 aim = Answer(attacker, ECharacterAspect_LookPoint, tick).m_vector;
+    EXPECT_NEAR(aim.z, 40.0f, 1e-4f);
+
+    // Within 15 m it stops closing in: it stands, steps aside or back facing it (at its fourth
+    // speed), or closes in at a sprint, and fires in bursts.
+    int shots = 0;
+    int32_t lastShot = -100;
+    int shortestGap = 1000;
+    for (int i = 0; i < 120 * 20; ++i)
+    {
+        const Vector4 step = StepAttacker(attacker, position);
+        const float length = std::hypot(step.x, step.z);
+        const bool facing = Answer(attacker, ECharacterAspect_Flag7, m_clock.m_worldTickCount).m_flag;
+        if (length > 0.0f)
+        {
+            ASSERT_TRUE((facing && std::fabs(length - fourth) < 1e-4f) ||
+                        (!facing && std::fabs(length - sprint) < 1e-4f))
+                << i << " " << length;
+        }
+        if (Answer(attacker, ECharacterAspect_Fire, m_clock.m_worldTickCount).m_flag)
+        {
+            ++shots;
+            shortestGap = std::min(shortestGap, m_clock.m_worldTickCount - lastShot);
+            lastShot = m_clock.m_worldTickCount;
+        }
+    }
+    EXPECT_GT(shots, 4) << "bursts of at least four";
+    EXPECT_GE(shortestGap, 4) << "at least four updates between the shots of a burst";
+    EXPECT_TRUE(Node(0)->IsRegistered()) << "a free attack never ends by itself";
+}
+
+TEST_F(FreeAttackTest, TheAttackeeIsChosenAgainOnTheThirtyFirstUpdateTheNearestLivingMemberOfTheSet)
+{
+    // The attackee dies at once; the set holds a dead character near by, one 12 m off and one 8 m
+    // off.
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), CharacterAt(0, 0, 20), CharacterAt(3, 0, 0), CharacterAt(12, 0, 0),
+                     CharacterAt(0, 0, -8)},
+                    {NodeRecord("MNTYPE_CHARACTERATTACK",
+                                {ActorProperty("Attacker Character", 0), ActorProperty("Attackee Character", 1),
+                                 IntegerProperty("Attackee Set Index", 0), ScalarProperty("Accuracy", 0.0f)})},
+                    {{2, 3, 4}}),
+              nullptr);
+    Character(2)->SetHealth(0.0f);
+    auto* const node = Node<CharacterAttackNode>(0);
+    node->Start();
+    ASSERT_EQ(node->GetAttackee(), Character(1));
+    Character(1)->SetHealth(0.0f);
+    int updates = 0;
+    while (node->GetAttackee() == Character(1) && updates < 100)
+    {
+        Step();
+        ++updates;
+    }
+    EXPECT_EQ(updates, 31);
+    EXPECT_EQ(node->GetAttackee(), Character(4)) << "the nearest living member";
+    const Vector4 aim = Answer(*Character(0), ECharacterAspect_LookPoint, m_clock.m_worldTickCount).m_vector;
+    EXPECT_NEAR(aim.z, -8.0f, 1e-4f);
 }
 } // namespace

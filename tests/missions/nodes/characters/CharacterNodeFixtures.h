@@ -52,18 +52,21 @@ inline MissionRecordSpec NodeRecord(const char* typeName, std::vector<MissionPro
     return MissionRecordSpec{uint8_t(type), 0, 0, 0, std::move(properties)};
 }
 
-class CharacterNodeTest : public ActorMissionTest
+/// The character-node missions over the mission services that `Base` gives: the mission system
+/// `m_system`, the world clock `m_clock` and `Activate` (mission spec to active mission).
+template <typename Base>
+class CharacterNodeTestOn : public Base
 {
 protected:
     void SetUp() override
     {
-        ActorMissionTest::SetUp();
+        Base::SetUp();
         SetPlaySecondsSource([] { return 2.5; });
     }
     void TearDown() override
     {
         SetPlaySecondsSource(nullptr);
-        ActorMissionTest::TearDown();
+        Base::TearDown();
     }
     /// The mission of the actors and nodes (node n is the mission's node n + 1), activated.
     MissionInstance* Build(std::vector<MissionRecordSpec> actors, std::vector<MissionRecordSpec> nodes,
@@ -78,7 +81,7 @@ protected:
         spec.m_nodes.push_back(MissionRecordSpec{uint8_t(FindMissionNodeType("MNTYPE_COMMENT")), 0, 0, 0, {}});
         for (MissionRecordSpec& node : nodes)
             spec.m_nodes.push_back(std::move(node));
-        m_mission = Activate(spec);
+        m_mission = this->Activate(spec);
         return m_mission;
     }
     template <typename T = MissionNode>
@@ -86,15 +89,15 @@ protected:
     {
         return dynamic_cast<T*>(m_mission->Nodes().GetNodeList()->Get(n + 1));
     }
-    CharacterInstance* Character(int32_t n) const { return InstanceOf<CharacterInstance>(*m_mission, n); }
+    CharacterInstance* Character(int32_t n) const { return AsCharacterInstance(m_mission->Actors().GetInstance(n)); }
     /// One world tick: the nodes' update, then every character's collection.
     void Step()
     {
-        ++m_clock.m_worldTickCount;
-        m_system->UpdateNodes(*m_mission);
+        ++this->m_clock.m_worldTickCount;
+        this->m_system->UpdateNodes(*m_mission);
         for (uint32_t i = 0; i < m_mission->Actors().InstanceCount(); ++i)
             if (CharacterInstance* const character = AsCharacterInstance(m_mission->Actors().GetInstance(int32_t(i))))
-                character->Collect(m_clock.m_worldTickCount);
+                character->Collect(this->m_clock.m_worldTickCount);
     }
     static CharacterInstance* AsCharacterInstance(EntityInstance* instance)
     {
@@ -108,7 +111,7 @@ protected:
     {
         character.Place(position, heading);
         Step();
-        const int32_t next = m_clock.m_worldTickCount + 1;
+        const int32_t next = this->m_clock.m_worldTickCount + 1;
         if (Newest(character, ECharacterAspect_Position) != nullptr)
             position = Answer(character, ECharacterAspect_Position, next).m_vector;
         if (Newest(character, ECharacterAspect_Heading) != nullptr)
@@ -128,4 +131,8 @@ protected:
     }
 
     MissionInstance* m_mission = nullptr;
+};
+
+class CharacterNodeTest : public CharacterNodeTestOn<ActorMissionTest>
+{
 };

@@ -1,8 +1,10 @@
 // The character watches: the watch cycle's report at start, the view angle of the faced watch, the
-// aim segment and its latch, the alerted watch's timer and the in-vehicle watch's seat and class.
+// aim segment and its latch, the alerted watch's timer, the in-vehicle watch's seat and class, and
+// the line of sight through the physics world's walls.
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 #include "missions/nodes/characters/CharacterWatchNodes.h"
 #include "tests/missions/nodes/characters/CharacterNodeFixtures.h"
+#include "tests/physics/queries/RayQueryTestScene.h"
 
 #include <gtest/gtest.h>
 
@@ -176,5 +178,88 @@ TEST(CharacterWatchInVehicle, PositionAndVehicleClassSelectAsTheirTablesSay)
                 << wanted << " " << vehicleClass;
     EXPECT_TRUE(CharacterWatchInVehicleNode::ClassMatches(0, 7));
     EXPECT_TRUE(CharacterWatchInVehicleNode::ClassMatches(8, 7));
+}
+} // namespace
+
+namespace
+{
+struct SightCase
+{
+    const char* m_what;
+    bool m_wall;
+    float m_wallHeight;
+    bool m_wallBlocksSight;
+    bool m_sees;
+};
+
+/// A physics world of its own (the current one while the test runs) for walls between characters.
+class LineOfSightTest : public CharacterNodeTest, public ::testing::WithParamInterface<SightCase>
+{
+protected:
+    /// A wall 4 m wide and high, 1 m thick, across the way at z 5, its centre at the height.
+    PhysicsBody* AddWall(float height, bool blocksSight)
+    {
+        m_wallShapes.MakeBox(Vector4{2.0f, 2.0f, 0.5f, 0.0f}, 5);
+        PhysicsBody* const wall = AddRayTestBody(*m_world.Get(), m_wallShapes.m_set, Vector4{0.0f, height, 5.0f, 0.0f});
+        if (wall != nullptr && !blocksSight)
+            wall->m_flags &= ~CharacterWatchLineOfSightNode::kSightMask;
+        return wall;
+    }
+
+    ScopedPhysicsWorld m_world;
+    RayTestShapes m_wallShapes;
+};
+
+TEST_P(LineOfSightTest, AWallOfTheSightFlagBetweenTheEyesHidesTheTarget)
+{
+    // The watcher at the origin, the target 10 m along +z; both eyes 1.6 m up.
+    const SightCase& c = GetParam();
+    ASSERT_EQ(PhysicsWorld::GetCurrent(), m_world.Get());
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), CharacterAt(0, 0, 10)},
+                    {NodeRecord("MNTYPE_CHARACTERWATCHLINEOFSIGHT",
+                                {ActorProperty("First Actor", 0), ActorProperty("Target Actor", 1)})}),
+              nullptr);
+    if (c.m_wall)
+    {
+        ASSERT_NE(AddWall(c.m_wallHeight, c.m_wallBlocksSight), nullptr);
+    }
+    auto* const watch = Node<CharacterWatchLineOfSightNode>(0);
+    watch->Start();
+    EXPECT_EQ(watch->GetLastValue(), c.m_sees) << c.m_what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, LineOfSightTest,
+                         ::testing::Values(SightCase{"nothing between", false, 0.0f, true, true},
+                                           SightCase{"a wall between", true, 1.0f, true, false},
+                                           SightCase{"a wall without the sight flag", true, 1.0f, false, true},
+                                           SightCase{"a wall above the eyes", true, 6.0f, true, true}));
+
+class LineOfSightCadenceTest : public LineOfSightTest
+{
+};
+
+TEST_F(LineOfSightCadenceTest, AWallPutUpAfterTheStartIsSeenAtTheNextLookThirtyTicksOn)
+{
+    // The watch's failure wire starts a crouch node on a third character.
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), CharacterAt(0, 0, 10), CharacterAt(9, 0, 9)},
+                    {NodeRecord("MNTYPE_CHARACTERWATCHLINEOFSIGHT",
+                                {ActorProperty("First Actor", 0), ActorProperty("Target Actor", 1), WiresProperty(0)}),
+                     NodeRecord("MNTYPE_CHARACTERCROUCH", {ActorProperty("Character", 2)})},
+                    {}, {{{3, 2}}}),
+              nullptr);
+    auto* const watch = Node<CharacterWatchLineOfSightNode>(0);
+    watch->Start();
+    ASSERT_TRUE(watch->GetLastValue());
+    Step();
+    ASSERT_NE(AddWall(1.0f, true), nullptr);
+    int32_t hiddenAt = -1;
+    for (int i = 0; i < 90 && hiddenAt < 0; ++i)
+    {
+        Step();
+        if (!watch->GetLastValue())
+            hiddenAt = m_clock.m_worldTickCount;
+    }
+    EXPECT_EQ(hiddenAt, 31) << "looked at on the first update (tick 1) and again 30 ticks on";
+    EXPECT_TRUE(Node(1)->IsRegistered()) << "failure";
 }
 } // namespace
