@@ -1,5 +1,7 @@
 #include "world/seams/MissionProgressTree.h"
 
+#include "core/app/RespawnPoint.h"
+
 #include <memory>
 #include <utility>
 
@@ -11,6 +13,11 @@ std::unique_ptr<MissionProgressTree>& TreeHolder()
     return s_tree;
 }
 } // namespace
+
+void MissionProgressTree::ClearCheckpoint()
+{
+    RespawnPoint::Get().m_available = false;
+}
 
 MissionProgressTree* MissionProgressTree::Get()
 {

@@ -60,6 +60,14 @@ public:
     /// A mission's run has finished, and, unless it restarts, the mission closes.
     virtual void OnMissionEnd(int32_t /*missionId*/) {}
     virtual void CloseMission(int32_t /*missionId*/) {}
+    /// A mission's status; false (nothing written) when the tree holds no status for the id, as
+    /// the least tree holds none.
+    virtual bool GetStatus(int32_t /*missionId*/, int32_t& /*status*/) const { return false; }
+    /// True while the mission of the id runs; the least tree runs none.
+    virtual bool IsMissionRunning(int32_t /*missionId*/) const { return false; }
+    /// Forgets the checkpoint a failed mission would restart from: the respawn point is no longer
+    /// available.
+    virtual void ClearCheckpoint();
 };
 
 /// Makes the tree (a second call keeps the first one).
