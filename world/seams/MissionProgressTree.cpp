@@ -39,3 +39,24 @@ void InstallMissionProgressTree(std::unique_ptr<MissionProgressTree> tree)
 {
     TreeHolder() = std::move(tree);
 }
+
+namespace
+{
+MissionProfileAccess*& InstalledProfileAccess()
+{
+    static MissionProfileAccess* s_access = nullptr;
+    return s_access;
+}
+} // namespace
+
+MissionProfileAccess& MissionProfileAccess::Get()
+{
+    static MissionProfileAccess s_least;
+    MissionProfileAccess* const installed = InstalledProfileAccess();
+    return installed != nullptr ? *installed : s_least;
+}
+
+void MissionProfileAccess::Install(MissionProfileAccess* access)
+{
+    InstalledProfileAccess() = access;
+}
