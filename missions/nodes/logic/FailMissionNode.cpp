@@ -74,6 +74,11 @@ void FailMissionNode::ReadProperties(PropertyReader& reader, MissionInstance* /*
         reader.BindString("Temp Text", m_tempText);
     m_shown = kRestingShown;
     m_lastShown = kRestingShown;
+    BindRestartAction();
+}
+
+void FailMissionNode::BindRestartAction()
+{
     m_restartAction = InputActionHandle(EInputAction_RestartMission,
                                         GetService<SimulationActionFlags>(EService_SimulationActionFlags));
 }
@@ -113,7 +118,9 @@ void FailMissionNode::OnStart(uint8_t& proceed, int32_t& outcome)
     if (m_mission != nullptr)
         m_mission->GetRunState().SetResult(EMissionResult_Restart);
     SetCameraChangeEnabled(false);
-    // A restart press held from before the prompt counts only once released and pressed again.
+    // Bound again as the prompt opens, in case the in-game actions were made after the mission; a
+    // restart press held from before the prompt counts only once released and pressed again.
+    BindRestartAction();
     m_restartWasActive = m_restartAction.IsPressed();
 }
 

@@ -52,6 +52,8 @@ private:
     void ShowCount(int32_t number);
     void HidePrompt();
     void PlayCount();
+    /// The restart action of the in-game actions, for its presses.
+    void BindRestartAction();
     /// Whether the restart action was pressed since the last step.
     bool TakeRestartPress();
 
