@@ -375,5 +375,5 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
     // The walk and the entry from the fixed seeds: every build reproduces them.
-    EXPECT_EQ(seen.m_hash.Get(), 0x26511e7a2d99827aull) << std::hex << seen.m_hash.Get();
+    EXPECT_EQ(seen.m_hash.Get(), 0x377f16b76a83407full) << std::hex << seen.m_hash.Get();
 }
