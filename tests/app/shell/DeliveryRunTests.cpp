@@ -3,10 +3,11 @@
 // of the red car and W, A, S, D walk it onto Delivery's marker: the mission starts (5), the restart
 // checkpoint holds the start's matrix and the snapshot has the player on foot. The player waits
 // beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
-// starts Delivery again with the player at its marker and one car at the kerb. F gets the player
-// into the car and the arrows drive it across the city to the north side within the 90 s: Delivery
-// is completed (3), the lap race is open (1) and its data asked for, no mission is being played,
-// the checkpoint is gone and the profile holds both statuses.
+// starts Delivery again with the player at its marker and one car at the kerb. The player walks
+// round to the car's door, F gets it in, and the arrows, steered from the car's pose, drive it
+// straight across the city to the north side within the 90 s: Delivery is completed (3), the lap
+// race is open (1) and its data asked for, no mission is being played, the checkpoint is gone and
+// the profile holds both statuses.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/RespawnPoint.h"
@@ -42,7 +43,7 @@
 namespace delivery_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "12000";
+constexpr const char* kFrameLimit = "15000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kDelivery = 11;
 constexpr int32_t kLapRace = 12;
@@ -219,7 +220,8 @@ public:
         case EPhase_ToMarker:
         {
             const bool go = FlatDistance(at, kStartX, kStartZ) > kAtPlace * 0.5f;
-            WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f}, go && Status(kDelivery) != kStatusRunning);
+            WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f},
+                             go && Status(kDelivery) != kStatusRunning);
             if (Status(kDelivery) == kStatusRunning)
             {
                 WalkTowardOnKeys(m_walk, at, at, false);
@@ -250,14 +252,11 @@ public:
             const int32_t shown = PromptShows();
             if (shown >= 0 && shown != run.m_shown.back())
                 run.m_shown.push_back(shown);
-            HoldScriptedKey(DemoKeys::kF9, m_f9, shown == kRetryAt && !m_f9Tapped);
-            if (m_f9)
-                ++m_f9Steps;
-            if (m_f9Steps >= kTap)
-            {
-                HoldScriptedKey(DemoKeys::kF9, m_f9, false);
-                m_f9Tapped = true;
-            }
+            // F9 tapped as the prompt shows 6.
+            if (m_f9From < 0 && shown == kRetryAt)
+                m_f9From = steps;
+            HoldScriptedKey(DemoKeys::kF9, m_f9, m_f9From >= 0 && steps - m_f9From < kTap);
+            m_f9Tapped = m_f9From >= 0 && steps - m_f9From >= kTap;
             // Put back at the marker on foot, Delivery running again.
             if (m_f9Tapped && Status(kDelivery) == kStatusRunning && DeliveryCar() != nullptr &&
                 FlatDistance(at, kStartX, kStartZ) < kAtPlace)
@@ -272,7 +271,7 @@ public:
             break;
         }
         case EPhase_Retried:
-            // A moment for the world to settle round the restart, then to the car's door.
+            // A moment for the world to settle round the restart, then round to the car's door.
             if (in >= kSettleSteps)
             {
                 m_driveFrom = steps;
@@ -281,13 +280,17 @@ public:
             break;
         case EPhase_ToDoor:
         {
+            // Past the car's rear corner on its wheel side (+x), beside the door, then at the door.
             VehicleBody* const car = DeliveryCar();
             if (car == nullptr)
                 break;
-            const Vector4 door = Door(*car);
-            const bool go = FlatDistance(at, door.x, door.z) > kAtPlace;
-            WalkTowardOnKeys(m_walk, at, Vector4{door.x, at.y, door.z, 1.0f}, go);
-            if (!go)
+            const Vector4 waypoint = Waypoint(*car, m_waypoint);
+            const bool near = FlatDistance(at, waypoint.x, waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
+            if (near && m_waypoint < 2)
+                ++m_waypoint;
+            WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
+            m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
+            if (m_stillSteps >= 30)
                 NextScriptPhase(run, steps, EPhase_GetIn);
             break;
         }
@@ -302,23 +305,22 @@ public:
             break;
         case EPhase_Drive:
         {
-            VehicleBody* const car = player->GetCurrentVehicle();
-            if (car == nullptr)
-                break;
-            SteerOnKeysTowards(*car, kDropOffX, kDropOffZ, m_left, m_right);
-            HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(car->GetSpeed()) < kDriveSpeed);
+            // Steered on the arrows from the car's pose straight across the city to the drop-off.
+            if (VehicleBody* const car = player->GetCurrentVehicle(); car != nullptr && !m_completed)
+            {
+                SteerOnKeysTowards(*car, kDropOffX, kDropOffZ, m_left, m_right);
+                HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(car->GetSpeed()) < kDriveSpeed);
+            }
             if (Status(kDelivery) == kStatusCompleted && !m_completed)
             {
                 m_completed = true;
                 run.m_driveSteps = steps - m_driveFrom;
                 m_completedAt = steps;
+                HoldScriptedKey(DemoKeys::kUp, m_up, false);
+                HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+                HoldScriptedKey(DemoKeys::kRight, m_right, false);
             }
             // The mission ends on its next update: look a second later.
-            if (m_completed)
-            {
-                HoldScriptedKey(DemoKeys::kUp, m_up, false);
-                HoldScriptedKey(DemoKeys::kDown, m_down, true);
-            }
             if (m_completed && steps - m_completedAt >= kStepsPerSecond)
             {
                 const MissionProgressTree* const tree = MissionProgressTree::Get();
@@ -341,12 +343,17 @@ public:
     }
 
 private:
-    /// Beside the wheel seat's door, on the car's +x side level with its centre.
-    static Vector4 Door(const VehicleBody& car)
+    /// The walk to the wheel seat's door: past the rear corner on the car's +x side, beside the door,
+    /// and the door, level with the car's centre.
+    static Vector4 Waypoint(const VehicleBody& car, int32_t n)
     {
         Matrix44 matrix;
         car.GetMatrix(matrix);
-        return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f + 0.5f));
+        const float out = n == 2 ? 0.0f : 1.5f;
+        const float back = n == 0 ? 0.5f * car.GetLength() + 1.5f : 0.0f;
+        return matrix.m_rows[3]
+            .Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f + out))
+            .Add3(matrix.m_rows[2].Scale3(-back));
     }
 
     void Finish(int32_t steps)
@@ -354,7 +361,6 @@ private:
         HoldScriptedKey(DemoKeys::kF, m_f, false);
         HoldScriptedKey(DemoKeys::kF9, m_f9, false);
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
-        HoldScriptedKey(DemoKeys::kDown, m_down, false);
         HoldScriptedKey(DemoKeys::kLeft, m_left, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
         WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
@@ -366,13 +372,14 @@ private:
     int32_t m_clockFrom = 0;
     int32_t m_driveFrom = 0;
     int32_t m_completedAt = 0;
-    int32_t m_f9Steps = 0;
+    int32_t m_f9From = -1;
     bool m_f9Tapped = false;
     bool m_completed = false;
     bool m_f = false;
+    int32_t m_waypoint = 0;
+    int32_t m_stillSteps = 0;
     bool m_f9 = false;
     bool m_up = false;
-    bool m_down = false;
     bool m_left = false;
     bool m_right = false;
 };
