@@ -223,6 +223,16 @@ WeaponInventory::Node* WeaponInventory::Step(Node* node, bool backwards) const
     return next;
 }
 
+bool WeaponInventory::Select(int32_t type)
+{
+    Weapon* const weapon = FindWeapon(type);
+    if (weapon == nullptr)
+        return false;
+    m_pending = weapon;
+    ApplySelection();
+    return true;
+}
+
 int32_t WeaponInventory::Cycle(bool backwards)
 {
     if (m_count == 0)

@@ -43,6 +43,9 @@ public:
     virtual bool SelectBestUsable(bool force);
     virtual bool ApplySelection();
     int32_t Cycle(bool backwards);
+    /// The owned weapon of the type becomes the one chosen next and is taken in hand when usable;
+    /// false, nothing changed, when no weapon of the type is owned.
+    bool Select(int32_t type);
     /// The type must be owned.
     bool IsHighestOrdered(int32_t type) const;
     void Clear();

@@ -4,7 +4,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"

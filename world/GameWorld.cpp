@@ -4,7 +4,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"
@@ -211,7 +211,7 @@ void GameWorld::Update()
     MissionEntityTracker::Get().Update();
     AdvanceStepPhase();
     if (MissionProgressTree* tree = MissionProgressTree::Get())
-        tree->Update();
+        tree->UpdateDeferredRequests();
     ClearMouseMotion();
 }
 
@@ -252,7 +252,7 @@ void GameWorld::EndSession()
     flags.m_playFlagA = false;
     flags.m_playFlagB = false;
     if (MissionProgressTree* tree = MissionProgressTree::Get())
-        tree->Clear();
+        tree->Shutdown();
 
     if (auto* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
     {

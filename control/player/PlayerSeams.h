@@ -23,6 +23,8 @@ public:
     virtual bool IsRewardUnlocked(int32_t /*reward*/) const { return false; }
     virtual bool IsRewardOn(int32_t /*reward*/) const { return false; }
     virtual bool IsLookInverted() const { return false; }
+    /// A numbered option of the profile (option 10: a mission retry leaves the weapons as they are).
+    virtual bool IsOptionSet(int32_t /*option*/) const { return false; }
 
     /// The installed access, or the least one.
     static PlayerProfileAccess& Get();

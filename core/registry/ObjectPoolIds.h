@@ -20,5 +20,6 @@ enum EObjectPool : int
     EObjectPool_MissionNodesA = 38,       ///< reserved by the MissionSystem, 1841
     EObjectPool_MissionNodesB = 39,       ///< reserved by the MissionSystem, 389
     EObjectPool_MissionNodesC = 40,       ///< reserved by the MissionSystem, 9
+    EObjectPool_MissionProgressNodes = 41, ///< reserved by the MissionProgressTree, 256
     EObjectPool_StreamingAreas = 42,      ///< the streaming areas of mission entities
 };

@@ -58,6 +58,7 @@ enum EObjectType : int
     EObjectType_MissionNodeList = 109,
     EObjectType_ActiveNodeList = 110,
     EObjectType_ActiveNodeSet = 111,
+    EObjectType_MissionProgressNode = 291,
     EObjectType_StreamingAreaObject = 297,
     /// One past the last type: stands for "no type" in the tables that map a kind read from a data
     /// file to a type number. No creator is ever registered under it.

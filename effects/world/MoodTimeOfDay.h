@@ -34,7 +34,8 @@ public:
     void PushRenderParameters(RenderView& view) override;
     /// The step from the rate, twenty times as long while the shortest-day reward is on.
     void UpdateRate();
-    void SetTimeSeconds(double seconds) { m_clock.SetSeconds(seconds); }
+    double GetTimeSeconds() const override { return m_clock.m_seconds; }
+    void SetTimeSeconds(double seconds) override { m_clock.SetSeconds(seconds); }
     const TimeOfDayClock& GetClock() const { return m_clock; }
     /// The current record's values to the mood switches, the effects and the light gatherer.
     void PushMoodValues();

@@ -23,7 +23,8 @@
 #include "game/profile/ProfileForcedStart.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
+#include "missions/progress/MissionProgressTreeService.h"
 #include "sound/music/MusicControl.h"
 #include "ui/MenuInputs.h"
 #include "ui/MenuManager.h"
@@ -103,7 +104,9 @@ void RootGameState::CreateFrontEndServices()
         // The missions' pickups ask it what was taken already.
         CollectedPickupQuery::Set(profile);
     }
-    CreateMissionProgressTree();
+    // The story's progress tree, which the sessions build from the profile.
+    if (MissionProgressTree::Get() == nullptr)
+        InstallMissionProgressTree(std::make_unique<MissionProgressTreeService>());
     if (FrontendActionFlags* actions = StoreCreatedService<FrontendActionFlags>(EService_FrontendActionFlags))
         actions->Reset();
     if (LevelList* levels = StoreCreatedService<LevelList>(EService_LevelList))

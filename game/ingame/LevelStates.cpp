@@ -14,7 +14,7 @@
 #include "game/standins/InGameServices.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/VehicleSelector.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "game/ingame/LevelServices.h"
 #include "game/standins/WorldServices.h"
 #include "vehicles/VehicleSystemService.h"

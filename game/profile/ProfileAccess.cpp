@@ -4,6 +4,11 @@
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/session/GarageData.h"
+#include "world/GameWorld.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -123,6 +128,98 @@ bool ProfileHudAccess::IsSavingNoticeShown() const
     return autosave != nullptr && autosave->IsNoticeShown();
 }
 
+int32_t ProfileMissionAccess::ReadStatusPairs(MissionStatusPair* out, int32_t capacity) const
+{
+    uint32_t size = 0;
+    const uint8_t* const block = m_profile.GetProgressBlock(size);
+    const uint32_t stored = LoadU32(block, ProgressLayout::kProgressCount);
+    const auto count = int32_t(std::min({stored, ProgressLayout::kMaxProgressEntries, uint32_t(std::max(capacity, 0))}));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const size_t offset = ProgressLayout::kProgressEntries + size_t(i) * ProgressLayout::kProgressEntryBytes;
+        out[i] = MissionStatusPair{LoadI32(block, offset), LoadI32(block, offset + 4)};
+    }
+    return count;
+}
+
+bool ProfileMissionAccess::IsRewardUnlocked(int32_t reward) const
+{
+    return m_profile.IsRewardUnlocked(reward);
+}
+
+void ProfileMissionAccess::SetStoryFlag()
+{
+    m_profile.SetStoryComplete(true);
+}
+
+void ProfileMissionAccess::SaveProgressCheckpoint(const MissionStatusPair* pairs, int32_t count)
+{
+    WriteStatusPairs(pairs, count);
+    KeepPlayerWeapons();
+    KeepNearestGarage();
+}
+
+bool ProfileMissionAccess::StartAutosaveWithNotice()
+{
+    return m_profile.StartAutosaveWithNotice();
+}
+
+void ProfileMissionAccess::WriteStatusPairs(const MissionStatusPair* pairs, int32_t count)
+{
+    uint32_t size = 0;
+    uint8_t* const block = m_profile.GetProgressBlock(size);
+    const auto kept = uint32_t(std::clamp(count, 0, int32_t(ProgressLayout::kMaxProgressEntries)));
+    StoreU32(block, ProgressLayout::kProgressCount, kept);
+    for (uint32_t i = 0; i < kept; ++i)
+    {
+        const size_t offset = ProgressLayout::kProgressEntries + size_t(i) * ProgressLayout::kProgressEntryBytes;
+        StoreI32(block, offset, pairs[i].m_missionId);
+        StoreI32(block, offset + 4, pairs[i].m_status);
+    }
+}
+
+void ProfileMissionAccess::KeepPlayerWeapons()
+{
+    GameWorld* const world = GameWorld::Get();
+    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+    const PlayerWeaponStore* const weapons = player != nullptr ? player->GetWeaponStore() : nullptr;
+    if (weapons == nullptr)
+        return;
+    for (int32_t type = 0; type < kKeptWeaponTypes; ++type)
+    {
+        if (!weapons->Owns(type))
+            continue;
+        m_profile.UnlockWeapon(type);
+        m_profile.SetWeaponAmmo(type, weapons->GetAmmunition(type));
+    }
+}
+
+void ProfileMissionAccess::KeepNearestGarage()
+{
+    const GameWorld* const world = GameWorld::Get();
+    Vector4 player;
+    if (world == nullptr || !world->GetPlayerPosition(player))
+        return;
+    int32_t nearest = ProgressLayout::kNoGarage;
+    float nearestSquared = 0.0f;
+    for (int32_t garage = 0; garage <= ProgressLayout::kLastGarage; ++garage)
+    {
+        Vector4 at;
+        if (!GarageData::GetGaragePosition(garage, at))
+            continue;
+        const float dx = at.x - player.x;
+        const float dz = at.z - player.z;
+        const float squared = dx * dx + dz * dz;
+        if (nearest == ProgressLayout::kNoGarage || squared < nearestSquared)
+        {
+            nearest = garage;
+            nearestSquared = squared;
+        }
+    }
+    if (nearest != ProgressLayout::kNoGarage)
+        m_profile.SetGarageIndex(nearest);
+}
+
 void ProfileAccess::Install()
 {
     KeyMappingProfile::Install(&m_keyMapping);
@@ -130,6 +227,7 @@ void ProfileAccess::Install()
     HudProfile::Install(&m_hud);
     CameraProfile::Set(&m_camera);
     PlayerProfileAccess::Install(&m_player);
+    MissionProfileAccess::Install(&m_missions);
     m_installed = true;
 }
 
@@ -139,6 +237,8 @@ void ProfileAccess::Uninstall()
         return;
     if (&CameraProfile::Get() == &m_camera)
         CameraProfile::Set(nullptr);
+    if (&MissionProfileAccess::Get() == &m_missions)
+        MissionProfileAccess::Install(nullptr);
     if (&PlayerProfileAccess::Get() == &m_player)
         PlayerProfileAccess::Install(nullptr);
     if (HudProfile::Get() == &m_hud)

@@ -5,6 +5,7 @@
 #include "control/input/Rumble.h"
 #include "control/player/PlayerSeams.h"
 #include "ui/hud/HudProfile.h"
+#include "world/seams/MissionProgressTree.h"
 
 class PlayerProfile;
 
@@ -87,13 +88,40 @@ private:
     PlayerProfile& m_profile;
 };
 
+/// The mission progress tree's view of the profile: the status pairs of the progress block, the
+/// rewards, the story flag and the progress saved as a mission of the story completes.
+class ProfileMissionAccess final : public MissionProfileAccess
+{
+public:
+    /// The weapon types the progress keeps.
+    static constexpr int32_t kKeptWeaponTypes = 15;
+
+    explicit ProfileMissionAccess(PlayerProfile& profile) : m_profile(profile) {}
+
+    /// At most 256 pairs: a stored count beyond is not read past them.
+    int32_t ReadStatusPairs(MissionStatusPair* out, int32_t capacity) const override;
+    bool IsRewardUnlocked(int32_t reward) const override;
+    void SetStoryFlag() override;
+    /// The statuses, the player's weapons and the garage nearest the player.
+    void SaveProgressCheckpoint(const MissionStatusPair* pairs, int32_t count) override;
+    bool StartAutosaveWithNotice() override;
+
+private:
+    void WriteStatusPairs(const MissionStatusPair* pairs, int32_t count);
+    void KeepPlayerWeapons();
+    void KeepNearestGarage();
+
+    PlayerProfile& m_profile;
+};
+
 /// The views over one profile, installed for the cameras, the player, the rumble and the
 /// key-mapping pages while it lives.
 class ProfileAccess
 {
 public:
     explicit ProfileAccess(PlayerProfile& profile)
-        : m_camera(profile), m_player(profile), m_rumble(profile), m_keyMapping(profile), m_hud(profile)
+        : m_camera(profile), m_player(profile), m_rumble(profile), m_keyMapping(profile), m_hud(profile),
+          m_missions(profile)
     {
     }
     ~ProfileAccess() { Uninstall(); }
@@ -110,5 +138,6 @@ private:
     ProfileRumbleSettings m_rumble;
     ProfileKeyMapping m_keyMapping;
     ProfileHudAccess m_hud;
+    ProfileMissionAccess m_missions;
     bool m_installed = false;
 };

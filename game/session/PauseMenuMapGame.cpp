@@ -11,7 +11,7 @@
 #include "game/profile/ProfileAccess.h"
 #include "game/session/TeleportState.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"

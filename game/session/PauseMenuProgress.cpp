@@ -7,7 +7,7 @@
 #include "core/registry/ServiceTable.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/session/PlayServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "game/session/QueryAnswers.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"

@@ -32,6 +32,10 @@ public:
     /// The player object's own placement; false when it refuses the placement.
     virtual bool PlaceByMatrix(const Matrix44& /*placement*/) { return true; }
     virtual void BringToRest() {}
+    /// Puts back the player's state saved as the mission started (health, felony, weapons, time of
+    /// day, the vehicle it sat in); false when it cannot come back and the level must be loaded
+    /// again.
+    virtual bool RestoreMissionState() { return true; }
 
     /// The vehicle the character sits in, or null.
     virtual VehicleBody* GetCurrentVehicle() const { return nullptr; }

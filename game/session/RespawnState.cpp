@@ -9,11 +9,12 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "core/time/EventDispatcher.h"
 #include "game/ingame/LevelServices.h"
 #include "game/session/PlayServices.h"
 #include "game/session/RelocationSeams.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 
 namespace
 {
@@ -61,6 +62,7 @@ void RespawnState::Enter()
     world.ResetStaticWorldAt(m_target);
 
     m_vehicleRequested = false;
+    m_stateRestored = false;
     SpoolableResourceManager* const spooler = GetSpooler();
     if (spooler != nullptr && point.m_withVehicle && !point.m_vehiclePresent &&
         !spooler->IsLoaded(EResourceKind_Vehicle, point.m_vehicleModel))
@@ -117,6 +119,12 @@ void RespawnState::PlaceAtRespawnPoint()
     {
         if (MissionProgressTree* tree = MissionProgressTree::Get())
             tree->RestoreSavedStatuses();
+        if (!m_stateRestored)
+        {
+            if (!player.RestoreMissionState())
+                return Reload();
+            m_stateRestored = true;
+        }
         if (!player.PlaceByMatrix(point.m_placement))
             return;
         m_target = point.m_placement.m_rows[3];
@@ -126,6 +134,23 @@ void RespawnState::PlaceAtRespawnPoint()
     GetRelocationWorld().ResetCamera();
     m_probe.Start(m_target);
     m_step = EStep_SettleOnGround;
+}
+
+void RespawnState::ReleaseVehicleRequest()
+{
+    if (!m_vehicleRequested)
+        return;
+    if (SpoolableResourceManager* spooler = GetSpooler())
+        spooler->ReleaseEntity(EResourceKind_Vehicle, RespawnPoint::Get().m_vehicleModel);
+    m_vehicleRequested = false;
+}
+
+void RespawnState::Reload()
+{
+    ReleaseVehicleRequest();
+    if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+        events->Post("reload");
+    m_step = EStep_Done;
 }
 
 void RespawnState::SettleOnGround()
@@ -145,12 +170,7 @@ void RespawnState::SettleOnGround()
 
 void RespawnState::Return()
 {
-    if (m_vehicleRequested)
-    {
-        if (SpoolableResourceManager* spooler = GetSpooler())
-            spooler->ReleaseEntity(EResourceKind_Vehicle, RespawnPoint::Get().m_vehicleModel);
-        m_vehicleRequested = false;
-    }
+    ReleaseVehicleRequest();
     if (GetParent() != nullptr)
         GetParent()->RequestPrevious();
     if (LoadingScreen* loading = GetLoadingScreen())

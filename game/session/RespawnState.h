@@ -9,8 +9,9 @@
 /// Puts the player back at the mission's respawn point after a death or a restart (service 150, a
 /// leaf of play). Enter clears what the last life left behind and places the player; each update,
 /// once the spooler is idle, takes one step: the viewer is tracked, the overlays come back and the
-/// mission is reactivated, the player is placed by the respawn placement (retried while refused),
-/// settled on the ground, and play goes back to the state before.
+/// mission is reactivated, the player's state saved at the mission start is put back and the player
+/// placed by the respawn placement (retried while refused), settled on the ground, and play goes back
+/// to the state before. A state that cannot come back has the level loaded again ("reload").
 class RespawnState final : public GameState
 {
 public:
@@ -33,11 +34,16 @@ public:
 
 private:
     void PlaceAtRespawnPoint();
+    /// The player's state could not come back: the level is loaded again.
+    void Reload();
+    void ReleaseVehicleRequest();
     void SettleOnGround();
     void Return();
 
     int32_t m_step = EStep_TrackViewer;
     Vector4 m_target{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_vehicleRequested = false;
+    /// The mission state is put back once, however often the placement is refused.
+    bool m_stateRestored = false;
     GroundProbe m_probe;
 };

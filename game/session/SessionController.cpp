@@ -29,7 +29,7 @@
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/standins/FrontEndServices.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "physics/world/PhysicsWorldService.h"
 #include "world/GameWorld.h"
 #include "world/InGameView.h"

@@ -16,7 +16,7 @@
 #include "game/standins/FrontEndServices.h"
 #include "game/ingame/FmvLauncher.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
 #include "world/InGameView.h"

@@ -13,7 +13,7 @@
 #include "game/session/PlayServices.h"
 #include "game/session/RelocationSeams.h"
 #include "game/standins/InGameServices.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "ui/hud/HudItemSet.h"
 
 #include <cmath>

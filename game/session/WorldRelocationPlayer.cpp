@@ -2,6 +2,7 @@
 
 #include "core/maths/Quaternion.h"
 #include "game/session/TeleportRequest.h"
+#include "missions/actors/MissionStateSnapshot.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -41,6 +42,11 @@ bool WorldRelocationPlayer::PlaceByMatrix(const Matrix44& placement)
     if (player != nullptr)
         player->SetMatrix(placement);
     return true;
+}
+
+bool WorldRelocationPlayer::RestoreMissionState()
+{
+    return RestoreMissionStateSnapshot();
 }
 
 VehicleBody* WorldRelocationPlayer::GetCurrentVehicle() const

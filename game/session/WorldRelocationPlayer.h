@@ -12,6 +12,8 @@ public:
     void ReviveAt(float health, const Vector4& position, float heading) override;
     void PlaceInWorld(const Matrix44& placement) override;
     bool PlaceByMatrix(const Matrix44& placement) override;
+    /// Through the mission state snapshot.
+    bool RestoreMissionState() override;
     VehicleBody* GetCurrentVehicle() const override;
     void SetVehicleAtRest(VehicleBody* vehicle, const Matrix44& orientation, const Vector4& ground,
                           bool stopTurning) override;

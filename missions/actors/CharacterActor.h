@@ -20,6 +20,8 @@ class Character;
 class CharacterInstance;
 class MissionVehicleBase;
 class VehicleBody;
+class WeaponInventory;
+struct MissionStateSnapshot;
 
 /// What a character instance spawns its actor with.
 struct CharacterActorSpawn
@@ -107,6 +109,16 @@ public:
     void UnregisterOffender();
     void* QueryInterface(int32_t kind);
 
+    /// The mission start: health, unit value, felony, place, weapons and the time of day go into
+    /// the snapshot, with the vehicle the character sits in (a mission vehicle by its instance's
+    /// identity pair and its own part, a plain one by its model, set-up, handling and damage).
+    void SaveState(MissionStateSnapshot& snapshot) const;
+    /// A retry: puts the saved state back (the weapons only unless `keepWeapons`) and the character
+    /// at the start place, at the wheel of the saved vehicle or on foot. True when nothing was saved
+    /// or all came back; false when the saved mission vehicle is gone or no vehicle could be made in
+    /// place of the plain one.
+    bool RestoreState(MissionStateSnapshot& snapshot, bool keepWeapons);
+
     /// The seat and the door node of a seat request (1 -> seat 0 at node 10, ...; others seat 0 at
     /// node 0).
     static void SeatOfRequest(int32_t request, int32_t& seat, int32_t& doorNode);
@@ -160,6 +172,17 @@ private:
     Character* SpawnCharacter();
     void MakePlayer();
     void ApplyKeptSettings();
+    // The snapshot's parts.
+    WeaponInventory* GetInventory() const;
+    void SaveWeapons(MissionStateSnapshot& snapshot) const;
+    void RestoreWeapons(const MissionStateSnapshot& snapshot);
+    void SavePlainVehicle(VehicleBody& vehicle, MissionStateSnapshot& snapshot) const;
+    bool RestoreMissionVehicle(const MissionStateSnapshot& snapshot);
+    bool RestorePlainVehicle(MissionStateSnapshot& snapshot);
+    /// At the wheel of the vehicle at once.
+    void SeatAtWheel(VehicleBody& vehicle);
+    /// On foot at the position, facing the heading, out of any vehicle.
+    void PlaceOnFoot(const Vector4& position, float heading);
 
     int32_t m_missionId = -1;
     Character* m_character = nullptr;

@@ -9,6 +9,7 @@
 #include "missions/actors/DefaultVehicleSize.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleSetupRecord.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -18,6 +19,7 @@
 #include "world/seams/SimulationSeams.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <span>
 
@@ -296,6 +298,42 @@ void MissionVehicleBase::SetPlacement(const Matrix44& matrix)
 {
     m_spawn.m_matrix = matrix;
     Place(matrix.m_rows[3], HeadingOf(matrix));
+}
+
+void MissionVehicleBase::SaveState(MissionVehicleSavedPart& out) const
+{
+    out.m_impactSoftness = m_settings.m_impactSoftness;
+    out.m_explosionSoftness = m_settings.m_explosionSoftness;
+    out.m_impactFragility = m_settings.m_impactFragility;
+    out.m_tint = m_settings.m_tint;
+    std::copy(std::begin(m_settings.m_options), std::end(m_settings.m_options), out.m_options);
+    out.m_classOption = m_settings.m_classOption;
+    out.m_felony = m_felony[0];
+    out.m_matrix = GetMatrixAt(0);
+}
+
+void MissionVehicleBase::RestoreState(const MissionVehicleSavedPart& part)
+{
+    m_settings.m_impactSoftness = part.m_impactSoftness;
+    m_settings.m_explosionSoftness = part.m_explosionSoftness;
+    m_settings.m_impactFragility = part.m_impactFragility;
+    m_settings.m_tint = part.m_tint;
+    std::copy(std::begin(part.m_options), std::end(part.m_options), m_settings.m_options);
+    m_settings.m_classOption = part.m_classOption;
+    m_felony[0] = part.m_felony;
+    SetPlacement(part.m_matrix);
+    if (m_body != nullptr)
+        TeleportBody(part.m_matrix);
+}
+
+void MissionVehicleBase::TeleportBody(const Matrix44& matrix)
+{
+    VehicleSetupRecord record;
+    record.SetPosition(matrix.m_rows[3]);
+    record.SetOrientation(Quaternion::FromMatrix(matrix));
+    record.SetLinearVelocity(Vector4{});
+    record.SetAngularVelocity(Vector4{});
+    m_body->AsMotionSetup().ApplySetup(record);
 }
 
 bool MissionVehicleBase::IsPlayersVehicle() const

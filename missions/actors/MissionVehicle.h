@@ -37,6 +37,20 @@ struct MissionVehicleSettings
     bool operator==(const MissionVehicleSettings&) const = default;
 };
 
+/// What a mission vehicle keeps of itself in the mission state snapshot, and is given back on a
+/// retry.
+struct MissionVehicleSavedPart
+{
+    float m_impactSoftness = 1.0f;
+    float m_explosionSoftness = 1.0f;
+    float m_impactFragility = 1.0f;
+    int32_t m_tint = -1;
+    uint8_t m_options[3] = {};
+    int32_t m_classOption = 8;
+    float m_felony = 0.0f;
+    Matrix44 m_matrix = Matrix44::Identity();
+};
+
 /// The values a vehicle instance spawns its world object with.
 struct MissionVehicleSpawn
 {
@@ -144,6 +158,12 @@ public:
     /// Where the next link makes the vehicle (the kept position), and a new placement.
     void Place(const Vector4& position, float heading);
     void SetPlacement(const Matrix44& matrix);
+    /// The part of the mission state snapshot the vehicle keeps: its settings, felony on channel 0
+    /// and its matrix now.
+    void SaveState(MissionVehicleSavedPart& out) const;
+    /// Gives the saved part back: the settings, the felony, and the placement, where a linked body is
+    /// put at once, at rest.
+    void RestoreState(const MissionVehicleSavedPart& part);
     /// The vehicle is the one the player is in.
     bool IsPlayersVehicle() const;
     uint32_t GetDamageStateSize() const { return m_damageSize; }
@@ -189,6 +209,8 @@ private:
     void KeepPlace();
     void Register();
     void Withdraw();
+    /// Puts the linked body at the matrix, at rest.
+    void TeleportBody(const Matrix44& matrix);
 
     EntityInstance* m_owner = nullptr;
     int32_t m_missionId = -1;

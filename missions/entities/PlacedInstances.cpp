@@ -1,7 +1,7 @@
 #include "missions/entities/PlacedInstances.h"
 
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
 

@@ -7,7 +7,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "missions/graph/ActiveNodeSet.h"
 #include "missions/graph/MissionNodeGraph.h"
 #include "missions/system/MissionActorInstances.h"

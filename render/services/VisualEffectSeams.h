@@ -407,6 +407,9 @@ public:
     virtual void ApplyStartTime() {}
     /// Advances the clock one world step and blends the mood of the hour.
     virtual void Update() {}
+    /// The clock: game seconds since midnight of the first day; a clock set anew runs from there.
+    virtual double GetTimeSeconds() const { return 0.0; }
+    virtual void SetTimeSeconds(double /*seconds*/) {}
     virtual bool IsNightTime() const { return false; }
     /// How strongly lamps light the night: vehicle lamps go on below a threshold at night.
     virtual float GetNightTimeLighting() const { return 0.0f; }

@@ -105,6 +105,7 @@ int PictureIndexOf(const std::string& name)
 
 constexpr std::array<const char16_t*, 3> kSpeedUnits = {u"MPH", u"MI/H", u"MEILEN/H"};
 constexpr std::array<const char16_t*, 3> kNoticeTexts = {u"SAVING", u"SAUVEGARDE", u"SPEICHERN"};
+constexpr std::array<const char16_t*, 3> kRetryTexts = {u"Retry? %d", u"Recommencer ? %d", u"Nochmal? %d"};
 } // namespace
 
 int PictureIndex(const std::string& name)
@@ -266,6 +267,7 @@ bool BuildTextTable(size_t language, std::vector<uint8_t>& out, std::string& err
         {kLabelTextId, u"%s"},
         {kSpeedUnitTextId, kSpeedUnits[language]},
         {4, kNoticeTexts[language]},
+        {kRetryTextId, kRetryTexts[language]},
     };
     return StringTableWriter::Write(entries, out, error);
 }

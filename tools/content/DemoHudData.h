@@ -67,4 +67,5 @@ bool BuildTextTable(size_t language, std::vector<uint8_t>& out, std::string& err
 inline constexpr uint32_t kNumericTextId = 1;   ///< "%s%d.%02d"
 inline constexpr uint32_t kLabelTextId = 2;     ///< "%s"
 inline constexpr uint32_t kSpeedUnitTextId = 3; ///< the speed read-out's unit
+inline constexpr uint32_t kRetryTextId = 5;     ///< "Retry? %d": the fail prompt's seconds left
 }

@@ -9,6 +9,7 @@
 #include "ui/hud/OverlayManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
+#include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
 
 LevelZoomSettings& LevelZoomSettings::Get()
@@ -23,6 +24,10 @@ void UpdateHudFrame(uint32_t)
     if (overlays == nullptr)
         return;
     overlays->Update();
+    // The missions' start markers join the frame's map markers, which the overlays' update began
+    // afresh.
+    if (MissionProgressTree* tree = MissionProgressTree::Get())
+        tree->VisitCurrentChildren();
 }
 
 HudPanelColour& HudPanelColour::Get()

@@ -14,7 +14,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"

@@ -3,7 +3,7 @@
 #include "ai/pursuit/police/PoliceGroupWorld.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
 #include "render/services/VisualEffectSeams.h"

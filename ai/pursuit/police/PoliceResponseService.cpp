@@ -11,7 +11,7 @@
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"

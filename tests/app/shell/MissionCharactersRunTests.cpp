@@ -53,6 +53,7 @@ constexpr int32_t kWalkerThirtySeconds = 30 * 120;
 constexpr float kWalkerTurnAimX = 60.0f;
 constexpr float kWalkerTurnAimZ = -427.0f;
 constexpr float kWalkerLaneZ = -421.0f;
+constexpr float kWalkerLaneCarrot = 30.0f;
 constexpr float kWalkerCornerX = 380.0f;
 constexpr float kWalkerNorthLaneX = 427.0f;
 constexpr float kWalkerStopZ = 8.0f;
@@ -143,11 +144,10 @@ public:
             NextScriptPhase(run, steps, WalkerSeen::EPhase_Load);
             break;
         case WalkerSeen::EPhase_Load:
-            if (FindMission())
+            // The mission's start node starts the watch of the player in the car.
+            if (FindMission() && m_playerOut->IsRegistered())
             {
                 run.m_found = true;
-                // The mission's start node has no class yet: the run starts the watch it wires.
-                m_playerOut->Start();
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_TurnRound);
             }
             break;
@@ -157,7 +157,10 @@ public:
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_RunEast);
             break;
         case WalkerSeen::EPhase_RunEast:
-            Drive(kWalkerCornerX + 40.0f, kWalkerLaneZ, kWalkerRunSpeed, speed);
+            // Onto the inner lane within 30 m: the outer pavement further east passes free roam's
+            // garage doors, whose check opens the vehicle editor.
+            Drive(std::fmin(matrix.m_rows[3].x + kWalkerLaneCarrot, kWalkerCornerX + 40.0f), kWalkerLaneZ,
+                  kWalkerRunSpeed, speed);
             if (matrix.m_rows[3].x > kWalkerCornerX)
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_RunNorth);
             break;
@@ -372,5 +375,5 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
     // The walk and the entry from the fixed seeds: every build reproduces them.
-    EXPECT_EQ(seen.m_hash.Get(), 0x26511e7a2d99827aull) << std::hex << seen.m_hash.Get();
+    EXPECT_EQ(seen.m_hash.Get(), 0x377f16b76a83407full) << std::hex << seen.m_hash.Get();
 }

@@ -1,5 +1,6 @@
 // The game run over the demo data on the null backends with a clock that moves one game tick per
-// frame: in play the world steps 120 times a second of game time; Escape freezes the world and a
+// frame: in play, once the mission the level's own mission opens beside the start has streamed in
+// (play waits for it), the world steps 120 times a second of game time; Escape freezes the world and a
 // second Escape lets it run on; "restart" without a respawn point reloads the level and play goes
 // on in the new session.
 #include "core/app/CompositeGameState.h"
@@ -10,10 +11,12 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
+#include "game/ingame/LevelServices.h"
 #include "game/session/SessionController.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@ namespace
 constexpr double kSecondsPerFrame = 1.0 / 120.0;
 constexpr int kHalfSecond = 60;   ///< game ticks
 constexpr uint8_t kEscape = 1;
+constexpr uint16_t kSessionRunDelivery = 11;
 
 /// What the run saw.
 struct SessionRunSeen
@@ -64,6 +68,13 @@ void Post(const char* text)
     GetService<EventDispatcher>(EService_EventDispatcher)->Post(text);
 }
 
+/// Whether the data of Delivery, which free roam opens on its first step, are in.
+bool DeliveryLoaded()
+{
+    const SpoolableResourceManager* const spooler = GetSpooler();
+    return spooler != nullptr && spooler->IsLoaded(EResourceKind_Mission, kSessionRunDelivery);
+}
+
 float Fraction()
 {
     return GameClock::Get() != nullptr ? GameClock::Get()->m_interpolationFraction : -1.0f;
@@ -80,8 +91,8 @@ public:
         ++s_run.m_ticks;
         switch (s_run.m_phase)
         {
-        case 0:   // into play
-            if (session != nullptr && session->GetWorldSteps() > 0)
+        case 0:   // into play, Delivery's data in
+            if (session != nullptr && session->GetWorldSteps() > 0 && DeliveryLoaded())
                 Next(session);
             break;
         case 1:   // half a second of play, then Escape

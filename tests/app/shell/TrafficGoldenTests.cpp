@@ -94,5 +94,5 @@ TEST(TrafficGolden, TheTrafficRoundAStandingPlayerMovesTheSameWayInEveryBuild)
     EXPECT_EQ(s_goldenTraffic.m_stepsMissed, 0) << "every step of play from the first was seen";
     EXPECT_GT(s_goldenTraffic.m_mostAgents, 4u) << "traffic was there";
     EXPECT_GE(s_goldenTraffic.m_liveSteps, 60) << "live cars drove near the player";
-    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0x34ff2d924a2973abull) << std::hex << s_goldenTraffic.m_hash.Get();
+    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0x35e9bea9db269dceull) << std::hex << s_goldenTraffic.m_hash.Get();
 }

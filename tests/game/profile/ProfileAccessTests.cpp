@@ -99,3 +99,38 @@ TEST_F(ProfileAccessTest, TheLeastViewsReturnWhenTheProfileGoes)
     EXPECT_EQ(CameraProfile::Get().GetDefaultCamera(), 74);
 }
 } // namespace
+
+// The progress tree reads the stored pairs, at most 256 of them whatever count is stored, and a
+// progress checkpoint stores the tree's pairs and the story flag reaches the completion byte.
+TEST_F(ProfileAccessTest, TheMissionsReadAndSaveTheStatusPairsOfTheProgress)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    uint32_t size = 0;
+    uint8_t* const block = profile.GetProgressBlock(size);
+    StoreU32(block, ProgressLayout::kProgressCount, 300);
+    for (uint32_t i = 0; i < ProgressLayout::kMaxProgressEntries; ++i)
+    {
+        StoreI32(block, ProgressLayout::kProgressEntries + 8 * size_t(i), int32_t(i) - 1);
+        StoreI32(block, ProgressLayout::kProgressEntries + 8 * size_t(i) + 4, 2);
+    }
+    MissionProfileAccess& missions = MissionProfileAccess::Get();
+    std::vector<MissionStatusPair> pairs(400);
+    ASSERT_EQ(missions.ReadStatusPairs(pairs.data(), int32_t(pairs.size())), 256);
+    EXPECT_EQ(pairs[255].m_missionId, 254);
+    EXPECT_EQ(missions.ReadStatusPairs(pairs.data(), 3), 3) << "no more than the room given";
+
+    const MissionStatusPair saved[] = {{-1, 5}, {11, 3}, {12, 1}};
+    missions.SaveProgressCheckpoint(saved, 3);
+    uint32_t status = 0;
+    EXPECT_TRUE(profile.GetMissionStatus(11, status));
+    EXPECT_EQ(status, 3u);
+    EXPECT_TRUE(profile.GetMissionStatus(12, status));
+    EXPECT_EQ(status, 1u);
+    EXPECT_FALSE(profile.GetMissionStatus(13, status));
+    EXPECT_FALSE(profile.IsStoryComplete());
+    missions.SetStoryFlag();
+    EXPECT_TRUE(profile.IsStoryComplete());
+
+    m_profile.reset();
+    EXPECT_EQ(MissionProfileAccess::Get().ReadStatusPairs(pairs.data(), 256), 0) << "the least view again";
+}

@@ -50,6 +50,11 @@ public:
         return true;
     }
     void BringToRest() override { LogFlow("bring to rest"); }
+    bool RestoreMissionState() override
+    {
+        LogFlow("restore mission state");
+        return m_stateComesBack;
+    }
     VehicleBody* GetCurrentVehicle() const override { return m_vehicle; }
     void SetVehicleAtRest(VehicleBody*, const Matrix44&, const Vector4& ground, bool stopTurning) override
     {
@@ -59,6 +64,7 @@ public:
 
     Vector4 m_position{1.0f, 2.0f, 3.0f, 1.0f};
     int m_refusals = 0;
+    bool m_stateComesBack = true;
     VehicleBody* m_vehicle = nullptr;
 };
 

@@ -57,7 +57,8 @@ TEST_F(RespawnStateTest, TheFiveStepsRunInOrderOneAnUpdate)
 
     EXPECT_EQ(UpdateOnce(), (Log{"track viewer"}));
     EXPECT_EQ(UpdateOnce(), (Log{"reactivate mission 27"}));
-    EXPECT_EQ(UpdateOnce(), (Log{"place by matrix(10.00,5.00,-4.00)", "bring to rest", "reset camera"}));
+    EXPECT_EQ(UpdateOnce(), (Log{"restore mission state", "place by matrix(10.00,5.00,-4.00)", "bring to rest",
+                                 "reset camera"}));
     EXPECT_EQ(UpdateOnce(), (Log{"place in world(10.00,3.50,-4.00)"})) << "settled 1.5 lower, on the ground";
     EXPECT_TRUE(GameFlowFlags::Get().m_missionFailedShown);
     EXPECT_EQ(UpdateOnce(), (Log{"request previous", "track entities"}));
@@ -89,9 +90,9 @@ TEST_F(RespawnStateTest, ARefusedPlacementStaysInStepTwoAndIsRetriedEveryUpdate)
     m_state.Enter();
     UpdateOnce();
     UpdateOnce();
-    EXPECT_EQ(UpdateOnce(), (Log{"place by matrix(10.00,5.00,-4.00)"}));
+    EXPECT_EQ(UpdateOnce(), (Log{"restore mission state", "place by matrix(10.00,5.00,-4.00)"}));
     EXPECT_EQ(m_state.GetStep(), RespawnState::EStep_PlacePlayer);
-    EXPECT_EQ(UpdateOnce(), (Log{"place by matrix(10.00,5.00,-4.00)"}));
+    EXPECT_EQ(UpdateOnce(), (Log{"place by matrix(10.00,5.00,-4.00)"})) << "the state is put back once";
     EXPECT_EQ(m_state.GetStep(), RespawnState::EStep_PlacePlayer);
     EXPECT_EQ(UpdateOnce(), (Log{"place by matrix(10.00,5.00,-4.00)", "bring to rest", "reset camera"}));
     EXPECT_EQ(m_state.GetStep(), RespawnState::EStep_SettleOnGround);
@@ -119,4 +120,26 @@ TEST_F(RespawnStateTest, ARespawnVehicleThatIsNotLoadedIsRequestedAndReleasedAtT
     for (int i = 0; i < 5; ++i)
         UpdateOnce();
     EXPECT_FALSE(Spooler()->IsLoaded(EResourceKind_Vehicle, 45)) << "released";
+}
+
+TEST_F(RespawnStateTest, AMissionStateThatCannotComeBackHasTheLevelLoadedAgain)
+{
+    struct Heard final : EventListener
+    {
+        void OnEvent(const char* name, const char*) override { m_names.push_back(name); }
+        std::vector<std::string> m_names;
+    } heard;
+    m_events.Subscribe(&heard);
+    RespawnPoint::Get().m_withVehicle = true;
+    RespawnPoint::Get().m_vehicleModel = 45;
+    m_player.m_stateComesBack = false;
+    m_state.Enter();
+    UpdateOnce();
+    UpdateOnce();
+    EXPECT_EQ(UpdateOnce(), (Log{"restore mission state"})) << "not placed";
+    EXPECT_EQ(heard.m_names, std::vector<std::string>{"reload"});
+    EXPECT_EQ(m_state.GetStep(), RespawnState::EStep_Done);
+    EXPECT_FALSE(Spooler()->IsLoaded(EResourceKind_Vehicle, 45)) << "the vehicle's request is let go";
+    EXPECT_EQ(UpdateOnce(), Log{}) << "nothing more while the level is loaded again";
+    m_events.Unsubscribe(&heard);
 }

@@ -7,7 +7,7 @@
 #include "game/session/TeleportRequest.h"
 #include "game/session/TeleportState.h"
 #include "game/session/WorldRelocationWorld.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "tests/game/session/RelocationFixture.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/PresentationSeams.h"

@@ -1,6 +1,6 @@
 // Points, paths, event markers and mission locations: what they read from their records and what
 // they register with the progress tree.
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "missions/entities/PathInstance.h"
 #include "missions/entities/PlacedInstances.h"
 #include "tests/missions/entities/EntityFixtures.h"

@@ -1,7 +1,7 @@
 // The mission system's slots, activation and id operations, and the entity update lists.
 #include "core/registry/ServiceTable.h"
 #include "core/text/TextRef.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "missions/graph/MissionNodeList.h"
 #include "missions/system/EntityUpdateLists.h"
 #include "missions/system/MissionSystemService.h"

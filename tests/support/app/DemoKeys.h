@@ -25,4 +25,6 @@ inline constexpr uint8_t kLeftControl = 29;
 inline constexpr uint8_t kH = 35;
 /// The vehicle's action button: the brake that holds a motorbike with the down arrow.
 inline constexpr uint8_t kE = 18;
+/// Restarting a mission from the retry prompt.
+inline constexpr uint8_t kF9 = 67;
 } // namespace DemoKeys

@@ -10,7 +10,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/app/WeaponFire.h"
-#include "game/standins/MissionProgressTree.h"
+#include "world/seams/MissionProgressTree.h"
 #include "render/services/VisualEffectSeams.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/characters/IdleCharacter.h"

@@ -1,0 +1,42 @@
+// The checkpoint a failed mission restarts from: where the player stands (or the mission's start
+// place), the player's state and the statuses as the mission started.
+#include "missions/progress/MissionProgressTreeService.h"
+
+#include "core/app/CharacterInterface.h"
+#include "core/app/RespawnPoint.h"
+#include "missions/actors/MissionStateSnapshot.h"
+#include "world/GameWorld.h"
+
+void MissionProgressTreeService::SaveRestartCheckpoint(const MissionProgressNode& node)
+{
+    RespawnPoint& point = RespawnPoint::Get();
+    point.Invalidate();
+    const GameWorld* const world = GameWorld::Get();
+    // Without the player's instance there is no state to keep: the checkpoint stays invalid.
+    if (world == nullptr || world->GetPlayerInstance() == nullptr)
+        return;
+    Matrix44 placement = Matrix44::Identity();
+    if (const CharacterInterface* const character = world->GetPlayerCharacter())
+        character->GetMatrix(placement);
+    else
+        (void)world->GetPlayerPosition(placement.m_rows[3]);
+    if (node.m_hasMatrix)
+    {
+        placement = node.m_markerMatrix;
+        point.m_matrixTaken = true;
+    }
+    point.m_placement = placement;
+    // The snapshot tells whether the player comes back in a vehicle, and which.
+    point.m_withVehicle = false;
+    point.m_vehiclePresent = false;
+    point.m_vehicleModel = 0;
+    (void)SaveMissionStateSnapshot();
+    m_checkpointTable.CopyFrom(m_table);
+    point.m_missionId = IdOf(node);
+    point.m_available = true;
+}
+
+void MissionProgressTreeService::ClearRestartCheckpoint()
+{
+    RespawnPoint::Get().m_available = false;
+}
