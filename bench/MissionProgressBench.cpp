@@ -36,10 +36,11 @@ double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+/// Far from the offered missions, so that each end asks for their data again at once.
 class StandingPlayer final : public PlayerObject
 {
 public:
-    void GetPosition(Vector4& out) const override { out = Vector4{4.0f, 0.0f, -410.0f, 1.0f}; }
+    void GetPosition(Vector4& out) const override { out = Vector4{2000.0f, 0.0f, 2000.0f, 1.0f}; }
 };
 
 /// The game world with the player and its instance, and the real tree installed, while it lives.

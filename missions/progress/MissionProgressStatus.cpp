@@ -242,7 +242,21 @@ void MissionProgressTreeService::CloseMission(int32_t missionId)
 
 void MissionProgressTreeService::RestoreSavedStatuses()
 {
+    // Nothing was saved: the statuses stay as they are.
+    if (m_checkpointNode == nullptr)
+        return;
     m_table.CopyFrom(m_checkpointTable);
+    // A failure took the mission off the path; its retry runs inside it again, as its start did, so
+    // that the restored status 5 is not a mission that runs outside the story.
+    MissionProgressNode& node = *m_checkpointNode;
+    if (node.m_kind == MissionProgressNode::EKind_Independent || StatusOf(node) != EStatus_InProgress ||
+        IsOnPath(node))
+        return;
+    RemoveOpen(node);
+    if (m_depth >= kMaxDepth)
+        Refuse("the path is full", IdOf(node));
+    else
+        m_path[size_t(m_depth++)] = &node;
 }
 
 void MissionProgressTreeService::ReturnToFreeRoam()

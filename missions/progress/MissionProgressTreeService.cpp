@@ -97,6 +97,16 @@ bool MissionProgressTreeService::IsOpen(const MissionProgressNode& node) const
     return false;
 }
 
+bool MissionProgressTreeService::IsOnPath(const MissionProgressNode& node) const
+{
+    for (int32_t i = 0; i < m_depth; ++i)
+    {
+        if (m_path[size_t(i)] == &node)
+            return true;
+    }
+    return false;
+}
+
 void MissionProgressTreeService::RemoveOpen(const MissionProgressNode& node)
 {
     for (int32_t i = 0; i < m_openCount; ++i)
@@ -173,6 +183,7 @@ void MissionProgressTreeService::Shutdown()
     m_independent.fill(nullptr);
     m_independentCount = 0;
     m_independentInProgress = nullptr;
+    m_checkpointNode = nullptr;
     m_deferredCount = 0;
     m_open.fill(nullptr);
     m_openCount = 0;

@@ -60,6 +60,8 @@ public:
     /// OnMissionEnd: true when the mission was in the open list.
     bool EndMission(int32_t missionId);
     void CloseMission(int32_t missionId) override;
+    /// The statuses of the last checkpoint come back, and its mission, in progress again, goes back
+    /// on the path as its start put it there.
     void RestoreSavedStatuses() override;
     void ReturnToFreeRoam() override;
     /// Once per session: offers the mission alone, its data asked for at once.
@@ -117,6 +119,7 @@ private:
     void SetStatusOf(const MissionProgressNode& node, int32_t status) { m_table.At(node.m_pairIndex).m_status = status; }
     MissionProgressNode* CurrentNode() const { return m_depth > 0 ? m_path[size_t(m_depth - 1)] : nullptr; }
     bool IsOpen(const MissionProgressNode& node) const;
+    bool IsOnPath(const MissionProgressNode& node) const;
     void RemoveOpen(const MissionProgressNode& node);
     void Refuse(const char* what, int32_t missionId);
 
@@ -152,7 +155,7 @@ private:
     void SubmitMarker(HudScreen& screen, const MissionProgressNode& node) const;
 
     // ---- Restart checkpoint (MissionRestartCheckpoint.cpp) ----------------------------------------
-    void SaveRestartCheckpoint(const MissionProgressNode& node);
+    void SaveRestartCheckpoint(MissionProgressNode& node);
     static void ClearRestartCheckpoint();
 
     MissionStatusTable m_table;
@@ -164,6 +167,8 @@ private:
     std::array<MissionProgressNode*, kMaxIndependent> m_independent{};
     int32_t m_independentCount = 0;
     MissionProgressNode* m_independentInProgress = nullptr;
+    /// The mission whose start saved the checkpoint copy of the statuses; null before any.
+    MissionProgressNode* m_checkpointNode = nullptr;
     std::array<DeferredRequest, kMaxNodes> m_deferred{};
     int32_t m_deferredCount = 0;
     int32_t m_nodeCount = 0;

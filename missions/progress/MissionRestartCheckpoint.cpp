@@ -7,7 +7,7 @@
 #include "missions/actors/MissionStateSnapshot.h"
 #include "world/GameWorld.h"
 
-void MissionProgressTreeService::SaveRestartCheckpoint(const MissionProgressNode& node)
+void MissionProgressTreeService::SaveRestartCheckpoint(MissionProgressNode& node)
 {
     RespawnPoint& point = RespawnPoint::Get();
     point.Invalidate();
@@ -32,6 +32,7 @@ void MissionProgressTreeService::SaveRestartCheckpoint(const MissionProgressNode
     point.m_vehicleModel = 0;
     (void)SaveMissionStateSnapshot();
     m_checkpointTable.CopyFrom(m_table);
+    m_checkpointNode = &node;
     point.m_missionId = IdOf(node);
     point.m_available = true;
 }

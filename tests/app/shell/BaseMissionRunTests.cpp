@@ -1,7 +1,8 @@
 // The demo game run with the scripted keyboard of the null backend: the level's own mission ("Free
 // roam", 10) streams in with the level into a slot of the mission system and stays loaded and active
 // on every world step while the player drives on the Up arrow; its node list has one entry per node
-// record. Restart from the pause menu (Escape, Down, Return, Return) leaves the level: between the
+// record. The game's progress tree holds a node for each mission the level's mission offers by its
+// event markers (11 to 14), built at the session's start from the profile. Restart from the pause menu (Escape, Down, Return, Return) leaves the level: between the
 // two plays the mission is not active and the spooler holds no request for it; the new play has it
 // back.
 #include "core/app/CountdownTimer.h"
@@ -11,6 +12,7 @@
 #include "core/time/EventDispatcher.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/graph/MissionNodeList.h"
+#include "missions/progress/MissionProgressTreeService.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -30,6 +32,8 @@ constexpr double kBaseMissionSecondsPerFrame = 1.0 / 60.0;
 constexpr uint8_t kBaseMissionUpKey = 200;
 constexpr int32_t kBaseMission = 10;
 constexpr int32_t kBaseMissionDriveSteps = 600;
+/// The first of the four missions the level's mission offers.
+constexpr int32_t kFirstOffered = 11;
 
 struct BaseMissionSeen
 {
@@ -39,6 +43,11 @@ struct BaseMissionSeen
     int32_t m_slots = 0;
     int32_t m_nodeRecords = -1;
     int32_t m_nodeEntries = -1;
+    /// The kinds of the tree's nodes of the offered missions (−1: none), and whether the tree the
+    /// game made is the real one, at the root of its path.
+    int32_t m_offeredKinds[4] = {-1, -1, -1, -1};
+    bool m_realTree = false;
+    int32_t m_treeDepth = 0;
     bool m_done = false;
 };
 
@@ -70,6 +79,13 @@ public:
             const MissionNodeList* const nodes = mission->Nodes().GetNodeList();
             s_baseMission.m_nodeEntries = nodes != nullptr ? nodes->Count() : -1;
         }
+        if (const auto* tree = dynamic_cast<const MissionProgressTreeService*>(MissionProgressTree::Get()))
+        {
+            s_baseMission.m_realTree = true;
+            s_baseMission.m_treeDepth = tree->GetDepth();
+            for (int32_t i = 0; i < 4; ++i)
+                s_baseMission.m_offeredKinds[i] = tree->GetMissionKind(kFirstOffered + i);
+        }
         if (steps - s_baseMission.m_firstStep < kBaseMissionDriveSteps)
             return;
         QueueScriptedKey(kBaseMissionUpKey, false);
@@ -93,6 +109,10 @@ TEST(BaseMissionRun, TheLevelsMissionIsLoadedAndActiveOnEveryStep)
     EXPECT_GE(s_baseMission.m_slots, 1);
     EXPECT_GT(s_baseMission.m_nodeRecords, 0);
     EXPECT_EQ(s_baseMission.m_nodeEntries, s_baseMission.m_nodeRecords);
+    ASSERT_TRUE(s_baseMission.m_realTree) << "the game makes the progress tree";
+    EXPECT_EQ(s_baseMission.m_treeDepth, 1);
+    for (const int32_t kind : s_baseMission.m_offeredKinds)
+        EXPECT_NE(kind, -1) << "every offered mission has its node";
 }
 
 namespace

@@ -153,9 +153,25 @@ TEST_F(MissionProgressTest, RestoringTheSavedStatusesPutsBackThoseOfTheStart)
     ASSERT_TRUE(Tree().SetStatus(11, Tree::EStatus_InProgress, true));
     ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_Available, true));
     ASSERT_TRUE(Tree().SetStatus(11, Tree::EStatus_Failed, false));
+    ASSERT_EQ(Tree().GetDepth(), 1);
     Tree().RestoreSavedStatuses();
     EXPECT_EQ(Tree().GetMissionStatus(11), Tree::EStatus_InProgress);
     EXPECT_EQ(Tree().GetMissionStatus(12), Tree::EStatus_Unavailable);
+    // The retry runs inside the mission again, as its start did.
+    EXPECT_EQ(Tree().GetDepth(), 2);
+    EXPECT_EQ(Tree().GetCurrentMissionValue(), 11);
+    EXPECT_EQ(Tree().GetOpenCount(), 0);
+    Tree().RestoreSavedStatuses();
+    EXPECT_EQ(Tree().GetDepth(), 2) << "a mission on the path is not pushed twice";
+}
+
+TEST_F(MissionProgressTest, RestoringWithoutACheckpointKeepsTheStatuses)
+{
+    Register(11);
+    ASSERT_TRUE(Tree().SetStatus(11, Tree::EStatus_Available, true));
+    Tree().RestoreSavedStatuses();
+    EXPECT_EQ(Tree().GetMissionStatus(11), Tree::EStatus_Available);
+    EXPECT_EQ(Tree().GetMissionStatus(-1), Tree::EStatus_InProgress);
 }
 
 // A failure with the flag at depth 1 has no story line to abandon: it is a plain failure.
