@@ -5,6 +5,7 @@
 #include "control/player/HumanPlayer.h"
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerSeams.h"
+#include "effects/world/MoodTimeOfDay.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/actors/MissionEntityTrackerService.h"
@@ -80,6 +81,7 @@ protected:
         ServiceTable[EWorldService_WeaponDefinitions] = &m_definitions;
         ServiceTable[EService_SpoolableResourceManager] = &m_spooler;
         ServiceTable[EWorldService_GameWorld] = &m_world;
+        ServiceTable[EWorldService_TimeOfDay] = static_cast<TimeOfDay*>(&m_time);
         ServiceTable[EWorldService_MissionVehicleProvider] = static_cast<MissionVehicleProvider*>(&m_offered);
         m_missions = std::make_unique<MissionSystemService>();
         ServiceTable[EWorldService_MissionSystem] = static_cast<MissionSystem*>(m_missions.get());
@@ -91,6 +93,7 @@ protected:
         m_missions.reset();
         ServiceTable[EWorldService_MissionSystem] = nullptr;
         ServiceTable[EWorldService_MissionVehicleProvider] = nullptr;
+        ServiceTable[EWorldService_TimeOfDay] = nullptr;
         ServiceTable[EWorldService_GameWorld] = nullptr;
         ServiceTable[EService_SpoolableResourceManager] = nullptr;
         ServiceTable[EWorldService_WeaponDefinitions] = nullptr;
@@ -194,6 +197,7 @@ protected:
     WeaponDefinitions m_definitions;
     LeastSpooler m_spooler;
     GameWorld m_world;
+    MoodTimeOfDay m_time;
     OfferedVehicles m_offered;
     std::unique_ptr<MissionSystemService> m_missions;
     std::vector<std::vector<uint8_t>> m_data;
@@ -263,6 +267,7 @@ TEST_P(SnapshotOnFootTest, APlayerOnFootAtTheStartComesBackOnFootAtTheStartMatri
     actor->SetHealth(0.6f);
     actor->SetFelony(0.25f, 0);
     actor->SetUnitValue(0.5f);
+    m_time.SetTimeSeconds(5.0 * 3600.0);
     ASSERT_TRUE(SaveMissionStateSnapshot());
     const MissionStateSnapshot& saved = GetMissionStateSnapshot();
     EXPECT_TRUE(saved.m_saved);
@@ -281,6 +286,7 @@ TEST_P(SnapshotOnFootTest, APlayerOnFootAtTheStartComesBackOnFootAtTheStartMatri
     actor->SetHealth(0.1f);
     actor->SetFelony(0.9f, 0);
     actor->SetUnitValue(1.0f);
+    m_time.SetTimeSeconds(9.0 * 3600.0);
     SystemTestBody* const car = Spawn(Vector4{200.0f, 0.0f, -300.0f, 1.0f});
     ASSERT_NE(car, nullptr);
     SeatAt(*actor, *car);
@@ -297,6 +303,7 @@ TEST_P(SnapshotOnFootTest, APlayerOnFootAtTheStartComesBackOnFootAtTheStartMatri
     EXPECT_FLOAT_EQ(character.GetHealth(), 0.6f);
     EXPECT_FLOAT_EQ(actor->GetFelony(0), 0.25f);
     EXPECT_FLOAT_EQ(actor->GetUnitValue(), 0.5f);
+    EXPECT_DOUBLE_EQ(m_time.GetTimeSeconds(), 5.0 * 3600.0) << "the hour of the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotOnFootTest, ::testing::ValuesIn(kOnFootCases), CaseName<OnFootCase>);
@@ -360,6 +367,7 @@ TEST_P(SnapshotMissionCarTest, AMissionVehicleIsFoundByItsInstanceAndAMissingOne
     ASSERT_NE(actor, nullptr);
     ASSERT_NE(car, nullptr);
     car->SetFelony(0.5f, 0);
+    car->SetTint(3);
     SeatAt(*actor, *car->GetBody());
     ASSERT_EQ(actor->GetVehicleObject(), car) << "the car the player sits in is the mission's";
     ASSERT_TRUE(SaveMissionStateSnapshot());
@@ -374,6 +382,7 @@ TEST_P(SnapshotMissionCarTest, AMissionVehicleIsFoundByItsInstanceAndAMissingOne
     WalkOff(*actor);
     EXPECT_EQ(actor->GetVehicleObject(), nullptr);
     car->SetFelony(1.0f, 0);
+    car->SetTint(5);
     if (test.m_gone)
     {
         m_missions->DeactivateMission(kCarMission, false);
@@ -384,6 +393,7 @@ TEST_P(SnapshotMissionCarTest, AMissionVehicleIsFoundByItsInstanceAndAMissingOne
     EXPECT_EQ(CharacterOf(*actor).GetCurrentVehicle(), car->GetBody()) << "at the wheel at once";
     EXPECT_EQ(actor->GetVehicleObject(), car);
     EXPECT_FLOAT_EQ(car->GetFelony(0), 0.5f);
+    EXPECT_EQ(car->Settings().m_tint, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotMissionCarTest, ::testing::ValuesIn(kMissionCarCases),
