@@ -26,11 +26,21 @@ void MissionProgressTreeService::SaveRestartCheckpoint(MissionProgressNode& node
         point.m_matrixTaken = true;
     }
     point.m_placement = placement;
-    // The snapshot tells whether the player comes back in a vehicle, and which.
+    // The snapshot tells whether the player comes back in a vehicle, and which: a mission vehicle
+    // is still in the world, a plain one is made again from its model.
     point.m_withVehicle = false;
     point.m_vehiclePresent = false;
     point.m_vehicleModel = 0;
-    (void)SaveMissionStateSnapshot();
+    if (SaveMissionStateSnapshot())
+    {
+        const MissionStateSnapshot& snapshot = GetMissionStateSnapshot();
+        point.m_withVehicle = snapshot.m_inVehicle;
+        point.m_vehiclePresent = snapshot.m_inVehicle && snapshot.m_missionVehicle;
+        point.m_vehicleModel = snapshot.m_inVehicle ? snapshot.m_vehicleModel : uint16_t(0);
+        // A retry puts the player back at the start marker, where the mission began.
+        if (point.m_matrixTaken)
+            SetMissionStateSnapshotStartMatrix(placement);
+    }
     m_checkpointTable.CopyFrom(m_table);
     m_checkpointNode = &node;
     point.m_missionId = IdOf(node);

@@ -5,6 +5,7 @@
 #include "control/player/HumanPlayer.h"
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerSeams.h"
+#include "core/app/RespawnPoint.h"
 #include "effects/world/MoodTimeOfDay.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
@@ -12,6 +13,7 @@
 #include "missions/actors/MissionStateSnapshot.h"
 #include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
+#include "missions/progress/MissionProgressTreeService.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/missions/actors/ActorFixtures.h"
 #include "vehicle_use/weapons/Weapon.h"
@@ -452,4 +454,40 @@ TEST_F(MissionStateSnapshotTest, APlainVehicleThatCannotBeMadeAnswersFalse)
     EXPECT_FALSE(RestoreMissionStateSnapshot()) << "no vehicle to seat the player in: the level is loaded again";
     SystemTestLog::Get().m_bodyInitialises = true;
     EXPECT_EQ(MissionEntityTrackerService::Global().GetHeldVehicle(), nullptr);
+}
+
+TEST_F(MissionStateSnapshotTest, AMissionStartedInAPlainCarRestartsInThatModelAtTheStartMarker)
+{
+    CharacterActor* const actor = LinkedPlayer();
+    ASSERT_NE(actor, nullptr);
+    SystemTestBody* const car = Spawn(Vector4{40.0f, 0.0f, -420.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    SeatAt(*actor, *car);
+    ASSERT_EQ(CharacterOf(*actor).GetState(), ECharacterState_Seated);
+    RespawnPoint::Get() = RespawnPoint{};
+
+    // The mission's start marker, with its place, offered by the level's own mission.
+    auto tree = std::make_unique<MissionProgressTreeService>();
+    tree->Build();
+    MissionStartPoint marker;
+    marker.m_subMissionId = 11;
+    marker.m_eventType = MissionProgressNode::EKind_Marker;
+    marker.m_flags = 1;
+    marker.m_position = kMarker;
+    tree->RegisterMarker(marker);
+    Matrix44 markerMatrix = Matrix44::TurnAboutY(1.0f);
+    markerMatrix.m_rows[3] = kMarker;
+    tree->SetMarkerMatrix(11, markerMatrix);
+    ASSERT_TRUE(tree->SetStatus(11, MissionProgressTreeService::EStatus_InProgress, true));
+
+    const RespawnPoint point = RespawnPoint::Get();
+    RespawnPoint::Get() = RespawnPoint{};
+    tree.reset();
+    EXPECT_TRUE(point.m_available);
+    EXPECT_TRUE(point.m_withVehicle) << "the player started at the wheel";
+    EXPECT_FALSE(point.m_vehiclePresent) << "a plain car is made again: its model is streamed for the retry";
+    EXPECT_EQ(point.m_vehicleModel, ESystemTestModel_Car);
+    const Vector4 start = GetMissionStateSnapshot().m_startMatrix.m_rows[3];
+    EXPECT_NEAR(start.x, kMarker.x, 1e-4f) << "a retry starts at the marker, not where the player sat";
+    EXPECT_NEAR(start.z, kMarker.z, 1e-4f);
 }
