@@ -124,18 +124,11 @@ void GameWorld::Start()
     MissionEntityTracker::Get().Update();
     // The missions' opening pass, once their instances are placed: what the level's own mission
     // opens as it starts (the missions beside the start) is asked for now, so that it streams in
-    // before play begins and stands in the world when the traffic is placed round it.
+    // during the play start and stands in the world from play's first step.
     if (m_missionSystem != nullptr)
         m_missionSystem->RunOpeningPass();
     UpdateViewerTracker();
-    m_playBegun = false;
-}
 
-void GameWorld::BeginPlay()
-{
-    if (!m_started || m_playBegun)
-        return;
-    m_playBegun = true;
     TrafficModelList all;
     TrafficModelList plain;
     BuildTrafficModelWeights(all, plain);

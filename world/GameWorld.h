@@ -45,10 +45,6 @@ public:
     /// Makes the services of play and activates the loaded missions, whose opening pass asks for
     /// what their start opens at once.
     virtual void Start();
-    /// Play begins once the data play needs are in (what the missions' opening pass asked for among
-    /// them): places the first traffic round the player and what stands in the world, then sets
-    /// the start time and the player's starting health. Once per Start.
-    void BeginPlay();
     /// One world step.
     virtual void Update();
     virtual void EndSession();
@@ -119,7 +115,6 @@ private:
     int32_t m_withheldCount = 0;
     TrafficModelList m_weightMemory;
     bool m_startHealthPending = false;
-    bool m_playBegun = false;
     bool m_started = false;
 };
 

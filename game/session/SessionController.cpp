@@ -163,10 +163,6 @@ void SessionController::Enter()
     m_playStarted = true;
     if (firstEntry)
     {
-        // The data play needs are in (the play start waited for them): traffic is placed now, round
-        // what the missions' opening step put in the world.
-        if (GameWorld* world = GameWorld::Get())
-            world->BeginPlay();
         // Play's streaming counts its steps from play's first world step, not from the loading's
         // slices before it: the large slice comes on the second step, the first on which the
         // viewer stands where the first step placed the player.

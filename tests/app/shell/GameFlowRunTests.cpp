@@ -227,10 +227,10 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
         RegisterService(&CreateOnHeap<WatchedSpooler, SpoolableResourceManager>, EService_SpoolableResourceManager);
     });
 
-    // The second play runs on: free roam opens Delivery on its first step and play waits once
-    // (149) for its data, which stream in beside the start.
+    // What free roam opens as the world starts (Delivery, beside the start) streams in during the
+    // play start: play itself never waits for it.
     const std::vector<int> expected = {132, 133, 157, 142, 144, 145, 146, 147, 148,
-                                       153, 154, 142, 144, 145, 146, 147, 148, 149, 148};
+                                       153, 154, 142, 144, 145, 146, 147, 148};
     EXPECT_EQ(s_seen.m_trace, expected);
     EXPECT_EQ(s_seen.m_firstLevel, 0) << "the builder's list starts level 0 at once";
     EXPECT_EQ(s_seen.m_firstEra, LevelList::kEraNow);

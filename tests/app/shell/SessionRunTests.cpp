@@ -1,6 +1,5 @@
 // The game run over the demo data on the null backends with a clock that moves one game tick per
-// frame: in play, once the mission the level's own mission opens beside the start has streamed in
-// (play waits for it), the world steps 120 times a second of game time; Escape freezes the world and a
+// frame: in play the world steps 120 times a second of game time; Escape freezes the world and a
 // second Escape lets it run on; "restart" without a respawn point reloads the level and play goes
 // on in the new session.
 #include "core/app/CompositeGameState.h"
@@ -11,12 +10,10 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/ingame/LevelServices.h"
 #include "game/session/SessionController.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
-#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +26,6 @@ namespace
 constexpr double kSecondsPerFrame = 1.0 / 120.0;
 constexpr int kHalfSecond = 60;   ///< game ticks
 constexpr uint8_t kEscape = 1;
-constexpr uint16_t kSessionRunDelivery = 11;
 
 /// What the run saw.
 struct SessionRunSeen
@@ -68,13 +64,6 @@ void Post(const char* text)
     GetService<EventDispatcher>(EService_EventDispatcher)->Post(text);
 }
 
-/// Whether the data of Delivery, which free roam opens on its first step, are in.
-bool DeliveryLoaded()
-{
-    const SpoolableResourceManager* const spooler = GetSpooler();
-    return spooler != nullptr && spooler->IsLoaded(EResourceKind_Mission, kSessionRunDelivery);
-}
-
 float Fraction()
 {
     return GameClock::Get() != nullptr ? GameClock::Get()->m_interpolationFraction : -1.0f;
@@ -91,8 +80,8 @@ public:
         ++s_run.m_ticks;
         switch (s_run.m_phase)
         {
-        case 0:   // into play, Delivery's data in
-            if (session != nullptr && session->GetWorldSteps() > 0 && DeliveryLoaded())
+        case 0:   // into play
+            if (session != nullptr && session->GetWorldSteps() > 0)
                 Next(session);
             break;
         case 1:   // half a second of play, then Escape
@@ -171,8 +160,9 @@ TEST(SessionRun, PlayStepsTheWorldAt120HzEscapeFreezesAndResumesItAndRestartRelo
     s_run = SessionRunSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
-    // A bound well above the script's few hundred game ticks (one a frame).
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "900", [] {
+    // A bound well above the script's few hundred game ticks (one a frame) and the frames its two
+    // level loads (with the mission free roam opens beside the start) take on a busy machine.
+    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "5000", [] {
         RegisterService(&CreateOnHeap<ScriptingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
 
