@@ -71,6 +71,8 @@ public:
     virtual void PlayWeaponPreset(int32_t player);
 
     bool IsEnabled() const { return m_enabled; }
+    /// Turns the service on or off (a cut scene turns it off); Play itself still plays.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
     /// The envelope's values, ended by 0.
     static RumblePreset Envelope(EEnvelope envelope);
 

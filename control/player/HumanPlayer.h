@@ -61,8 +61,8 @@ public:
     /// Takes the owner, registers as a hazard, makes the controller for the owner's character and
     /// becomes the game world's player, with control enabled.
     void CreateController(PlayerActor* owner);
-    void EnableControl();
-    void DisableControl();
+    void EnableControl() override;
+    void DisableControl() override;
     float GetRewardFactor() const;
 
 private:

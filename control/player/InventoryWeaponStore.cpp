@@ -47,3 +47,10 @@ void InventoryWeaponStore::GiveAmmo(int32_t type, int32_t rounds)
 {
     m_inventory.GiveAmmo(type, std::max(rounds, 0));
 }
+
+bool InventoryWeaponStore::SelectBestWhenHighest(int32_t type)
+{
+    if (m_inventory.FindWeapon(type) == nullptr || !m_inventory.IsHighestOrdered(type))
+        return false;
+    return m_inventory.SelectBestUsable(true) && m_inventory.ApplySelection();
+}

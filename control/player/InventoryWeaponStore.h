@@ -17,6 +17,7 @@ public:
     void AddWeapon(int32_t type, int32_t clips, bool unlimited) override;
     void Restore(int32_t type, int32_t ammunition, bool unlimited) override;
     void GiveAmmo(int32_t type, int32_t rounds) override;
+    bool SelectBestWhenHighest(int32_t type) override;
 
 private:
     WeaponInventory& m_inventory;

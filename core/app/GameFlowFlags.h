@@ -20,6 +20,7 @@ struct GameFlowFlags
     bool m_profileScreenNewGame = false;    ///< read by the pause menu's profile screen
     bool m_waitInProgress = false;          ///< a skippable wait of the game flow or of a mission runs
     bool m_fastForward = false;             ///< the player skips such a wait: the world fast-forwards
+    bool m_cutSceneMode = false;            ///< the world plays a cut scene
     bool m_teleportRunning = false;         ///< blocks pause input while a teleport places the player
     bool m_teleportFinished = false;        ///< read by mission nodes
     bool m_playFlagA = false;               ///< two play flags cleared at the end of play

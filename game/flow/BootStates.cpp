@@ -15,7 +15,7 @@
 #include "game/flow/LoadingScreenState.h"
 #include "game/flow/MenuSounds.h"
 #include "game/codec/ProfileLayout.h"
-#include "game/session/GarageData.h"
+#include "game/session/GarageStart.h"
 #include "core/app/RendererService.h"
 #include "core/app/CompositeGameState.h"
 #include "ui/MenuManager.h"
@@ -77,7 +77,7 @@ bool PlaceAtSavedStartPoint()
         return false;
     Vector4 position;
     if (LevelList* levels = GetService<LevelList>(EService_LevelList);
-        levels != nullptr && GarageData::GetGaragePosition(profile->GetGarageIndex(), position))
+        levels != nullptr && GarageStart::GetStartPosition(profile->GetGarageIndex(), position))
         levels->SetStartPositionOverride(position);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/PlayServices.h"
+#include "game/standins/FilmStarter.h"
 #include "game/standins/InGameServices.h"
 #include "sound/SoundManager.h"
 #include "sound/music/MusicChannel.h"
@@ -19,6 +20,13 @@ namespace
 FmvPlaybackState* PlaybackState()
 {
     return dynamic_cast<FmvPlaybackState*>(GetService<GameState>(EService_FmvPlaybackState));
+}
+
+/// The films missions start go to the launcher of play.
+void PlayThroughLauncher(const char* name, bool loop, bool holdLastFrame)
+{
+    if (FmvLauncher* const launcher = GetService<FmvLauncher>(EService_FmvLauncher))
+        launcher->Play(name, loop, holdLastFrame);
 }
 
 bool IsMusicPlaying()
@@ -72,5 +80,7 @@ void FmvLauncher::OnVideoFinished()
         root->RequestPrevious();
 }
 
-static const StaticRegistration s_registration{
-    [] { RegisterService(&CreateOnHeap<FmvLauncher>, EService_FmvLauncher); }};
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<FmvLauncher>, EService_FmvLauncher);
+    FilmStarter::Install(&PlayThroughLauncher);
+}};

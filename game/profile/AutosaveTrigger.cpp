@@ -4,7 +4,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/profile/ProfileAutosaveState.h"
-#include "game/standins/GarageEditor.h"
+#include "game/standins/GarageAccess.h"
 
 void AutosaveTrigger::UpdateNotice()
 {
@@ -20,7 +20,7 @@ bool AutosaveTrigger::Start(bool notice)
         return false;
     if (notice)
         m_noticeTicks = kNoticeTicks;
-    if (GarageEditor* garage = GarageEditor::Get())
+    if (GarageAccess* garage = GarageAccess::Get())
         garage->StoreSnapshot();
     (void)autosave->SaveNow();
     return true;

@@ -2,9 +2,9 @@
 
 #include "core/registry/ServiceTable.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/garage/GarageData.h"
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/session/GarageData.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -147,6 +147,12 @@ bool ProfileMissionAccess::IsRewardUnlocked(int32_t reward) const
     return m_profile.IsRewardUnlocked(reward);
 }
 
+bool ProfileMissionAccess::GetMissionRecord(int32_t missionId, uint32_t& record) const
+{
+    record = 0;
+    return missionId >= 0 && m_profile.GetMissionRecord(uint32_t(missionId), record);
+}
+
 void ProfileMissionAccess::SetStoryFlag()
 {
     m_profile.SetStoryComplete(true);
@@ -162,6 +168,54 @@ void ProfileMissionAccess::SaveProgressCheckpoint(const MissionStatusPair* pairs
 bool ProfileMissionAccess::StartAutosaveWithNotice()
 {
     return m_profile.StartAutosaveWithNotice();
+}
+
+int32_t ProfileMissionAccess::GetMoney() const
+{
+    return m_profile.GetMoney();
+}
+
+void ProfileMissionAccess::SetMoney(int32_t amount)
+{
+    m_profile.SetMoney(amount);
+}
+
+bool ProfileMissionAccess::IsStoryComplete() const
+{
+    return m_profile.IsStoryComplete();
+}
+
+void ProfileMissionAccess::SetLevelIndex(int32_t index)
+{
+    m_profile.SetLevelIndex(index);
+}
+
+int32_t ProfileMissionAccess::GetMissionGrade(int32_t missionId) const
+{
+    return missionId >= 0 ? m_profile.GetMissionGrade(uint32_t(missionId)) : 0;
+}
+
+void ProfileMissionAccess::SetMissionGrade(int32_t missionId, int32_t grade)
+{
+    if (missionId >= 0)
+        m_profile.SetMissionGrade(uint32_t(missionId), grade);
+}
+
+void ProfileMissionAccess::SetMissionRecord(int32_t missionId, uint32_t record)
+{
+    if (missionId >= 0)
+        m_profile.SetMissionRecord(uint32_t(missionId), record);
+}
+
+int32_t ProfileMissionAccess::GetExtraMissionGrade(int32_t missionId) const
+{
+    return missionId >= 0 ? m_profile.GetExtraMissionGrade(uint32_t(missionId)) : 0;
+}
+
+void ProfileMissionAccess::SetExtraMissionGrade(int32_t missionId, int32_t grade)
+{
+    if (missionId >= 0)
+        m_profile.SetExtraMissionGrade(uint32_t(missionId), grade);
 }
 
 void ProfileMissionAccess::WriteStatusPairs(const MissionStatusPair* pairs, int32_t count)
@@ -200,24 +254,9 @@ void ProfileMissionAccess::KeepNearestGarage()
     Vector4 player;
     if (world == nullptr || !world->GetPlayerPosition(player))
         return;
-    int32_t nearest = ProgressLayout::kNoGarage;
-    float nearestSquared = 0.0f;
-    for (int32_t garage = 0; garage <= ProgressLayout::kLastGarage; ++garage)
-    {
-        Vector4 at;
-        if (!GarageData::GetGaragePosition(garage, at))
-            continue;
-        const float dx = at.x - player.x;
-        const float dz = at.z - player.z;
-        const float squared = dx * dx + dz * dz;
-        if (nearest == ProgressLayout::kNoGarage || squared < nearestSquared)
-        {
-            nearest = garage;
-            nearestSquared = squared;
-        }
-    }
-    if (nearest != ProgressLayout::kNoGarage)
-        m_profile.SetGarageIndex(nearest);
+    player.w = 1.0f;
+    bool far = false;
+    m_profile.SetGarageIndex(GarageData::FindNearestGarage(player, far));
 }
 
 void ProfileAccess::Install()

@@ -101,10 +101,20 @@ public:
     /// At most 256 pairs: a stored count beyond is not read past them.
     int32_t ReadStatusPairs(MissionStatusPair* out, int32_t capacity) const override;
     bool IsRewardUnlocked(int32_t reward) const override;
+    bool GetMissionRecord(int32_t missionId, uint32_t& record) const override;
     void SetStoryFlag() override;
     /// The statuses, the player's weapons and the garage nearest the player.
     void SaveProgressCheckpoint(const MissionStatusPair* pairs, int32_t count) override;
     bool StartAutosaveWithNotice() override;
+    int32_t GetMoney() const override;
+    void SetMoney(int32_t amount) override;
+    bool IsStoryComplete() const override;
+    void SetLevelIndex(int32_t index) override;
+    int32_t GetMissionGrade(int32_t missionId) const override;
+    void SetMissionGrade(int32_t missionId, int32_t grade) override;
+    void SetMissionRecord(int32_t missionId, uint32_t record) override;
+    int32_t GetExtraMissionGrade(int32_t missionId) const override;
+    void SetExtraMissionGrade(int32_t missionId, int32_t grade) override;
 
 private:
     void WriteStatusPairs(const MissionStatusPair* pairs, int32_t count);

@@ -15,7 +15,7 @@
 #include "game/profile/ProfileScreenRequests.h"
 #include "game/profile/SaveDescription.h"
 #include "game/profile/SaveList.h"
-#include "game/standins/GarageEditor.h"
+#include "game/standins/GarageAccess.h"
 #include "ui/DefaultMenuHandler.h"
 #include "ui/MenuBackgroundMovie.h"
 #include "ui/MenuManager.h"
@@ -344,7 +344,7 @@ void ProfileLoadSaveScreen::StepFinish()
     {
         if (!m_pause || afterLoad)
             m_access.CopyPayloadTo(*profile);
-        if (GarageEditor* garage = GarageEditor::Get())
+        if (GarageAccess* garage = GarageAccess::Get())
             garage->ReleaseVehicle();
         profile->CommitProgressAndSettings();
         profile->CommitGarage();

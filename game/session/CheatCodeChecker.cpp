@@ -4,7 +4,7 @@
 #include "control/player/PlayerController.h"
 #include "core/registry/ServiceTable.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/session/GarageData.h"
+#include "game/garage/GarageData.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
 

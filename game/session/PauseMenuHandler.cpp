@@ -7,7 +7,7 @@
 #include "control/input/InputActionDomain.h"
 #include "core/time/EventDispatcher.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/standins/GarageEditor.h"
+#include "game/standins/GarageAccess.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
 #include "ui/GuiQueryChannel.h"
@@ -124,8 +124,9 @@ void PauseMenuHandler::Close()
     }
     if (m_page == EPage_Main || m_page == EPage_TestRun)
         ShowOverlaysAndHud(true);
-    if (m_page == EPage_TestRun)
-        GarageEditor::Get()->ReapplyTestRunSetup();
+    GarageAccess* const garage = GarageAccess::Get();
+    if (m_page == EPage_TestRun && garage != nullptr)
+        garage->ReapplyTestRunSetup();
     OverlayManager* const overlays = Overlays();
     if (m_page == EPage_Main && overlays != nullptr && overlays->GetHudScreen() != nullptr)
         overlays->GetHudScreen()->SetFullMap(false);

@@ -28,6 +28,12 @@ CharacterInterface* FindPlayerCharacter()
     return player != nullptr ? player->GetCharacter() : nullptr;
 }
 
+bool IsPlayerHeldTargetZero()
+{
+    const CharacterInterface* const player = FindPlayerCharacter();
+    return player == nullptr || player->IsDead();
+}
+
 EntityUpdateLists* FindEntityUpdateLists()
 {
     return GetService<EntityUpdateLists>(EWorldService_EntityUpdateLists);

@@ -74,5 +74,8 @@ ShapeRecord ReadShape(const PropertyReader& block);
 
 /// The player's character in the world, or null.
 CharacterInterface* FindPlayerCharacter();
+/// Whether the player character's held-target value is 0: there is no player character in play
+/// (none in the world, or dead).
+bool IsPlayerHeldTargetZero();
 /// The mission entities' update and draw lists, or null while there is no mission system.
 EntityUpdateLists* FindEntityUpdateLists();

@@ -80,6 +80,14 @@ void MissionNode::Stop()
     Unregister();
 }
 
+void MissionNode::ReleaseBeforeDeletion()
+{
+    if (!m_registered)
+        return;
+    OnStop();
+    m_registered = false;
+}
+
 void MissionNode::FireOutputs(int32_t outcome)
 {
     if (outcome == EMissionNodeOutcome_Success)

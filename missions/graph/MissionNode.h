@@ -59,6 +59,9 @@ public:
 
     /// Success fires the success wires, failure the failure wires; anything else nothing.
     void FireOutputs(int32_t outcome);
+    /// The node is about to be deleted: while it is registered it lets go of what it holds, as a
+    /// stop would (its OnStop), and leaves the active node set without queueing anything.
+    void ReleaseBeforeDeletion();
     EMissionNodeState GetState() const { return m_state; }
     MissionInstance* GetMission() const { return m_mission; }
     const WireCollection& GetWires() const { return m_wires; }

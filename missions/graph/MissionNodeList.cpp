@@ -11,6 +11,14 @@
 
 MissionNodeList::~MissionNodeList()
 {
+    // A node still running holds registrations in the world (listeners, hazards, camera modes):
+    // it lets go of them first, while every node still exists.
+    m_releasing = true;
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        if (m_entries[i].m_node != nullptr)
+            m_entries[i].m_node->ReleaseBeforeDeletion();
+    }
     for (int32_t i = 0; i < m_count; ++i)
     {
         DeleteObject(m_entries[i].m_node);

@@ -20,7 +20,8 @@ public:
     };
 
     MissionNodeList() = default;
-    /// Deletes every node it holds, first to last.
+    /// Deletes every node it holds, first to last, after the registered ones have let go of what
+    /// they hold (their OnStop); wires fired meanwhile reach no node.
     virtual ~MissionNodeList();
     MissionNodeList(const MissionNodeList&) = delete;
     MissionNodeList& operator=(const MissionNodeList&) = delete;
@@ -39,8 +40,11 @@ public:
     /// Forgets every entry without deleting the nodes.
     void Forget() { m_count = 0; }
     const Entry& EntryAt(int32_t index) const { return m_entries[index]; }
+    /// The list is deleting its nodes: wires bound to it start and stop nothing.
+    bool IsReleasing() const { return m_releasing; }
 
 private:
     Entry m_entries[kCapacity];
     int32_t m_count = 0;
+    bool m_releasing = false;
 };

@@ -37,7 +37,7 @@ void ReportTooDeep(MissionNode& target)
 void Apply(const WireCollection& wires, uint32_t index, EWireEvent event)
 {
     const EWireAction action = WireActionFor(wires.WireKind(index), event);
-    if (action == EWireAction_None || wires.m_nodes == nullptr)
+    if (action == EWireAction_None || wires.m_nodes == nullptr || wires.m_nodes->IsReleasing())
         return;
     MissionNode* const target = wires.m_nodes->Get(int32_t(wires.WireTarget(index)));
     if (target == nullptr)

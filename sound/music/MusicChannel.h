@@ -56,6 +56,8 @@ public:
     void Update();
 
     int GetIndex() const { return m_index; }
+    uint8_t GetFlags() const { return m_flags; }
+    PlaylistOrder* GetPlaylist(int slot) const { return slot >= 0 && slot < kSlots ? m_slots[slot] : nullptr; }
     bool IsPlaying() const { return m_playing; }
     float GetCurrentVolume() const { return m_currentVolume; }
     float GetRequestedVolume() const { return m_requestedVolume; }

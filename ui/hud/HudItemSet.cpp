@@ -114,7 +114,7 @@ void HudItemSet::BuildGauges(const HudEraTable& table)
     for (int32_t i = 0; i < 3; ++i)
         m_timer[i] = MakeDigits(set, table.m_timer[i], false);
     m_panels = std::make_unique<HudPanelStrip>(set, table.m_panels);
-    set.SetGroupVisible(table.m_panelGroup, false);
+    m_panelGroup = table.m_panelGroup;
     m_heatMeter = std::make_unique<HudHeatMeter>(set, table.m_heatFrame, table.m_heatRows);
     m_odometer = MakeDigits(set, table.m_odometer, rolling);
 }
@@ -124,6 +124,8 @@ void HudItemSet::HideBuildGroups()
     for (const int32_t group :
          {m_groups.m_weapon, m_groups.m_mission1, m_groups.m_vehicle, m_groups.m_mission2, m_groups.m_mission3})
         m_set->SetGroupVisible(group, false);
+    m_set->SetGroupVisible(m_panelGroup, false);
+    m_layout = kNoLayout;
     for (const int32_t id : {kTargetMarkerId, kSuppressedId})
         HideOverlayItem(id);
 }
@@ -564,8 +566,19 @@ void HudItemSet::SetItemColour(int32_t id, const float (&colour)[4])
 
 void HudItemSet::SetLayout(int32_t layout)
 {
-    if (m_built)
+    if (!m_built)
+        return;
+    if (layout == kNoLayout)
+    {
+        m_set->SetGroupVisible(m_panelGroup, false);
+        m_layout = kNoLayout;
+    }
+    else if (layout >= 0 && layout < kLayoutCount)
+    {
         m_panels->SetLayout(layout);
+        m_set->SetGroupVisible(m_panelGroup, true);
+        m_layout = layout;
+    }
 }
 
 void HudItemSet::SignalProgress()

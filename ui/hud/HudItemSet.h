@@ -49,6 +49,9 @@ public:
     static constexpr float kWeaponFadeSpan = 60.0f;
     static constexpr float kTimerMostSeconds = 5999.99f;
     static constexpr int32_t kUnlimitedShown = 9999;
+    /// The panel strip's layouts (0-4); kNoLayout hides the strip.
+    static constexpr int32_t kLayoutCount = 5;
+    static constexpr int32_t kNoLayout = -1;
 
     HudItemSet();
     /// Stops the notice's sound.
@@ -84,11 +87,15 @@ public:
     void ResetItem(int32_t id);
     bool IsItemAttached(int32_t id) const;
     void SetItemColour(int32_t id, const float (&colour)[4]);
+    /// Lays the panel strip out in layout 0-4 and shows it; kNoLayout hides it; others change nothing.
     void SetLayout(int32_t layout);
+    int32_t GetLayout() const { return m_layout; }
     void FlashVehicleGroup() { m_vehicleFlashing = true; }
     void UnflashVehicleGroup() { m_vehicleFlashing = false; }
     void FlashSecondGroup() { m_flashGroupFlashing = true; }
     void UnflashSecondGroup() { m_flashGroupFlashing = false; }
+    bool IsVehicleGroupFlashing() const { return m_vehicleFlashing; }
+    bool IsSecondGroupFlashing() const { return m_flashGroupFlashing; }
     void SignalProgress();
     virtual void Suppress() { m_suppressed = true; }
     virtual void Unsuppress() { m_suppressed = false; }
@@ -172,6 +179,8 @@ private:
     OverlayItem* m_suppressedItem = nullptr;
     int32_t m_lastWeaponType = -1;
     Groups m_groups;
+    int32_t m_panelGroup = -1;
+    int32_t m_layout = kNoLayout;
     float m_weaponAlpha = 0.0f;
     float m_vehicleAlpha = 0.0f;
     float m_flashPhase = 0.0f;

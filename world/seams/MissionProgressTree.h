@@ -119,8 +119,13 @@ public:
     /// Copies the stored status pairs into `out` (at most `capacity`); answers how many.
     virtual int32_t ReadStatusPairs(MissionStatusPair* /*out*/, int32_t /*capacity*/) const { return 0; }
     virtual bool IsRewardUnlocked(int32_t /*reward*/) const { return false; }
-    /// Option tests by number (option 10 keeps weapons on a mission retry).
-    virtual bool IsOptionOn(int32_t /*option*/) const { return false; }
+    /// The stored record of a mission: minutes in the low 16 bits, then signed seconds and signed
+    /// hundredths a byte each; false when the profile keeps none.
+    virtual bool GetMissionRecord(int32_t /*missionId*/, uint32_t& record) const
+    {
+        record = 0;
+        return false;
+    }
     /// Whether the story's first mission must be played before any other.
     virtual bool IsFirstMissionPending() const { return false; }
     /// Marks the story as left for free roam.
@@ -129,6 +134,22 @@ public:
     virtual void SaveProgressCheckpoint(const MissionStatusPair* /*pairs*/, int32_t /*count*/) {}
     /// Starts an autosave with its notice; false while one runs or without a save to write.
     virtual bool StartAutosaveWithNotice() { return false; }
+
+    // What the mission nodes read and change of the profile (the profile watches read the money, a
+    // mission's grade and the story's completion flag).
+    virtual int32_t GetMoney() const { return 0; }
+    /// Stores the amount within the profile's range.
+    virtual void SetMoney(int32_t /*amount*/) {}
+    /// Whether the story is complete (marked by SetStoryFlag).
+    virtual bool IsStoryComplete() const { return false; }
+    /// The level the profile starts in.
+    virtual void SetLevelIndex(int32_t /*index*/) {}
+    virtual int32_t GetMissionGrade(int32_t /*missionId*/) const { return 0; }
+    virtual void SetMissionGrade(int32_t /*missionId*/, int32_t /*grade*/) {}
+    /// Stores a mission's best result, in the layout GetMissionRecord reads.
+    virtual void SetMissionRecord(int32_t /*missionId*/, uint32_t /*record*/) {}
+    virtual int32_t GetExtraMissionGrade(int32_t /*missionId*/) const { return 0; }
+    virtual void SetExtraMissionGrade(int32_t /*missionId*/, int32_t /*grade*/) {}
 
     /// The installed access, or the least one.
     static MissionProfileAccess& Get();

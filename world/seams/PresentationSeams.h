@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+class CameraMode;
 class LightingSettings;
 class EntityInstance;
 class MissionEntityStreamingOps;
@@ -342,9 +343,18 @@ public:
     virtual float GetFieldOfView() const { return kDefaultFieldOfView; }
     /// Non-zero while a camera override mode is active.
     virtual int32_t GetOverrideMode() const { return 0; }
+    /// Installs (or with null removes) a mode that takes precedence, blending in over `blendSteps`;
+    /// the least camera has no modes and ignores it.
+    virtual void SetOverrideMode(CameraMode* /*mode*/, uint32_t /*blendSteps*/) {}
+    /// The zoom: the view's scale (1 unchanged); the least camera ignores it.
+    virtual void SetViewScale(float /*scale*/) {}
     /// A crash of the player's vehicle: a short shake, with `flash` a slowed white flash of the
     /// duration, with `rumble` the pad's shake.
     virtual void StartImpactShake(int32_t /*flash*/, float /*amplitude*/, float /*duration*/, float /*rumble*/) {}
+    /// The motion blur amount and field-of-view adjustment missions set, and the switch of the blur;
+    /// the least camera ignores them.
+    virtual void SetMotionBlur(float /*amount*/, float /*fieldOfViewAdjustment*/) {}
+    virtual void SetMotionBlurEnabled(bool /*enabled*/) {}
     /// A scripted blast: the shake weakened by the distance to the position (none: at full).
     virtual void StartBlastShake(const Vector4* /*position*/, float /*amplitude*/, float /*duration*/, bool /*rumble*/)
     {

@@ -83,6 +83,9 @@ public:
     virtual void Restore(int32_t type, int32_t ammunition, bool unlimited) = 0;
     /// The weapon of the type (made when missing) gains the rounds.
     virtual void GiveAmmo(int32_t type, int32_t rounds) = 0;
+    /// When the owned weapon of the type ranks at least as high as every other owned one, the best
+    /// usable weapon is chosen (forced) and taken in hand; false when nothing was taken in hand.
+    virtual bool SelectBestWhenHighest(int32_t /*type*/) { return false; }
 };
 
 /// The player object as the world frame reaches it: its character, its place and its step. The
@@ -95,6 +98,9 @@ public:
     virtual CharacterInterface* GetCharacter() { return nullptr; }
     /// The player's controls act (cut scenes and scripted moves take them away).
     virtual bool IsControlEnabled() const { return true; }
+    /// Gives the player's controls back, or takes them away (a countdown, a cut scene).
+    virtual void EnableControl() {}
+    virtual void DisableControl() {}
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}
@@ -439,6 +445,16 @@ public:
     virtual bool ReadHeatMeter(const CharacterInterface* /*character*/, float (&/*values*/)[3], bool& /*flag*/) const
     {
         return false;
+    }
+    /// The felony of a vehicle on the channel (its own entry, else its driver's while anonymous).
+    /// Least: 0.
+    virtual float GetFelony(const VehicleBody* /*vehicle*/, int32_t /*channel*/) const { return 0.0f; }
+    /// Whether the police pursue or still search for the character on the channel. Least: no.
+    virtual bool IsPursued(const CharacterInterface* /*character*/, int32_t /*channel*/) const { return false; }
+    /// How many members of the response group stand within the radius of the position. Least: 0.
+    virtual uint32_t CountMembersNear(int32_t /*group*/, const Vector4& /*position*/, float /*radius*/) const
+    {
+        return 0;
     }
 };
 

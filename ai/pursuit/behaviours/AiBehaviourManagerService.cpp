@@ -70,15 +70,8 @@ AiBehaviourManagerService::~AiBehaviourManagerService()
         ReleasePilot(m_pilots.m_items[0]);
     while (m_chaseTargets.m_count > 0)
         DestroyChaseTarget(m_chaseTargets.m_items[0]);
-    VehicleAiManagerService* const manager = Manager();
     while (m_avoidTargets.m_count > 0)
-    {
-        AiAvoidTarget* const target = m_avoidTargets.m_items[0];
-        if (manager != nullptr)
-            manager->RemoveAvoidTarget(&target->GetTargetRef(), kChannel);
-        m_avoidTargets.Remove(target);
-        DeleteObject(target);
-    }
+        DestroyAvoidTarget(m_avoidTargets.m_items[0]);
     ObjectPool::Release(EBehaviourPool_AiAvoidTarget);
     ObjectPool::Release(EBehaviourPool_AiChaseTarget);
     ObjectPool::Release(EBehaviourPool_AiPilot);
@@ -166,6 +159,22 @@ void AiBehaviourManagerService::ReleaseChase(AiPilot* pilot, AiChaseTarget* targ
         ReleasePilot(pilot);
     if (target != nullptr && target->DropReference() <= 0)
         DestroyChaseTarget(target);
+}
+
+void AiBehaviourManagerService::ReleaseAvoid(AiPilot* pilot, AiAvoidTarget* target)
+{
+    if (pilot != nullptr && pilot->DropReference() <= 0)
+        ReleasePilot(pilot);
+    if (target != nullptr && target->DropReference() <= 0)
+        DestroyAvoidTarget(target);
+}
+
+void AiBehaviourManagerService::DestroyAvoidTarget(AiAvoidTarget* target)
+{
+    if (VehicleAiManagerService* const manager = Manager())
+        manager->RemoveAvoidTarget(&target->GetTargetRef(), kChannel);
+    m_avoidTargets.Remove(target);
+    DeleteObject(target);
 }
 
 void AiBehaviourManagerService::DestroyChaseTarget(AiChaseTarget* target)

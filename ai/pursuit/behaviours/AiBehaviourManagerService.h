@@ -52,6 +52,9 @@ public:
     void ReleasePilot(AiPilot* pilot);
     /// Drops one reference of each given object (either may be null); what reaches 0 goes.
     void ReleaseChase(AiPilot* pilot, AiChaseTarget* target);
+    /// Drops one reference of each given object (either may be null); an avoid target that
+    /// reaches 0 leaves the channel and goes, a pilot that reaches 0 is released.
+    void ReleaseAvoid(AiPilot* pilot, AiAvoidTarget* target);
 
     uint32_t GetPilotCount() const { return m_pilots.m_count; }
     uint32_t GetChaseTargetCount() const { return m_chaseTargets.m_count; }
@@ -73,6 +76,8 @@ private:
     static VehicleAiManagerService* Manager();
     /// Takes the target's group and reference off the channel and deletes it.
     void DestroyChaseTarget(AiChaseTarget* target);
+    /// Takes the avoid target off the channel and deletes it.
+    void DestroyAvoidTarget(AiAvoidTarget* target);
 
     List<AiPilot, kPilotCount> m_pilots;
     List<AiChaseTarget, kChaseTargetCount> m_chaseTargets;

@@ -137,6 +137,22 @@ public:
     void CrashStep();
     void Explode();
 
+    /// What a mission's path flight keeps in the unit between steps: the guide point that follows
+    /// the path (placed at the unit on the first step) and the speed along it.
+    struct PathFlight
+    {
+        Vector4 m_guide{0.0f, 0.0f, 0.0f, 1.0f};
+        float m_speed = 0.0f;
+        bool m_guided = false;
+    };
+    PathFlight& GetPathFlight() { return m_pathFlight; }
+    /// The heading the unit is commanded to face (without the flight's yaw wobble).
+    float GetCommandedHeading() const { return m_heading; }
+    /// Places the unit where a path flight took it: position, velocity and heading; the goal and
+    /// the wanted velocity follow them, so that the unit's own flight holds it there, and the
+    /// props are moved.
+    void PlaceOnPath(const Vector4& position, const Vector4& velocity, float heading);
+
     // What the owner and the tests read.
     const Vector4& GetGoal() const { return m_goal; }
     Vector4 GetHome() const override { return m_home; }
@@ -239,6 +255,7 @@ private:
     float m_groundHeight = 0.0f;
     bool m_eraNow = true;
     bool m_started = false;
+    PathFlight m_pathFlight;
 };
 
 /// A new police unit from pool 19 (object type 32), or null when the pool is not reserved or holds

@@ -164,6 +164,19 @@ void PoliceHelicopter::MoveProps()
     }
 }
 
+void PoliceHelicopter::PlaceOnPath(const Vector4& position, const Vector4& velocity, float heading)
+{
+    m_position = position;
+    m_goal = position;
+    m_velocity = velocity;
+    m_wantedVelocity = velocity;
+    m_heading = heading;
+    m_yawAccumulator = heading;
+    m_facing = Vector4{std::sin(heading), 0.0f, std::cos(heading), 0.0f};
+    Orient();
+    MoveProps();
+}
+
 void PoliceHelicopter::Fly()
 {
     // The spring toward the goal; farther than 5 m the unit jumps to 5 m.

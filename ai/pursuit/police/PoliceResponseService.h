@@ -112,14 +112,14 @@ public:
     uint32_t GetOffenderCount() const { return m_offenderCount; }
     CharacterInterface* GetOffender(uint32_t index) const;
     VehicleBody* GetOffenderVehicle(const CharacterInterface* character) const;
-    bool IsPursued(const CharacterInterface* character, int32_t channel) const;
+    bool IsPursued(const CharacterInterface* character, int32_t channel) const override;
     float GetPoliceFelony(const CharacterInterface* character) const { return GetOffenderFelony(character, 0); }
     float GetChannel1Felony(const CharacterInterface* character) const { return GetOffenderFelony(character, 1); }
     float GetOffenderFelony(const CharacterInterface* character, int32_t channel) const;
     void SetFelony(CharacterInterface* character, float value, int32_t channel);
     float GetVehicleFelonyOf(const CharacterInterface* character, int32_t channel) const;
     void SetDrivingFelony(CharacterInterface* character, float value, int32_t channel);
-    float GetFelony(const VehicleBody* vehicle, int32_t channel) const;
+    float GetFelony(const VehicleBody* vehicle, int32_t channel) const override;
     void SetVehicleFelony(VehicleBody* vehicle, float value, int32_t channel);
     float GetRecognition(const CharacterInterface* character, int32_t channel) const;
     void SetRecognition(CharacterInterface* character, float value, int32_t channel);
@@ -170,6 +170,10 @@ public:
     // What the aim gathers: the group's members (officers) and its vehicle records (police
     // vehicles and the unit).
     uint32_t GetOfficerCount(int32_t group) const override { return GetGroup(group).GetMemberCount(); }
+    uint32_t CountMembersNear(int32_t group, const Vector4& position, float radius) const override
+    {
+        return GetGroup(group).CollectMembersNear(position, radius, nullptr, 0);
+    }
     TargetableObject* GetOfficer(int32_t group, uint32_t n) override;
     uint32_t GetUnitCount(int32_t group) const override { return GetGroup(group).GetVehicleRecordCount(); }
     TargetableObject* GetUnit(int32_t group, uint32_t n) override;

@@ -62,6 +62,15 @@ public:
     void Reset(bool clearSway) override;
     void RefreshMatrix() override;
     bool GetListener(Matrix44& matrix, Vector4& targetVelocity, bool& followsTarget) const override;
+    void SetMotionBlur(float amount, float fieldOfViewAdjustment) override
+    {
+        m_missionBlur = amount;
+        m_missionFieldOfViewAdjustment = fieldOfViewAdjustment;
+    }
+    void SetMotionBlurEnabled(bool enabled) override { m_missionBlurEnabled = enabled; }
+    float GetMissionBlur() const { return m_missionBlur; }
+    float GetMissionFieldOfViewAdjustment() const { return m_missionFieldOfViewAdjustment; }
+    bool IsMissionBlurEnabled() const { return m_missionBlurEnabled; }
     void StartImpactShake(int32_t flash, float amplitude, float duration, float rumble) override;
     void StartBlastShake(const Vector4* position, float amplitude, float duration, bool rumble) override;
     void StartExplosionShake(bool flash, const Vector4* position, float amplitude, bool rumble,
@@ -86,9 +95,9 @@ public:
     float GetSpeedEffectAmount() const { return m_speedEffectAmount; }
     float GetSpeedEffectTarget() const { return m_speedEffectTarget; }
     int32_t GetThrillState() const { return m_thrillState; }
-    void SetViewScale(float scale);
+    void SetViewScale(float scale) override;
     /// Installs (or with null removes) a mode that takes precedence, blending in over `blendSteps`.
-    void SetOverrideMode(CameraMode* mode, uint32_t blendSteps);
+    void SetOverrideMode(CameraMode* mode, uint32_t blendSteps) override;
     bool IsFarFromStreamViewer(const Vector4& point) const;
 
     /// Where the parameters go (null: the renderer's parameter block).
@@ -155,6 +164,10 @@ private:
     InputActionHandle m_thrillToggleAction;
     InputActionHandle m_thrillSwitchAction;
     float m_swayBlur = 0.0f;
+    // The blur and field-of-view adjustment a mission set, kept until another changes them.
+    float m_missionBlur = 0.0f;
+    float m_missionFieldOfViewAdjustment = 0.0f;
+    bool m_missionBlurEnabled = false;
     float m_swayTarget = 0.0f;
     float m_swayAmount = 0.0f;
     bool m_swayOn = false;

@@ -3,11 +3,16 @@
 // configuration, and the least views return when the profile goes.
 #include "control/camera/modes/CameraProfile.h"
 #include "control/player/PlayerSeams.h"
+#include "game/codec/ProfileBlocks.h"
 #include "game/codec/ProfileChecksums.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/garage/GarageData.h"
 #include "game/profile/PlayerProfile.h"
 #include "platform/null/MemoryHostFileSystem.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,23 @@ TEST_F(ProfileAccessTest, TheLeastViewsReturnWhenTheProfileGoes)
 
 // The progress tree reads the stored pairs, at most 256 of them whatever count is stored, and a
 // progress checkpoint stores the tree's pairs and the story flag reaches the completion byte.
+TEST_F(ProfileAccessTest, TheMissionsReadTheStoredRecordOfAMissionTheProfileKeeps)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    profile.SetMissionRecord(359, 1u | 5u << 16 | 50u << 24);
+    uint32_t record = 7;
+    EXPECT_TRUE(MissionProfileAccess::Get().GetMissionRecord(359, record));
+    EXPECT_EQ(record, 1u | 5u << 16 | 50u << 24);
+    EXPECT_FALSE(MissionProfileAccess::Get().GetMissionRecord(1, record)) << "a mission the profile has no place for";
+    EXPECT_FALSE(MissionProfileAccess::Get().GetMissionRecord(-1, record));
+    EXPECT_EQ(record, 0u);
+
+    m_profile.reset();
+    record = 7;
+    EXPECT_FALSE(MissionProfileAccess::Get().GetMissionRecord(359, record)) << "the least view again";
+    EXPECT_EQ(record, 0u);
+}
+
 TEST_F(ProfileAccessTest, TheMissionsReadAndSaveTheStatusPairsOfTheProgress)
 {
     PlayerProfile& profile = StartOn([](uint8_t*) {});
@@ -133,4 +155,55 @@ TEST_F(ProfileAccessTest, TheMissionsReadAndSaveTheStatusPairsOfTheProgress)
 
     m_profile.reset();
     EXPECT_EQ(MissionProfileAccess::Get().ReadStatusPairs(pairs.data(), 256), 0) << "the least view again";
+}
+
+// The profile watches read the money, a mission's grade and the completion flag through the same view.
+TEST_F(ProfileAccessTest, TheMissionsReadTheMoneyTheGradesAndTheStorysCompletion)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    const uint32_t graded = MissionTableId(0);
+    profile.SetMoney(4500);
+    profile.SetMissionGrade(graded, 3);
+    profile.SetStoryComplete(true);
+    const MissionProfileAccess& missions = MissionProfileAccess::Get();
+    EXPECT_EQ(missions.GetMoney(), 4500);
+    EXPECT_EQ(missions.GetMissionGrade(int32_t(graded)), 3);
+    EXPECT_EQ(missions.GetMissionGrade(int32_t(MissionTableId(1))), 0) << "another mission";
+    EXPECT_EQ(missions.GetMissionGrade(-1), 0) << "no mission";
+    EXPECT_TRUE(missions.IsStoryComplete());
+    profile.SetStoryComplete(false);
+    EXPECT_FALSE(missions.IsStoryComplete());
+
+    m_profile.reset();
+    EXPECT_EQ(MissionProfileAccess::Get().GetMoney(), 0) << "the least view again";
+}
+
+namespace
+{
+/// A player standing where the test puts it.
+class StandingPlayer final : public PlayerObject
+{
+public:
+    void GetPosition(Vector4& out) const override { out = m_position; }
+    Vector4 m_position{0.0f, 0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+// A progress checkpoint keeps the garage nearest the player in the profile.
+TEST_F(ProfileAccessTest, ACheckpointKeepsTheGarageNearestThePlayer)
+{
+    PlayerProfile& profile = StartOn([](uint8_t*) {});
+    GameWorld world;
+    StandingPlayer player;
+    world.SetPlayer(&player);
+    ServiceTable[EWorldService_GameWorld] = &world;
+    for (const int32_t garage : {2, 0, 1})
+    {
+        const Vector4 at = GarageData::GetGaragePosition(garage);
+        player.m_position = Vector4{at.x + 30.0f, at.y, at.z, 0.0f};
+        MissionProfileAccess::Get().SaveProgressCheckpoint(nullptr, 0);
+        EXPECT_EQ(profile.GetGarageIndex(), garage);
+    }
+    world.ClearPlayer();
+    ServiceTable[EWorldService_GameWorld] = nullptr;
 }

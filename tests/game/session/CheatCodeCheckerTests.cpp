@@ -1,7 +1,7 @@
 // The codes of the pause menu's code page: exact matches earn their reward, the all-weapons and
 // all-vehicles codes switch theirs on and act, anything else answers -1 and changes nothing.
 #include "game/session/CheatCodeChecker.h"
-#include "game/standins/GarageEditor.h"
+#include "game/standins/GarageAccess.h"
 #include "tests/game/session/SessionFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,13 @@
 
 namespace
 {
-class StoringGarage final : public GarageEditor
+class StoringGarage final : public GarageAccess
 {
 public:
+    void StoreSnapshot() override {}
+    void ReleaseVehicle() override {}
     void StoreVehicle(uint32_t model) override { m_stored.push_back(model); }
+    void ReapplyTestRunSetup() override {}
     std::vector<uint32_t> m_stored;
 };
 
@@ -58,9 +61,10 @@ TEST_F(CheatCodeCheckerTest, TheAllWeaponsCodeTwiceStaysSwitchedOn)
 TEST_F(CheatCodeCheckerTest, TheAllVehiclesCodeStoresEveryModelOfThePackageThroughTheGarage)
 {
     StoringGarage garage;
-    GarageEditor::Install(&garage);
+    GarageAccess* const installed = GarageAccess::Get();
+    GarageAccess::Install(&garage);
     EXPECT_EQ(m_checker.Check(u"DENBLUX"), 11);
-    GarageEditor::Install(nullptr);
+    GarageAccess::Install(installed);
     EXPECT_TRUE(m_profile.IsRewardUnlocked(11));
     // The fixture's spooler has no vehicle package: nothing is in it, nothing is stored.
     EXPECT_TRUE(garage.m_stored.empty());

@@ -28,6 +28,8 @@ struct NodeScript
     int32_t m_updateOutcome = EMissionNodeOutcome_Pending;
     bool m_updateClears = false;
     int32_t m_interval = 1;
+    /// What OnStop fires (none by default).
+    int32_t m_stopOutcome = EMissionNodeOutcome_None;
 };
 
 inline std::vector<NodeScript> g_scripts;
@@ -44,7 +46,11 @@ public:
         if (Script().m_startClears)
             proceed = 0;
     }
-    void OnStop() override { g_log.push_back("stop " + std::to_string(m_wordA)); }
+    void OnStop() override
+    {
+        g_log.push_back("stop " + std::to_string(m_wordA));
+        FireOutputs(Script().m_stopOutcome);
+    }
     int32_t OnUpdate(uint8_t& proceed, int32_t& outcome) override
     {
         g_log.push_back("update " + std::to_string(m_wordA));

@@ -221,3 +221,24 @@ TEST_F(MissionGraphTest, ACycleOf65RestartableNodesEndsWithOneReport)
     // The first start and 64 nested ones, twice.
     EXPECT_EQ(g_log.size(), 2u * (kMaxWireDepth + 1));
 }
+
+TEST_F(MissionGraphTest, DeletingTheNodesStopsTheRunningOnesWithoutFiringTheirWires)
+{
+    // Node 0 runs and fires collection 0 (start node 2) when stopped; node 1 finished; node 2 never
+    // started; node 3 runs. Deleting the list stops 0 and 3 only, and their wires start nothing.
+    NodeScript firesOnStop = Waits();
+    firesOnStop.m_stopOutcome = kSuccess;
+    Build({{firesOnStop, 0, 0}, {Finishes(kSuccess), 0, -1}, {Waits(), 0, -1}, {Waits(), 0, -1}}, {{{1, 2}}});
+    Node(0)->Start();
+    Node(1)->Start();
+    Node(3)->Start();
+    Step();
+    ASSERT_TRUE(Node(0)->IsRegistered());
+    ASSERT_TRUE(Node(3)->IsRegistered());
+    g_log.clear();
+    // As deactivation does: the active set is emptied first, then the nodes are deleted.
+    m_active->Clear();
+    DestroyNodes(m_mission->Nodes(), m_mission->WireCollections());
+    EXPECT_EQ(g_log, Log({"stop 0", "stop 3"}));
+    EXPECT_EQ(m_active->PendingCount(), 0);
+}

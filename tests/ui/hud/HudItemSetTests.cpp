@@ -223,6 +223,40 @@ TEST_F(HudItemSetTest, TheMinimapZoomsOutAboveTwentyMilesAnHourAndBackOnFoot)
     EXPECT_EQ(m_hud.GetSpeedTarget(), 0.0f);
 }
 
+TEST(HudPanelStripLayout, ALayoutPlacesAndShowsTheStripNoLayoutHidesItAndOthersChangeNothing)
+{
+    // The "Now" strip: five panels in group 18.
+    OverlayFileSource file;
+    for (const int16_t id : {107, 108, 109, 110, 111})
+        file.m_items.push_back(OverlaySprite(id, 18));
+    const std::vector<uint8_t> bytes = OverlayFileWriter::Write(file);
+    OverlaySet set;
+    ASSERT_TRUE(set.ReadImage(bytes.data(), bytes.size()));
+    HudItemSet hud;
+    hud.Build(set, 1);
+    EXPECT_FALSE(set.IsGroupVisible(18));
+    EXPECT_EQ(hud.GetLayout(), HudItemSet::kNoLayout);
+
+    // Layout 3 puts the outer panels in column 1 and the inner three in column 0.
+    hud.SetLayout(3);
+    EXPECT_TRUE(set.IsGroupVisible(18));
+    EXPECT_EQ(hud.GetLayout(), 3);
+    EXPECT_NEAR(set.FindSprite(107)->m_uv[0], 0.2575f, 1e-6f);
+    EXPECT_NEAR(set.FindSprite(109)->m_uv[0], 0.0075f, 1e-6f);
+    hud.SetLayout(7);
+    EXPECT_EQ(hud.GetLayout(), 3);
+    EXPECT_TRUE(set.IsGroupVisible(18));
+    EXPECT_NEAR(set.FindSprite(107)->m_uv[0], 0.2575f, 1e-6f);
+
+    hud.SetLayout(HudItemSet::kNoLayout);
+    EXPECT_FALSE(set.IsGroupVisible(18));
+    EXPECT_EQ(hud.GetLayout(), HudItemSet::kNoLayout);
+    hud.SetLayout(0);
+    hud.Reset();
+    EXPECT_FALSE(set.IsGroupVisible(18)) << "a reset takes the strip away";
+    EXPECT_EQ(hud.GetLayout(), HudItemSet::kNoLayout);
+}
+
 TEST_F(HudItemSetTest, BuildHidesTheMissionGroupsAndTheMarkersAndDrawShowsThePanelsByAlpha)
 {
     const HudEraTable& now = HudItemTables::ForEra(1);

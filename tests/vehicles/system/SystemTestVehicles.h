@@ -7,6 +7,7 @@
 #include "vehicles/VehiclePoolSet.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleControlRecord.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/VehicleSystem.h"
 
@@ -49,6 +50,14 @@ public:
     }
     Vector4 GetDimensions() const override { return m_dimensions; }
     float GetAuxValue() const override { return m_radius; }
+    // The driving mode and the controls last given, kept for what drives the body.
+    int32_t GetAiMode() const override { return m_aiMode; }
+    void SetAiMode(int32_t mode) override { m_aiMode = mode; }
+    void ApplyControls(const VehicleControlRecord& record) override
+    {
+        m_controls = record;
+        ++m_controlsApplied;
+    }
     int32_t GetPhysicsLevel() const override { return m_physicsLevel; }
     int32_t GetDrawState() const override { return m_drawState; }
     void Update(int32_t) override { ++m_updates; }
@@ -114,6 +123,9 @@ public:
     /// Width, height and length: none unless a test sizes it.
     Vector4 m_dimensions{0.0f, 0.0f, 0.0f, 0.0f};
     float m_radius = 2.0f;
+    int32_t m_aiMode = 0;
+    VehicleControlRecord m_controls{};
+    int32_t m_controlsApplied = 0;
     int32_t m_physicsLevel = 0;
     int32_t m_drawState = 0;
     int32_t m_updates = 0;

@@ -291,6 +291,8 @@ TEST_F(PoliceResponseTest, EnteringUnseenMakesAnonymousAndLeavingHangsTheFelonyO
     m_player.Tell(PoliceResponseService::kEventGotOut, 0);
     m_player.m_vehicle = nullptr;
     EXPECT_NEAR(m_police->GetFelony(&car, 0), 0.6f, 1e-6f);
+    const PoliceResponse& seen = *m_police;
+    EXPECT_NEAR(seen.GetFelony(&car, 0), 0.6f, 1e-6f) << "what the missions' vehicle watch reads";
     EXPECT_FALSE(m_police->IsAnonymous(&m_player, 0));
     EXPECT_EQ(record.m_onFoot, 1);
 

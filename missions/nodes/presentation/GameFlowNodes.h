@@ -1,0 +1,48 @@
+#pragma once
+
+// The nodes that reach from a mission into the game's flow: the in-game cut-scene mode and a weapon
+// given to the player.
+#include "missions/graph/MissionNode.h"
+
+#include <cstdint>
+
+/// MNTYPE_IGCS_MODE_CONTROL: "Activity" 1 enters the in-game cut-scene mode (the HUD and overlays
+/// step back, speech and rumble go off, the player is held and the ambient world instances are
+/// cleared), 2 leaves it. Fails without acting while the player has no character in play.
+class IgcsModeControlNode final : public MissionNode
+{
+public:
+    static constexpr int32_t kObjectType = 269;
+
+    enum EActivity : int32_t
+    {
+        EActivity_Enter = 1,
+        EActivity_Leave = 2,
+    };
+
+    void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
+    void OnStart(uint8_t& proceed, int32_t& outcome) override;
+    void OnStop() override {}
+
+    static void EnterMode();
+    static void LeaveMode();
+
+private:
+    int32_t m_activity = 0;
+};
+
+/// MNTYPE_GIVE_WEAPON_TO_PLAYER: "Weapon" (-1 none) gives the player one clip of the weapon; a new
+/// weapon that ranks highest is taken in hand.
+class GiveWeaponToPlayerNode final : public MissionNode
+{
+public:
+    static constexpr int32_t kObjectType = 272;
+    static constexpr int32_t kNoWeapon = -1;
+
+    void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
+    void OnStart(uint8_t& proceed, int32_t& outcome) override;
+    void OnStop() override {}
+
+private:
+    int32_t m_weapon = kNoWeapon;
+};

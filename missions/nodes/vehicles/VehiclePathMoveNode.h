@@ -1,0 +1,42 @@
+#pragma once
+
+// MNTYPE_VEHICLEPATHMOVE and MNTYPE_AI_PATH: drives the vehicle of a character along a mission path
+// at a scripted speed, steering toward a point ahead on the path, and stops at its end as "Flags"
+// asks. Success when the drive is over.
+#include "missions/nodes/vehicles/PathDriving.h"
+#include "missions/graph/MissionNode.h"
+
+#include <cstdint>
+
+class EntityInstance;
+class PathInstance;
+class VehicleBody;
+
+class VehiclePathMoveNode final : public MissionNode
+{
+public:
+    static constexpr int32_t kObjectType = 157;
+    static constexpr int kPool = 39;
+    /// "Flags": wake the vehicle at the start; give it "Speed" along its forward axis at the start.
+    static constexpr uint32_t kWakeFlag = 1u << 18;
+    static constexpr uint32_t kLaunchFlag = 1u << 22;
+
+    void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
+    void OnTrigger() override;
+    void OnStop() override {}
+    int32_t Poll() override;
+
+    bool IsDriving() const { return m_driving; }
+    const PathDrivingControls& GetLastControls() const { return m_last; }
+
+private:
+    VehicleBody* Vehicle() const;
+
+    EntityInstance* m_character = nullptr;
+    PathInstance* m_path = nullptr;
+    float m_speed = 0.0f;
+    uint32_t m_flags = 0;
+    PathDriver m_driver{0.0f, 0u};
+    PathDrivingControls m_last;
+    bool m_driving = false;
+};
