@@ -132,7 +132,7 @@ protected:
                                   ShapeProperty(1.0f, float(kCheckpointRadius), 0.0f, float(kCheckpointRadius)),
                                   MatrixProperty(x, 0.0f, 0.0f)}};
     }
-    /// The lap counter record the spec describes (its success wire starting `sink`) and its actors.
+    /// The lap counter record of the race (its success wire starting `sink`) and its actors.
     static MissionRecordSpec LapCounter(const RaceSpec& spec, std::vector<MissionRecordSpec>& actors)
     {
         std::vector<MissionPropertySpec> properties = {ActorProperty("Tamsol", -2),
