@@ -374,6 +374,9 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_TRUE(seen.m_watchFired) << "the in-vehicle watch reported it seated";
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
-    // The walk and the entry from the fixed seeds: every build reproduces them.
-    EXPECT_EQ(seen.m_hash.Get(), 0x377f16b76a83407full) << std::hex << seen.m_hash.Get();
+    // The walk and the entry from the fixed seeds: every build reproduces them. Taken with Delivery
+    // in the world from play's first step (free roam opens it as the world starts and it streams in
+    // during the play start, where it used to stream in over play's first steps); with the missions'
+    // opening pass left out, the value taken before it comes back.
+    EXPECT_EQ(seen.m_hash.Get(), 0x388c6dbcd1d1c9d8ull) << std::hex << seen.m_hash.Get();
 }
