@@ -228,7 +228,7 @@ public:
             }
             break;
         case EPhase_Chase:
-            DriveOn(matrix, std::fabs(car->GetSpeed()));
+            DriveOn(matrix, car->GetSpeed());
             Watch(*police, *player, *car, steps - m_chaseStart);
             if ((s_kerb.m_touchedAfter >= 0 && s_kerb.m_dispatchedNearAfter >= 0 && s_kerb.m_heatMeterLit &&
                  s_kerb.m_pursuerMarked) ||
@@ -276,13 +276,16 @@ private:
         const float length = std::hypot(way.x, way.z);
         Steer(length > 0.0f ? way.Dot3(right) / length * 4.0f : 0.0f);
     }
-    void DriveOn(const Matrix44& matrix, float speed)
+    /// On round the ring at the pace: the throttle up to it, the brake above it (a car let go of
+    /// hardly slows by itself), neither within it.
+    void DriveOn(const Matrix44& matrix, float forwardSpeed)
     {
         SteerToward(matrix, RingCarrot(matrix.m_rows[3]));
-        if (speed < kPaceLow)
+        if (forwardSpeed < kPaceLow)
             HoldScriptedKey(DemoKeys::kUp, m_up, true);
-        else if (speed > kPaceHigh)
+        else if (forwardSpeed > kPaceHigh)
             HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, forwardSpeed > kPaceHigh);
     }
 
     void Watch(const PoliceResponseService& police, const CharacterInterface& player, const VehicleBody& car,
