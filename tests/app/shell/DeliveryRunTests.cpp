@@ -69,6 +69,8 @@ constexpr int32_t kSettleSteps = 120;
 /// Each phase ends within this, the waits for the clock and the drive within their own limits.
 constexpr int32_t kPhaseLimit = 20 * kStepsPerSecond;
 constexpr int32_t kClockLimit = 100 * kStepsPerSecond;
+/// The player gets in once the car stands, below this speed.
+constexpr float kStandingSpeed = 0.2f;
 /// The drive keeps the car below this speed, a pace at which it takes the ground's bumps.
 constexpr float kDriveSpeed = 22.0f;
 
@@ -107,8 +109,10 @@ struct DeliverySeen
     int32_t m_retriedState = -1;
     int32_t m_carsAtKerb = -1;
     int32_t m_statusAfterRetry = -1;
-    // The delivery.
+    // The delivery: how often the car was pushed away from the player at its door.
+    int32_t m_carPushed = 0;
     bool m_atTheWheel = false;
+    int32_t m_seatedSteps = -1;
     int32_t m_driveSteps = -1;
     int32_t m_deliveryStatus = -1;
     int32_t m_lapRaceStatus = -1;
@@ -284,25 +288,48 @@ public:
             VehicleBody* const car = DeliveryCar();
             if (car == nullptr)
                 break;
+            // A car on the move (pushed along the kerb): the player follows its rear corner until
+            // it stands, then walks round to the door.
+            const bool standing = std::fabs(car->GetSpeed()) < kStandingSpeed;
+            if (!standing)
+                m_waypoint = 0;
             const Vector4 waypoint = Waypoint(*car, m_waypoint);
             const bool near = FlatDistance(at, waypoint.x, waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
-            if (near && m_waypoint < 2)
+            if (near && m_waypoint < 2 && standing)
                 ++m_waypoint;
             WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
             m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
             if (m_stillSteps >= 30)
+            {
+                m_door = waypoint;
                 NextScriptPhase(run, steps, EPhase_GetIn);
+            }
             break;
         }
         case EPhase_GetIn:
+        {
             HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
-            if (in >= kTap && player->GetState() == ECharacterState_Seated &&
-                player->GetCurrentVehicle() == DeliveryCar() && DeliveryCar() != nullptr)
+            VehicleBody* const car = DeliveryCar();
+            if (in >= kTap && player->GetState() == ECharacterState_Seated && car != nullptr &&
+                player->GetCurrentVehicle() == car)
             {
                 run.m_atTheWheel = true;
+                run.m_seatedSteps = steps - m_driveFrom;
                 NextScriptPhase(run, steps, EPhase_Drive);
             }
+            // The demo's AI driver goes round the ring and may come by the start as the player walks
+            // up, swerving round the player over the kerb into the car, which then rolls away along
+            // it with nobody at the wheel: the player walks round to the door again where it stops.
+            else if (in >= kTap && car != nullptr && player->GetState() == ECharacterState_OnFoot &&
+                     FlatDistance(Waypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
+            {
+                ++run.m_carPushed;
+                m_waypoint = 0;
+                m_stillSteps = 0;
+                NextScriptPhase(run, steps, EPhase_ToDoor);
+            }
             break;
+        }
         case EPhase_Drive:
         {
             // Steered on the arrows from the car's pose straight across the city to the drop-off.
@@ -378,6 +405,7 @@ private:
     bool m_f = false;
     int32_t m_waypoint = 0;
     int32_t m_stillSteps = 0;
+    Vector4 m_door{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_f9 = false;
     bool m_up = false;
     bool m_left = false;
@@ -425,9 +453,10 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_EQ(run.m_carsAtKerb, 1) << "one car at the kerb: the first run's car went with it";
     EXPECT_EQ(run.m_statusAfterRetry, kStatusRunning);
     // The delivery.
-    EXPECT_TRUE(run.m_atTheWheel);
+    EXPECT_TRUE(run.m_atTheWheel) << "the car was pushed away " << run.m_carPushed << " times";
     EXPECT_GT(run.m_driveSteps, 0);
-    EXPECT_LT(run.m_driveSteps, 90 * kStepsPerSecond) << "delivered within the 90 s";
+    EXPECT_LT(run.m_driveSteps, 90 * kStepsPerSecond)
+        << "delivered within the 90 s; at the wheel after " << run.m_seatedSteps << " steps";
     EXPECT_EQ(run.m_deliveryStatus, kStatusCompleted);
     EXPECT_EQ(run.m_lapRaceStatus, kStatusAvailable);
     EXPECT_TRUE(run.m_lapRaceRequested);
