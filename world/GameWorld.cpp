@@ -122,6 +122,11 @@ void GameWorld::Start()
     if (m_missionSystem != nullptr)
         m_missionSystem->ActivateAll();
     MissionEntityTracker::Get().Update();
+    // The missions' opening pass, once their instances are placed: what the level's own mission
+    // opens as it starts (the missions beside the start) is asked for now, so that it streams in
+    // during the play start and stands in the world from play's first step.
+    if (m_missionSystem != nullptr)
+        m_missionSystem->RunOpeningPass();
     UpdateViewerTracker();
 
     TrafficModelList all;

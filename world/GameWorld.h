@@ -42,6 +42,8 @@ public:
     GameWorld(const GameWorld&) = delete;
     GameWorld& operator=(const GameWorld&) = delete;
 
+    /// Makes the services of play and activates the loaded missions, whose opening pass asks for
+    /// what their start opens at once.
     virtual void Start();
     /// One world step.
     virtual void Update();

@@ -15,9 +15,6 @@
 
 namespace
 {
-/// The level's base mission.
-constexpr int32_t kBaseMissionId = 10;
-
 const VehicleDefinition* HeldDefinition(uint16_t model)
 {
     const auto* const cache = GetService<VehicleDefinitionCache>(EVehicleService_DefinitionCache);
@@ -46,10 +43,10 @@ VehicleBody* DemoVehicles::FindPlayerCar()
     return car != nullptr ? car->GetVehicle() : nullptr;
 }
 
-VehicleBody* DemoVehicles::FindBaseMissionVehicle(uint16_t model)
+VehicleBody* DemoVehicles::FindMissionVehicle(int32_t missionId, uint16_t model)
 {
     auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
-    MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kBaseMissionId) : nullptr;
+    MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(missionId) : nullptr;
     if (mission == nullptr)
         return nullptr;
     const MissionActorTable& actors = mission->Actors();

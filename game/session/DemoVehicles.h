@@ -7,13 +7,17 @@
 class VehicleBody;
 
 /// The demo's vehicles, which the base mission places: the player's car of the level's era at the
-/// level's start facing west along the road, the parked car at the kerb beside it, the bike on the
-/// other side, the truck with its trailer behind it and the tank a little further east. Their
-/// models and places as the mission data holds them, and look-ups of the bodies the base mission's
-/// vehicles have in the world (null while a vehicle has none).
+/// level's start facing west along the road, the bike at the kerb beside it, the truck with its
+/// trailer behind it and the tank a little further east; the parked car at the kerb between the
+/// bike and the truck is Delivery's, placed once Delivery is loaded. Their models and places as the
+/// mission data holds them, and look-ups of the bodies the missions' vehicles have in the world
+/// (null while a vehicle has none).
 class DemoVehicles
 {
 public:
+    /// The level's base mission, and the mission whose car is the parked car.
+    static constexpr int32_t kBaseMissionId = 10;
+    static constexpr int32_t kDeliveryMissionId = 11;
     static constexpr uint16_t kParkedModel = 12;
     static constexpr uint16_t kBikeModel = 20;
     static constexpr uint16_t kTruckModel = 21;
@@ -33,7 +37,7 @@ public:
 
     /// The player's car: the player's initial vehicle.
     static VehicleBody* FindPlayerCar();
-    static VehicleBody* FindParkedCar() { return FindBaseMissionVehicle(kParkedModel); }
+    static VehicleBody* FindParkedCar() { return FindMissionVehicle(kDeliveryMissionId, kParkedModel); }
     static VehicleBody* FindBike() { return FindBaseMissionVehicle(kBikeModel); }
     static VehicleBody* FindTruck() { return FindBaseMissionVehicle(kTruckModel); }
     static VehicleBody* FindTrailer() { return FindBaseMissionVehicle(kTrailerModel); }
@@ -45,7 +49,9 @@ public:
                FindTruck() != nullptr && FindTrailer() != nullptr && FindTank() != nullptr;
     }
     /// The body of the base mission's first vehicle of the model.
-    static VehicleBody* FindBaseMissionVehicle(uint16_t model);
+    static VehicleBody* FindBaseMissionVehicle(uint16_t model) { return FindMissionVehicle(kBaseMissionId, model); }
+    /// The body of the active mission's first vehicle of the model.
+    static VehicleBody* FindMissionVehicle(int32_t missionId, uint16_t model);
 
     /// The player's starting car model: the developer menu's choice or the current level's era's car.
     static uint16_t PlayerModel();

@@ -150,6 +150,15 @@ void MissionSystemService::Update()
     }
 }
 
+void MissionSystemService::RunOpeningPass()
+{
+    for (int32_t i = 0; i < m_slotCount; ++i)
+    {
+        if (m_slots[i].m_state != kSlotToRelease && m_slots[i].m_mission->IsActive())
+            UpdateNodes(*m_slots[i].m_mission);
+    }
+}
+
 void MissionSystemService::Draw(RenderView& view)
 {
     if (m_entityLists != nullptr)

@@ -32,6 +32,7 @@ public:
     void ActivateAll() override;
     void DeactivateAll() override;
     void Update() override;
+    void RunOpeningPass() override;
     void Draw(RenderView& view) override;
     bool ActivateMission(int32_t id) override;
     bool IsMissionActive(int32_t id) const override;

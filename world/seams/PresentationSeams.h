@@ -193,6 +193,9 @@ public:
     virtual void ActivateAll() {}
     virtual void DeactivateAll() {}
     virtual void Update() {}
+    /// The missions' opening pass as the world starts, once their instances are placed: their
+    /// nodes run once, so what their start opens is asked for before play begins.
+    virtual void RunOpeningPass() {}
     /// The missions' time factor (below 1: slowed time).
     virtual float GetTimeFactor() const { return 1.0f; }
     /// The missions' own drawing into the game view: none until missions draw.

@@ -1,9 +1,9 @@
-// The game run over the demo tree on SDL and OpenGL, the other backends null, with Delivery loaded
-// and its car's objective started as its start wire will start it: the player drives the red car
-// west along the ring road's outer lane on the keys and stops on the handbrake some 100 m from
-// Delivery's car. The round minimap shows the car's element behind the player's white arrow, as far
-// down and across the disc as the car lies from the player, clear of the arrow, in the objective's
-// colour (yellow) while the arrow stays white.
+// The game run over the demo tree on SDL and OpenGL, the other backends null, with Delivery started
+// by its start node as the player's arrival at its start starts it, which starts the car's
+// objective: the player drives the red car west along the ring road's outer lane on the keys and
+// stops on the handbrake some 100 m from Delivery's car. The round minimap shows the car's element
+// behind the player's white arrow, as far down and across the disc as the car lies from the player,
+// clear of the arrow, in the objective's colour (yellow) while the arrow stays white.
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -13,6 +13,7 @@
 #include "missions/files/MissionInstance.h"
 #include "missions/graph/MissionNodeList.h"
 #include "missions/nodes/hud/ObjectiveControlNode.h"
+#include "missions/nodes/logic/MissionFlowNodes.h"
 #include "platform/choice/PlatformChoice.h"
 #include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoKeys.h"
@@ -29,6 +30,7 @@
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
+#include "world/seams/MissionProgressTree.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
@@ -47,6 +49,8 @@ constexpr const char* kFrameLimit = "5000";
 constexpr int32_t kSettleSteps = 60;
 constexpr int32_t kPhaseLimit = 2400;
 constexpr int32_t kDelivery = 11;
+/// Delivery's status while it is played.
+constexpr int32_t kPlayed = 5;
 /// The outer lane west of the start: clear of Delivery's police car at the inner kerb and of the
 /// collectable on the centre line.
 constexpr float kLaneZ = -427.0f;
@@ -141,10 +145,14 @@ public:
             NextScriptPhase(run, steps, Seen::EPhase_Load);
             break;
         case Seen::EPhase_Load:
-            if (FindTheObjective())
+            // Delivery starts as the player's arrival at its start starts it: its start node runs
+            // (Delivery is played, so free roam's marker of its start leaves the map) and wires the
+            // car's objective on.
+            if (m_begin == nullptr && FindTheObjective())
+                m_begin->Start();
+            if (const MissionProgressTree* const tree = MissionProgressTree::Get();
+                m_begin != nullptr && tree != nullptr && tree->GetMissionStatus(kDelivery) == kPlayed)
             {
-                // The mission's start wire starts the car's objective.
-                m_toCar->Start();
                 run.m_objectiveStarted = true;
                 NextScriptPhase(run, steps, Seen::EPhase_Drive);
             }
@@ -188,13 +196,19 @@ private:
         // The first objective node is the car's.
         for (int32_t i = 0; i < nodes->Count() && m_toCar == nullptr; ++i)
             m_toCar = dynamic_cast<ObjectiveControlNode*>(nodes->Get(i));
+        MissionStartNode* begin = nullptr;
+        for (int32_t i = 0; i < nodes->Count() && begin == nullptr; ++i)
+            begin = dynamic_cast<MissionStartNode*>(nodes->Get(i));
         for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
         {
             EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
             if (instance != nullptr && instance->GetTypeId() == EEntityTypeId_Vehicle)
                 m_car = static_cast<VehicleInstance*>(instance);
         }
-        return m_toCar != nullptr && m_car != nullptr && m_car->GetVehicle() != nullptr;
+        if (m_toCar == nullptr || begin == nullptr || m_car == nullptr || m_car->GetVehicle() == nullptr)
+            return false;
+        m_begin = begin;
+        return true;
     }
 
     void TakeThePicture(const Vector4& at)
@@ -243,6 +257,7 @@ private:
     }
 
     ObjectiveControlNode* m_toCar = nullptr;
+    MissionStartNode* m_begin = nullptr;
     VehicleInstance* m_car = nullptr;
     VehicleBody* m_redCar = nullptr;
     bool m_up = false;

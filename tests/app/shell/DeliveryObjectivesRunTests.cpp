@@ -49,6 +49,8 @@ constexpr int32_t kObjectivesStandSteps = 30;
 constexpr int32_t kObjectivesDelivery = 11;
 constexpr int32_t kObjectivesClockSteps = 1200;
 constexpr float kObjectivesRoadZ = -422.0f;
+/// How far out from the car's side the walk to its door keeps.
+constexpr float kObjectivesOutFromSide = 1.5f;
 /// Where the drop-off point lies.
 constexpr Vector4 kObjectivesDropOff{0.0f, 0.5f, 424.0f, 1.0f};
 
@@ -193,7 +195,8 @@ public:
             break;
         case ObjectivesSeen::EPhase_ToRoad:
         {
-            const Vector4 goal{Door().x, at.y, kObjectivesRoadZ, 1.0f};
+            // Along the road to a point out from the car's side, clear of its rear corner.
+            const Vector4 goal{Door().x + kObjectivesOutFromSide, at.y, kObjectivesRoadZ, 1.0f};
             const bool go = ObjectivesFlatDistance(at, goal) > 1.0f;
             WalkTowardOnKeys(m_walk, at, goal, go);
             if (!go)
@@ -202,8 +205,9 @@ public:
         }
         case ObjectivesSeen::EPhase_ToDoor:
         {
+            // Up beside the car until the door is within reach.
             const bool go = ObjectivesFlatDistance(at, Door()) > 2.0f;
-            WalkTowardOnKeys(m_walk, at, Door(), go);
+            WalkTowardOnKeys(m_walk, at, Door().Add3(Vector4{kObjectivesOutFromSide, 0.0f, 0.0f, 0.0f}), go);
             m_standingSteps = go ? 0 : m_standingSteps + 1;
             if (m_standingSteps >= kObjectivesStandSteps)
                 NextScriptPhase(run, steps, ObjectivesSeen::EPhase_GetIn);

@@ -301,7 +301,8 @@ public:
             vehicles->GetVehicleCount() < 2)
             return;
         auto* const player = dynamic_cast<StandardVehicle*>(vehicles->GetRecord(0).m_body);
-        auto* const parked = dynamic_cast<StandardVehicle*>(vehicles->GetRecord(1).m_body);
+        // The parked car is Delivery's, which free roam opens on its first step.
+        auto* const parked = dynamic_cast<StandardVehicle*>(DemoVehicles::FindParkedCar());
         const WorldInstanceLists* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
         if (player == nullptr || parked == nullptr || lists == nullptr)
             return;

@@ -227,6 +227,8 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
         RegisterService(&CreateOnHeap<WatchedSpooler, SpoolableResourceManager>, EService_SpoolableResourceManager);
     });
 
+    // What free roam opens as the world starts (Delivery, beside the start) streams in during the
+    // play start: play itself never waits for it.
     const std::vector<int> expected = {132, 133, 157, 142, 144, 145, 146, 147, 148,
                                        153, 154, 142, 144, 145, 146, 147, 148};
     EXPECT_EQ(s_seen.m_trace, expected);

@@ -46,6 +46,8 @@ constexpr int32_t kActorsFreeRoam = 10;
 constexpr int32_t kActorsDelivery = 11;
 /// Out on the road south of the kerb, level with Delivery's car, before turning to its door.
 constexpr float kActorsRoadZ = -422.0f;
+/// How far out from the car's side the walk to its door keeps.
+constexpr float kActorsOutFromSide = 1.5f;
 
 struct ActorsSeen
 {
@@ -162,8 +164,8 @@ public:
             break;
         case ActorsSeen::EPhase_ToRoad:
         {
-            // Along the road, clear of the vehicles at the kerb, to the car's side.
-            const Vector4 goal{Door().x, at.y, kActorsRoadZ, 1.0f};
+            // Along the road, clear of the vehicles at the kerb, to a point out from the car's side.
+            const Vector4 goal{Door().x + kActorsOutFromSide, at.y, kActorsRoadZ, 1.0f};
             const bool go = ActorsFlatDistance(at, goal) > 1.0f;
             WalkTowardOnKeys(m_walk, at, goal, go);
             if (!go)
@@ -172,8 +174,10 @@ public:
         }
         case ActorsSeen::EPhase_ToDoor:
         {
+            // Up beside the car, clear of its rear corner, until the door is within reach.
             const bool go = ActorsFlatDistance(at, Door()) > 2.0f;
-            WalkTowardOnKeys(m_walk, at, Door(), go);
+            WalkTowardOnKeys(m_walk, at, Door().Add3(Vector4{kActorsOutFromSide, 0.0f, 0.0f, 0.0f}), go);
+
             // At the door, the player lets the walk come to a stand before reaching for it.
             m_standingSteps = go ? 0 : m_standingSteps + 1;
             if (m_standingSteps >= kActorsStandSteps)

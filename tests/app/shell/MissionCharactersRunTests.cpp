@@ -54,10 +54,8 @@ constexpr int32_t kWalkerThirtySeconds = 30 * 120;
 constexpr float kWalkerTurnAimX = 60.0f;
 constexpr float kWalkerTurnAimZ = -427.0f;
 constexpr float kWalkerLaneZ = -421.0f;
+constexpr float kWalkerLaneCarrot = 30.0f;
 constexpr float kWalkerCornerX = 380.0f;
-/// East of the garage doors (60, -436): until there the car aims this far ahead on its lane.
-constexpr float kWalkerGarageClearX = 100.0f;
-constexpr float kWalkerLaneReturn = 25.0f;
 constexpr float kWalkerNorthLaneX = 427.0f;
 constexpr float kWalkerStopZ = 8.0f;
 constexpr float kWalkerTurnSpeed = 6.0f;
@@ -149,11 +147,10 @@ public:
             NextScriptPhase(run, steps, WalkerSeen::EPhase_Load);
             break;
         case WalkerSeen::EPhase_Load:
-            if (FindMission())
+            // The mission's start node starts the watch of the player in the car.
+            if (FindMission() && m_playerOut->IsRegistered())
             {
                 run.m_found = true;
-                // The mission's start node has no class yet: the run starts the watch it wires.
-                m_playerOut->Start();
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_TurnRound);
             }
             break;
@@ -163,11 +160,10 @@ public:
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_RunEast);
             break;
         case WalkerSeen::EPhase_RunEast:
-            // Back onto the lane within a few car lengths: the pavement ahead passes the garage
-            // doors, whose proximity check opens the vehicle editor.
-            Drive(matrix.m_rows[3].x < kWalkerGarageClearX ? matrix.m_rows[3].x + kWalkerLaneReturn
-                                                           : kWalkerCornerX + 40.0f,
-                  kWalkerLaneZ, kWalkerRunSpeed, speed);
+            // Onto the inner lane within 30 m: the outer pavement further east passes free roam's
+            // garage doors, whose check opens the vehicle editor.
+            Drive(std::fmin(matrix.m_rows[3].x + kWalkerLaneCarrot, kWalkerCornerX + 40.0f), kWalkerLaneZ,
+                  kWalkerRunSpeed, speed);
             if (matrix.m_rows[3].x > kWalkerCornerX)
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_RunNorth);
             break;
@@ -382,6 +378,9 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_TRUE(seen.m_watchFired) << "the in-vehicle watch reported it seated";
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
-    // The walk and the entry from the fixed seeds: every build reproduces them.
-    EXPECT_EQ(seen.m_hash.Get(), 0x9d4d56e2897f6045ull) << std::hex << seen.m_hash.Get();
+    // The walk and the entry from the fixed seeds: every build reproduces them. Taken with Delivery
+    // in the world from play's first step (free roam opens it as the world starts and it streams in
+    // during the play start, where it used to stream in over play's first steps); with the missions'
+    // opening pass left out, the value taken before it comes back.
+    EXPECT_EQ(seen.m_hash.Get(), 0x388c6dbcd1d1c9d8ull) << std::hex << seen.m_hash.Get();
 }

@@ -48,10 +48,8 @@ constexpr float kTargetZ[kTargets] = {-390.0f, -378.0f, -366.0f};
 constexpr float kTurnAimX = 60.0f;
 constexpr float kTurnAimZ = -427.0f;
 constexpr float kLaneZ = -421.0f;
+constexpr float kLaneCarrot = 30.0f;
 constexpr float kCornerX = 390.0f;
-/// East of the garage doors (60, -436): until there the car aims this far ahead on its lane.
-constexpr float kGarageClearX = 100.0f;
-constexpr float kLaneReturn = 25.0f;
 constexpr float kTurnSpeed = 6.0f;
 constexpr float kRunSpeed = 22.0f;
 constexpr float kRamSpeed = 12.0f;
@@ -153,10 +151,9 @@ public:
                 NextScriptPhase(run, steps, PropsSeen::EPhase_RunEast);
             break;
         case PropsSeen::EPhase_RunEast:
-            // Back onto the lane within a few car lengths: the pavement ahead passes the garage
-            // doors, whose proximity check opens the vehicle editor.
-            Drive(matrix, matrix.m_rows[3].x < kGarageClearX ? matrix.m_rows[3].x + kLaneReturn : kCornerX, kLaneZ,
-                  kRunSpeed, speed);
+            // Onto the inner lane within 30 m: the outer pavement further east passes free roam's
+            // garage doors, whose check opens the vehicle editor.
+            Drive(matrix, std::fmin(matrix.m_rows[3].x + kLaneCarrot, kCornerX), kLaneZ, kRunSpeed, speed);
             if (matrix.m_rows[3].x > kCornerX - 40.0f)
                 NextScriptPhase(run, steps, PropsSeen::EPhase_Ram);
             break;

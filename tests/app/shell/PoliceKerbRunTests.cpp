@@ -1,7 +1,6 @@
 // The demo game run on roads emptied of traffic with the police switched on, the player's car driven
-// west from the start by the keys. A police car stands at the inner kerb ahead with its crew aboard:
-// for the ram, the one Delivery's cop spawn places once Delivery is loaded; for the run over and the
-// taking, one placed through the police's own operation, as a cop spawn places one.
+// west from the start by the keys. A police car stands at the inner kerb ahead with its crew aboard,
+// placed through the police's own operation, as a cop spawn places one.
 // - Ram: the player steers into the police car. The crew saw it: the felony rises. The player then
 //   drives on round the ring at a pace the police close in on; the dispatch brings police cars from
 //   within 200 m, one of them touches the player's car within 60 s of play, and the HUD lights its
@@ -40,7 +39,6 @@
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
-#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
@@ -76,15 +74,10 @@ constexpr float kHitSpeed = 9.0f;
 constexpr float kHitAhead = 8.0f;
 constexpr int32_t kWatchSteps = 240;
 constexpr float kDeadBand = 0.3f;
-/// Delivery: its cop spawn's police car counts when it stands this near the kerb spot ahead.
-constexpr int32_t kDelivery = 11;
-constexpr int32_t kLoadSteps = 600;
-constexpr float kSpotReach = 1.5f;
 
 enum EPhase
 {
     EPhase_Settle,
-    EPhase_Load,
     EPhase_Ram,
     EPhase_Back,
     EPhase_Chase,
@@ -204,32 +197,11 @@ public:
             EmptyTheRoads();
             if (GameWorld* world = GameWorld::Get())
                 world->SetPopulationDensity(2, 0.0f);
-            if (s_kerb.m_runOver)
-            {
-                PlaceAtKerb(*police, matrix, kWitnessAhead);
-                s_kerb.m_felonyBefore = Felony(*police, *player);
-                Next(steps, EPhase_RunOver);
-                break;
-            }
-            // Delivery's cop spawn places the police car at the kerb ahead.
-            if (SpoolableResourceManager* const spooler = GetSpooler())
-            {
-                const SpoolPosition position{at.x, at.z};
-                spooler->RequestEntity(EResourceKind_Mission, kDelivery, &position, ERequestMode_Pinned);
-            }
-            m_start = at;
-            m_direction = Vector4{matrix.m_rows[2].x, 0.0f, matrix.m_rows[2].z, 0.0f}.SetNormalised3();
-            Next(steps, EPhase_Load);
-            break;
-        case EPhase_Load:
-            TakeKerbCar(*police);
-            if (m_policeCar != nullptr)
-            {
-                s_kerb.m_felonyBefore = Felony(*police, *player);
-                Next(steps, EPhase_Ram);
-            }
-            else if (in > kLoadSteps)
-                Finish();
+            PlaceAtKerb(*police, matrix, s_kerb.m_runOver ? kWitnessAhead : kRamAhead);
+            if (m_policeCar == nullptr)
+                return Finish();
+            s_kerb.m_felonyBefore = Felony(*police, *player);
+            Next(steps, s_kerb.m_runOver ? EPhase_RunOver : EPhase_Ram);
             break;
         case EPhase_Ram:
             SteerToward(matrix, m_policeCar != nullptr ? m_policeCar->GetPositionValue() : at);
@@ -256,7 +228,7 @@ public:
             }
             break;
         case EPhase_Chase:
-            DriveOn(matrix, std::fabs(car->GetSpeed()));
+            DriveOn(matrix, car->GetSpeed());
             Watch(*police, *player, *car, steps - m_chaseStart);
             if ((s_kerb.m_touchedAfter >= 0 && s_kerb.m_dispatchedNearAfter >= 0 && s_kerb.m_heatMeterLit &&
                  s_kerb.m_pursuerMarked) ||
@@ -292,25 +264,6 @@ private:
         m_direction = forward;
     }
 
-    /// The police car Delivery's cop spawn placed at the kerb ahead on the car's right.
-    void TakeKerbCar(PoliceResponseService& police)
-    {
-        const Vector4 right = Vector4{0.0f, 1.0f, 0.0f, 0.0f}.Cross(m_direction);
-        const Vector4 spot = m_start.Add3(m_direction.Scale3(kRamAhead)).Add3(right.Scale3(DemoRing::kParkingOffset));
-        const PoliceResponseGroup& group = police.GetGroup(0);
-        for (uint32_t i = 0; i < group.GetVehicleRecordCount() && m_policeCar == nullptr; ++i)
-        {
-            PoliceDataRecordB* const record = group.GetVehicleRecord(i);
-            if (record->m_vehicle != nullptr &&
-                GroundDistance(record->m_vehicle->GetPositionValue(), spot) < kSpotReach)
-            {
-                m_record = record;
-                m_policeCar = record->m_vehicle;
-                s_kerb.m_placed = true;
-            }
-        }
-    }
-
     void Steer(float side)
     {
         HoldScriptedKey(DemoKeys::kRight, m_right, side > kDeadBand);
@@ -323,13 +276,16 @@ private:
         const float length = std::hypot(way.x, way.z);
         Steer(length > 0.0f ? way.Dot3(right) / length * 4.0f : 0.0f);
     }
-    void DriveOn(const Matrix44& matrix, float speed)
+    /// On round the ring at the pace: the throttle up to it, the brake above it (a car let go of
+    /// hardly slows by itself), neither within it.
+    void DriveOn(const Matrix44& matrix, float forwardSpeed)
     {
         SteerToward(matrix, RingCarrot(matrix.m_rows[3]));
-        if (speed < kPaceLow)
+        if (forwardSpeed < kPaceLow)
             HoldScriptedKey(DemoKeys::kUp, m_up, true);
-        else if (speed > kPaceHigh)
+        else if (forwardSpeed > kPaceHigh)
             HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, forwardSpeed > kPaceHigh);
     }
 
     void Watch(const PoliceResponseService& police, const CharacterInterface& player, const VehicleBody& car,

@@ -160,8 +160,9 @@ TEST(SessionRun, PlayStepsTheWorldAt120HzEscapeFreezesAndResumesItAndRestartRelo
     s_run = SessionRunSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
-    // A bound well above the script's few hundred game ticks (one a frame).
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "900", [] {
+    // A bound well above the script's few hundred game ticks (one a frame) and the frames its two
+    // level loads (with the mission free roam opens beside the start) take on a busy machine.
+    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "5000", [] {
         RegisterService(&CreateOnHeap<ScriptingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
 

@@ -90,6 +90,9 @@ struct AgentTrace
 {
     Vector4 m_position;
     Vector4 m_velocity;
+    /// Where the next activation pass judges the agent: a virtual car stands at its pose of that
+    /// step (the step's count is raised before the traffic's update), a live car where its vehicle is.
+    Vector4 m_judgedPosition;
     bool m_live = false;
     bool m_hit = false;
 };
@@ -236,12 +239,16 @@ private:
         m_seen.m_overLimit += population.GetOccupantCount() > TrafficPopulation::kOccupantCapacity ? 1u : 0u;
         const bool passed = population.GetActivationRuns() != m_lastPass;
         m_lastPass = population.GetActivationRuns();
+        const GameClock* const clock = GameClock::Get();
         std::map<const TrafficAgent*, AgentTrace> traces;
         for (uint32_t n = 0; n < population.GetAgentCount(); ++n)
         {
             const TrafficAgent& agent = *population.GetAgent(n);
-            const AgentTrace now{agent.GetPosition(), agent.GetVelocity(), agent.GetLiveVehicle() != nullptr,
-                                 agent.WasHit()};
+            const bool live = agent.GetLiveVehicle() != nullptr;
+            const Vector4 judged = live || clock == nullptr
+                                       ? agent.GetPosition()
+                                       : agent.GetBlendedPose(clock->m_worldTickCount + 1, 0.0f).m_rows[3];
+            const AgentTrace now{agent.GetPosition(), agent.GetVelocity(), judged, live, agent.WasHit()};
             traces[&agent] = now;
             const auto before = m_traces.find(&agent);
             if (before != m_traces.end() && before->second.m_live && !now.m_live)
@@ -270,7 +277,7 @@ private:
                 ++m_seen.m_atSpawnPoints;
         }
         m_seen.m_hitSeen = uint32_t(m_hitAgents.size());
-        // The pass ran in the last world step, before the cars moved on: where they were then.
+        // The pass ran in the last world step, before the cars moved on: where it judged them then.
         const std::map<const TrafficAgent*, AgentTrace> atPass = std::move(m_traces);
         m_traces = std::move(traces);
         if (!passed || population.GetZoneCount() == 0)
@@ -283,7 +290,7 @@ private:
         {
             const TrafficAgent& agent = *population.GetAgent(n);
             const auto seen = atPass.find(&agent);
-            const Vector4 place = seen != atPass.end() ? seen->second.m_position : agent.GetPosition();
+            const Vector4 place = seen != atPass.end() ? seen->second.m_judgedPosition : agent.GetPosition();
             const Vector4 offset = place.Subtract(player.m_position);
             if (offset.Dot3(offset) < 400.0f && player.m_velocity.Dot3(offset) > 0.0f)
             {

@@ -94,5 +94,9 @@ TEST(TrafficGolden, TheTrafficRoundAStandingPlayerMovesTheSameWayInEveryBuild)
     EXPECT_EQ(s_goldenTraffic.m_stepsMissed, 0) << "every step of play from the first was seen";
     EXPECT_GT(s_goldenTraffic.m_mostAgents, 4u) << "traffic was there";
     EXPECT_GE(s_goldenTraffic.m_liveSteps, 60) << "live cars drove near the player";
-    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0x34ff2d924a2973abull) << std::hex << s_goldenTraffic.m_hash.Get();
+    // Taken with Delivery in the world from play's first step: free roam opens it as the world
+    // starts, so it streams in during the play start and its car stands at the kerb beside the start
+    // before play begins, where it used to stream in over play's first steps. With the missions'
+    // opening pass left out, the value taken before it comes back.
+    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0x685925bad29c71c6ull) << std::hex << s_goldenTraffic.m_hash.Get();
 }

@@ -69,10 +69,38 @@ struct DemoPicture
     uint32_t m_height = 0;
 };
 
+/// Once the traffic is up: no more moving cars come and those out are taken away; the parked
+/// traffic, and with it the parked row, is made again at once. What moving traffic passes by
+/// depends on how the loading fell, so a picture that shows the parked row is taken without it.
+class MovingTrafficClearer
+{
+public:
+    void OnFrame()
+    {
+        GameWorld* const world = GameWorld::Get();
+        if (m_cleared || world == nullptr || !TrafficPopulation::IsActive())
+            return;
+        world->SetPopulationDensity(0, 0.0f);
+        TrafficRemoveAllAgents();
+        m_cleared = true;
+    }
+
+private:
+    bool m_cleared = false;
+};
+
+enum ETraffic
+{
+    ETraffic_AsPlayed,
+    ETraffic_ParkedOnly,
+};
+
 /// Runs the game as a player starts it, with the demo data beside the program, for `frames` frames
 /// and reads the screenshot it leaves; fails the test when the run or the picture goes wrong. With
-/// `fixedCamera` the least camera stands above the start in place of the game's camera.
-void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraFactory camera = nullptr)
+/// `fixedCamera` the least camera stands above the start in place of the game's camera; with
+/// `ETraffic_ParkedOnly` the moving traffic is taken away as soon as it is up.
+void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraFactory camera = nullptr,
+             ETraffic traffic = ETraffic_AsPlayed)
 {
     std::string error;
     ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, ProgramFolder(), error, kRunForcedStart)) << error;
@@ -82,8 +110,12 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
     // Game time moves a fixed step each frame, so the picture does not depend on how fast the host
     // draws.
     SettledPlayFrames settled(frames);
-    PlatformBackends platform(
-        FrameClockedParts(MakeChosenParts(choice), kDemoSecondsPerFrame, [&settled] { settled.OnFrame(); }));
+    MovingTrafficClearer clearer;
+    PlatformBackends platform(FrameClockedParts(MakeChosenParts(choice), kDemoSecondsPerFrame, [&] {
+        if (traffic == ETraffic_ParkedOnly)
+            clearer.OnFrame();
+        settled.OnFrame();
+    }));
     PlatformBackends* previous = InstallPlatform(&platform);
     PerfTimer::QueryFrequency();
     ServiceRegistryScope registry;
@@ -264,8 +296,10 @@ TEST(DemoThroughGl, TheScreenshotShowsTheStreamedCityFromAboveTheStartLookingAlo
 
 TEST(DemoThroughGl, TheChaseCameraShowsThePlayersCarFromBehindInTheLowerMiddleOfThePicture)
 {
+    // Without moving traffic: a car or a motorbike rider passing by would count with the parked
+    // row's paint or hide it, as the loading happened to fall.
     DemoPicture picture;
-    RunDemo(kRunFrames, picture, false);
+    RunDemo(kRunFrames, picture, false, nullptr, ETraffic_ParkedOnly);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     // The player's car is painted red (0xC02828): count its pixels by band of the picture.
     const int32_t width = int32_t(picture.m_width);
@@ -563,17 +597,7 @@ namespace
 template <size_t RowCar>
 class RowCarCamera final : public Camera
 {
-    mutable bool m_roadCleared = false;
-
-    void ClearTheRoad() const
-    {
-        GameWorld* const world = GameWorld::Get();
-        if (m_roadCleared || world == nullptr || !TrafficPopulation::IsActive())
-            return;
-        world->SetPopulationDensity(0, 0.0f);
-        TrafficRemoveAllAgents();
-        m_roadCleared = true;
-    }
+    mutable MovingTrafficClearer m_clearer;
 
 public:
     static Vector4 Car()
@@ -591,7 +615,7 @@ public:
     }
     Matrix44 GetMatrix() const override
     {
-        ClearTheRoad();
+        m_clearer.OnFrame();
         return Frame();
     }
 };

@@ -33,7 +33,8 @@ TEST(DemoMissionSources, TheFiveMissionsAttachWithTheirCountsInBothEras)
             EXPECT_EQ(mission.ActorProperties().GetBlockCount(), source.m_spec.m_actors.size());
             EXPECT_EQ(mission.Counters().Count(), source.m_spec.m_counters.size());
             EXPECT_EQ(mission.WireCollections().Count(), source.m_spec.m_wireCollections.size());
-            EXPECT_EQ(mission.Nodes().GetType(0), source.m_id == 10 ? 1 : 36) << "node 0 starts the mission";
+            // Free roam and Delivery wait for their actors (LOGIC_START), the others start at once.
+            EXPECT_EQ(mission.Nodes().GetType(0), source.m_id <= 11 ? 1 : 36) << "node 0 starts the mission";
             EXPECT_EQ(mission.Nodes().GetWordA(0), source.m_id);
             EXPECT_FALSE(source.m_texts.empty());
             // Node 0's wires reach the nodes its source names.
@@ -56,7 +57,7 @@ TEST(DemoMissionSources, ModelsResolvePerEra)
         ASSERT_TRUE(DemoMissionData::ReadMissions(TAMSOL_DATA_SRC_DIR, then == 1, eras[then], error)) << error;
         freeRoam[then] = &eras[then][0];
     }
-    // The red car is each era's own player car.
+    // The red car is each era's own player car; Delivery's car is the parked car's model.
     const auto model = [](const MissionSource& source, size_t actor) {
         for (const MissionPropertySpec& property : source.m_spec.m_actors[actor].m_properties)
         {
@@ -71,7 +72,7 @@ TEST(DemoMissionSources, ModelsResolvePerEra)
     };
     EXPECT_EQ(model(*freeRoam[0], 0), 11u);
     EXPECT_EQ(model(*freeRoam[1], 0), 45u);
-    EXPECT_EQ(model(*freeRoam[0], 2), 12u);
+    EXPECT_EQ(model(eras[0][1], 0), 12u);
 }
 
 namespace

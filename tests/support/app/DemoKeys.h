@@ -27,4 +27,6 @@ inline constexpr uint8_t kH = 35;
 inline constexpr uint8_t kE = 18;
 /// Backspace: dismisses a mission's tutorial box.
 inline constexpr uint8_t kBackspace = 14;
+/// Restarting a mission from the retry prompt.
+inline constexpr uint8_t kF9 = 67;
 } // namespace DemoKeys

@@ -1,0 +1,468 @@
+// The demo game run through Delivery on the keys alone, as a player plays it. Free roam opens
+// Delivery from the first step: its marker and its car stand beside the start. F gets the player out
+// of the red car and W, A, S, D walk it onto Delivery's marker: the mission starts (5), the restart
+// checkpoint holds the start's matrix and the snapshot has the player on foot. The player waits
+// beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
+// starts Delivery again with the player at its marker and one car at the kerb. The player walks
+// round to the car's door, F gets it in, and the arrows, steered from the car's pose, drive it
+// straight across the city to the north side within the 90 s: Delivery is completed (3), the lap
+// race is open (1) and its data asked for, no mission is being played, the checkpoint is gone and
+// the profile holds both statuses.
+#include "core/app/CharacterInterface.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/RespawnPoint.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "missions/actors/MissionStateSnapshot.h"
+#include "missions/actors/VehicleInstance.h"
+#include "missions/files/MissionInstance.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/WalkOnKeys.h"
+#include "ui/hud/HudItemSet.h"
+#include "ui/hud/OverlayManager.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/system/VehicleSystem.h"
+#include "world/GameWorld.h"
+#include "world/Spooling/SpoolableResourceManager.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/MissionProgressTree.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace delivery_run
+{
+constexpr double kSecondsPerFrame = 1.0 / 60.0;
+constexpr const char* kFrameLimit = "15000";
+constexpr int32_t kStepsPerSecond = 120;
+constexpr int32_t kDelivery = 11;
+constexpr int32_t kLapRace = 12;
+constexpr int32_t kStatusAvailable = 1;
+constexpr int32_t kStatusCompleted = 3;
+constexpr int32_t kStatusRunning = 5;
+/// The retry prompt: its HUD item, the number it shows first and the one the player retries at.
+constexpr int32_t kPromptItem = 87;
+constexpr int32_t kPromptFirst = 8;
+constexpr int32_t kRetryAt = 6;
+/// Delivery's start (its location instance and marker), its car's kerb place and the drop-off.
+constexpr float kStartX = 4.0f;
+constexpr float kStartY = 0.5f;
+constexpr float kStartZ = -420.0f;
+constexpr float kKerbX = 4.0f;
+constexpr float kKerbZ = -416.0f;
+constexpr float kDropOffX = 0.0f;
+constexpr float kDropOffZ = 424.0f;
+/// How near the player must stand to a place to be at it.
+constexpr float kAtPlace = 1.0f;
+constexpr int32_t kTap = 8;
+constexpr int32_t kSettleSteps = 120;
+/// Each phase ends within this, the waits for the clock and the drive within their own limits.
+constexpr int32_t kPhaseLimit = 20 * kStepsPerSecond;
+constexpr int32_t kClockLimit = 100 * kStepsPerSecond;
+/// The player gets in once the car stands, below this speed.
+constexpr float kStandingSpeed = 0.2f;
+/// The drive keeps the car below this speed, a pace at which it takes the ground's bumps.
+constexpr float kDriveSpeed = 22.0f;
+
+enum EPhase
+{
+    EPhase_Settle,
+    EPhase_GetOut,
+    EPhase_ToMarker,
+    EPhase_Wait,
+    EPhase_Countdown,
+    EPhase_Retried,
+    EPhase_ToDoor,
+    EPhase_GetIn,
+    EPhase_Drive,
+    EPhase_Done,
+};
+
+struct DeliverySeen
+{
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    // On the marker.
+    int32_t m_statusAtMarker = -1;
+    bool m_checkpointAtMarker = false;
+    Matrix44 m_checkpoint = Matrix44::Identity();
+    int32_t m_checkpointMission = -1;
+    bool m_snapshotSaved = false;
+    bool m_snapshotOnFoot = false;
+    // The clock's end and the retry prompt.
+    int32_t m_stepsToPrompt = -1;
+    std::vector<int32_t> m_shown;
+    // After F9.
+    bool m_promptGone = false;
+    Vector4 m_retriedAt{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_retriedState = -1;
+    int32_t m_carsAtKerb = -1;
+    int32_t m_statusAfterRetry = -1;
+    // The delivery: how often the car was pushed away from the player at its door.
+    int32_t m_carPushed = 0;
+    bool m_atTheWheel = false;
+    int32_t m_seatedSteps = -1;
+    int32_t m_driveSteps = -1;
+    int32_t m_deliveryStatus = -1;
+    int32_t m_lapRaceStatus = -1;
+    bool m_lapRaceRequested = false;
+    bool m_insideMission = true;
+    bool m_checkpointAfter = true;
+    bool m_profileDelivered = false;
+    bool m_profileRaceOpen = false;
+};
+DeliverySeen s_delivery;
+
+CharacterInterface* Player()
+{
+    GameWorld* const world = GameWorld::Get();
+    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+    return player != nullptr ? player->GetCharacter() : nullptr;
+}
+
+int32_t Status(int32_t missionId)
+{
+    const MissionProgressTree* const tree = MissionProgressTree::Get();
+    return tree != nullptr ? tree->GetMissionStatus(missionId) : -1;
+}
+
+float FlatDistance(const Vector4& a, float x, float z)
+{
+    return std::hypot(a.x - x, a.z - z);
+}
+
+/// Delivery's car, while Delivery is active and its car stands in the world.
+VehicleBody* DeliveryCar()
+{
+    auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+    MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kDelivery) : nullptr;
+    for (uint32_t i = 0; mission != nullptr && i < mission->Actors().InstanceCount(); ++i)
+    {
+        EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
+        if (instance != nullptr && instance->GetTypeId() == EEntityTypeId_Vehicle)
+            return static_cast<VehicleInstance*>(instance)->GetVehicle();
+    }
+    return nullptr;
+}
+
+/// The vehicles of the world standing within 2 m of the car's kerb place.
+int32_t CarsAtKerb()
+{
+    const VehicleSystem* const vehicles = VehicleSystem::Get();
+    VehicleBody* found[8] = {};
+    return vehicles != nullptr ? vehicles->FindVehiclesNear(Vector4{kKerbX, kStartY, kKerbZ, 1.0f}, found, 8, 2.0f)
+                               : -1;
+}
+
+/// The number the retry prompt shows, or -1 while it is hidden.
+int32_t PromptShows()
+{
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    const HudItemSet* const hud = overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
+    const OverlayItem* const item = overlays != nullptr ? overlays->GetOverlaySet().FindItem(kPromptItem) : nullptr;
+    return hud != nullptr && item != nullptr && item->m_visible ? hud->GetItemValue(kPromptItem) : -1;
+}
+
+bool ProfileHolds(int32_t missionId, int32_t status)
+{
+    MissionStatusPair pairs[MissionProfileAccess::kMaxStatusPairs];
+    const int32_t count = MissionProfileAccess::Get().ReadStatusPairs(pairs, MissionProfileAccess::kMaxStatusPairs);
+    for (int32_t i = 0; i < count; ++i)
+        if (pairs[i].m_missionId == missionId && pairs[i].m_status == status)
+            return true;
+    return false;
+}
+
+class DeliveryScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        DeliverySeen& run = s_delivery;
+        SessionController* const session = PlaySession();
+        CharacterInterface* const player = Player();
+        if (session == nullptr || player == nullptr || run.m_phase == EPhase_Done ||
+            session->GetWorldSteps() == m_lastStep)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        m_lastStep = steps;
+        const int32_t in = steps - run.m_phaseStart;
+        const int32_t limit = run.m_phase == EPhase_Wait || run.m_phase == EPhase_Drive ? kClockLimit : kPhaseLimit;
+        if (run.m_phase != EPhase_Settle && in > limit)
+        {
+            run.m_failedPhase = run.m_phase;
+            return Finish(steps);
+        }
+        const Vector4 at = player->GetPositionValue();
+        switch (run.m_phase)
+        {
+        case EPhase_Settle:
+            // Delivery is open from the first step: its car stands at the kerb.
+            if (steps >= kSettleSteps && DeliveryCar() != nullptr)
+            {
+                EmptyTheStreets();
+                NextScriptPhase(run, steps, EPhase_GetOut);
+            }
+            break;
+        case EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
+            if (in >= kTap && player->GetState() == ECharacterState_OnFoot)
+                NextScriptPhase(run, steps, EPhase_ToMarker);
+            break;
+        case EPhase_ToMarker:
+        {
+            const bool go = FlatDistance(at, kStartX, kStartZ) > kAtPlace * 0.5f;
+            WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f},
+                             go && Status(kDelivery) != kStatusRunning);
+            if (Status(kDelivery) == kStatusRunning)
+            {
+                WalkTowardOnKeys(m_walk, at, at, false);
+                run.m_statusAtMarker = Status(kDelivery);
+                const RespawnPoint& checkpoint = RespawnPoint::Get();
+                run.m_checkpointAtMarker = checkpoint.m_available;
+                run.m_checkpoint = checkpoint.m_placement;
+                run.m_checkpointMission = checkpoint.m_missionId;
+                const MissionStateSnapshot& snapshot = GetMissionStateSnapshot();
+                run.m_snapshotSaved = snapshot.m_saved;
+                run.m_snapshotOnFoot = snapshot.m_saved && !snapshot.m_inVehicle;
+                m_clockFrom = steps;
+                NextScriptPhase(run, steps, EPhase_Wait);
+            }
+            break;
+        }
+        case EPhase_Wait:
+            // Beside the car, keys let go, until the clock runs out and the prompt shows.
+            if (const int32_t shown = PromptShows(); shown >= 0)
+            {
+                run.m_stepsToPrompt = steps - m_clockFrom;
+                run.m_shown.push_back(shown);
+                NextScriptPhase(run, steps, EPhase_Countdown);
+            }
+            break;
+        case EPhase_Countdown:
+        {
+            const int32_t shown = PromptShows();
+            if (shown >= 0 && shown != run.m_shown.back())
+                run.m_shown.push_back(shown);
+            // F9 tapped as the prompt shows 6.
+            if (m_f9From < 0 && shown == kRetryAt)
+                m_f9From = steps;
+            HoldScriptedKey(DemoKeys::kF9, m_f9, m_f9From >= 0 && steps - m_f9From < kTap);
+            m_f9Tapped = m_f9From >= 0 && steps - m_f9From >= kTap;
+            // Put back at the marker on foot, Delivery running again.
+            if (m_f9Tapped && Status(kDelivery) == kStatusRunning && DeliveryCar() != nullptr &&
+                FlatDistance(at, kStartX, kStartZ) < kAtPlace)
+            {
+                run.m_promptGone = PromptShows() < 0;
+                run.m_retriedAt = at;
+                run.m_retriedState = player->GetState();
+                run.m_carsAtKerb = CarsAtKerb();
+                run.m_statusAfterRetry = Status(kDelivery);
+                NextScriptPhase(run, steps, EPhase_Retried);
+            }
+            break;
+        }
+        case EPhase_Retried:
+            // A moment for the world to settle round the restart, then round to the car's door.
+            if (in >= kSettleSteps)
+            {
+                m_driveFrom = steps;
+                NextScriptPhase(run, steps, EPhase_ToDoor);
+            }
+            break;
+        case EPhase_ToDoor:
+        {
+            // Past the car's rear corner on its wheel side (+x), beside the door, then at the door.
+            VehicleBody* const car = DeliveryCar();
+            if (car == nullptr)
+                break;
+            // A car on the move (pushed along the kerb): the player follows its rear corner until
+            // it stands, then walks round to the door.
+            const bool standing = std::fabs(car->GetSpeed()) < kStandingSpeed;
+            if (!standing)
+                m_waypoint = 0;
+            const Vector4 waypoint = Waypoint(*car, m_waypoint);
+            const bool near = FlatDistance(at, waypoint.x, waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
+            if (near && m_waypoint < 2 && standing)
+                ++m_waypoint;
+            WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
+            m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
+            if (m_stillSteps >= 30)
+            {
+                m_door = waypoint;
+                NextScriptPhase(run, steps, EPhase_GetIn);
+            }
+            break;
+        }
+        case EPhase_GetIn:
+        {
+            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
+            VehicleBody* const car = DeliveryCar();
+            if (in >= kTap && player->GetState() == ECharacterState_Seated && car != nullptr &&
+                player->GetCurrentVehicle() == car)
+            {
+                run.m_atTheWheel = true;
+                run.m_seatedSteps = steps - m_driveFrom;
+                NextScriptPhase(run, steps, EPhase_Drive);
+            }
+            // The demo's AI driver goes round the ring and may come by the start as the player walks
+            // up, cutting over the kerb toward its next point into the car, which then rolls away
+            // along it with nobody at the wheel: the player walks round to the door again where it
+            // stops.
+            else if (in >= kTap && car != nullptr && player->GetState() == ECharacterState_OnFoot &&
+                     FlatDistance(Waypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
+            {
+                ++run.m_carPushed;
+                m_waypoint = 0;
+                m_stillSteps = 0;
+                NextScriptPhase(run, steps, EPhase_ToDoor);
+            }
+            break;
+        }
+        case EPhase_Drive:
+        {
+            // Steered on the arrows from the car's pose straight across the city to the drop-off.
+            if (VehicleBody* const car = player->GetCurrentVehicle(); car != nullptr && !m_completed)
+            {
+                SteerOnKeysTowards(*car, kDropOffX, kDropOffZ, m_left, m_right);
+                HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(car->GetSpeed()) < kDriveSpeed);
+            }
+            if (Status(kDelivery) == kStatusCompleted && !m_completed)
+            {
+                m_completed = true;
+                run.m_driveSteps = steps - m_driveFrom;
+                m_completedAt = steps;
+                HoldScriptedKey(DemoKeys::kUp, m_up, false);
+                HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+                HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            }
+            // The mission ends on its next update: look a second later.
+            if (m_completed && steps - m_completedAt >= kStepsPerSecond)
+            {
+                const MissionProgressTree* const tree = MissionProgressTree::Get();
+                run.m_deliveryStatus = Status(kDelivery);
+                run.m_lapRaceStatus = Status(kLapRace);
+                const SpoolableResourceManager* const spooler = GetSpooler();
+                run.m_lapRaceRequested =
+                    spooler != nullptr && spooler->HasActiveRequest(EResourceKind_Mission, uint16_t(kLapRace));
+                run.m_insideMission = tree == nullptr || tree->IsInsideMission();
+                run.m_checkpointAfter = RespawnPoint::Get().m_available;
+                run.m_profileDelivered = ProfileHolds(kDelivery, kStatusCompleted);
+                run.m_profileRaceOpen = ProfileHolds(kLapRace, kStatusAvailable);
+                Finish(steps);
+            }
+            break;
+        }
+        case EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    /// The walk to the wheel seat's door: past the rear corner on the car's +x side, beside the door,
+    /// and the door, level with the car's centre.
+    static Vector4 Waypoint(const VehicleBody& car, int32_t n)
+    {
+        Matrix44 matrix;
+        car.GetMatrix(matrix);
+        const float out = n == 2 ? 0.0f : 1.5f;
+        const float back = n == 0 ? 0.5f * car.GetLength() + 1.5f : 0.0f;
+        return matrix.m_rows[3]
+            .Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f + out))
+            .Add3(matrix.m_rows[2].Scale3(-back));
+    }
+
+    void Finish(int32_t steps)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, false);
+        HoldScriptedKey(DemoKeys::kF9, m_f9, false);
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+        HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
+        FinishScript(s_delivery, steps, EPhase_Done);
+    }
+
+    WalkKeys m_walk;
+    int32_t m_lastStep = -1;
+    int32_t m_clockFrom = 0;
+    int32_t m_driveFrom = 0;
+    int32_t m_completedAt = 0;
+    int32_t m_f9From = -1;
+    bool m_f9Tapped = false;
+    bool m_completed = false;
+    bool m_f = false;
+    int32_t m_waypoint = 0;
+    int32_t m_stillSteps = 0;
+    Vector4 m_door{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_f9 = false;
+    bool m_up = false;
+    bool m_left = false;
+    bool m_right = false;
+};
+} // namespace delivery_run
+
+TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrivenNorthCompletesIt)
+{
+    using namespace delivery_run;
+    s_delivery = DeliverySeen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit, [] {
+        RegisterService(&CreateOnHeap<DeliveryScript, CountdownTimer>, EService_CountdownTimer);
+    });
+    LevelData::Get().Reset();
+
+    const DeliverySeen& run = s_delivery;
+    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
+    ASSERT_EQ(run.m_phase, EPhase_Done);
+    // On the marker.
+    EXPECT_EQ(run.m_statusAtMarker, kStatusRunning);
+    EXPECT_TRUE(run.m_checkpointAtMarker);
+    EXPECT_EQ(run.m_checkpointMission, kDelivery);
+    const Matrix44 start = Matrix44::Identity();
+    for (int row = 0; row < 3; ++row)
+    {
+        EXPECT_NEAR(run.m_checkpoint.m_rows[row].x, start.m_rows[row].x, 1e-5f) << row;
+        EXPECT_NEAR(run.m_checkpoint.m_rows[row].y, start.m_rows[row].y, 1e-5f) << row;
+        EXPECT_NEAR(run.m_checkpoint.m_rows[row].z, start.m_rows[row].z, 1e-5f) << row;
+    }
+    EXPECT_FLOAT_EQ(run.m_checkpoint.m_rows[3].x, kStartX);
+    EXPECT_FLOAT_EQ(run.m_checkpoint.m_rows[3].y, kStartY);
+    EXPECT_FLOAT_EQ(run.m_checkpoint.m_rows[3].z, kStartZ);
+    EXPECT_TRUE(run.m_snapshotSaved);
+    EXPECT_TRUE(run.m_snapshotOnFoot);
+    // The clock's 90 s, then the prompt from 8 down; F9 at 6.
+    EXPECT_GE(run.m_stepsToPrompt, 90 * kStepsPerSecond);
+    EXPECT_LE(run.m_stepsToPrompt, 90 * kStepsPerSecond + 2);
+    const std::vector<int32_t> shown = {kPromptFirst, 7, kRetryAt};
+    EXPECT_EQ(run.m_shown, shown);
+    EXPECT_TRUE(run.m_promptGone);
+    EXPECT_LT(FlatDistance(run.m_retriedAt, kStartX, kStartZ), kAtPlace);
+    EXPECT_EQ(run.m_retriedState, ECharacterState_OnFoot);
+    EXPECT_EQ(run.m_carsAtKerb, 1) << "one car at the kerb: the first run's car went with it";
+    EXPECT_EQ(run.m_statusAfterRetry, kStatusRunning);
+    // The delivery.
+    EXPECT_TRUE(run.m_atTheWheel) << "the car was pushed away " << run.m_carPushed << " times";
+    EXPECT_GT(run.m_driveSteps, 0);
+    EXPECT_LT(run.m_driveSteps, 90 * kStepsPerSecond)
+        << "delivered within the 90 s; at the wheel after " << run.m_seatedSteps << " steps";
+    EXPECT_EQ(run.m_deliveryStatus, kStatusCompleted);
+    EXPECT_EQ(run.m_lapRaceStatus, kStatusAvailable);
+    EXPECT_TRUE(run.m_lapRaceRequested);
+    EXPECT_FALSE(run.m_insideMission);
+    EXPECT_FALSE(run.m_checkpointAfter);
+    EXPECT_TRUE(run.m_profileDelivered);
+    EXPECT_TRUE(run.m_profileRaceOpen);
+}
