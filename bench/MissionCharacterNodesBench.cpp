@@ -3,6 +3,7 @@
 // face-draw-target-shoot node; one mission update of the 64 nodes and every character's collection
 // of its controllers' values. "step_fraction" is one step's time over the 8.33 ms of one world step,
 // measured in the thread's processor time.
+#include "bench/BenchActiveMission.h"
 #include "bench/ThreadClock.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceTable.h"
@@ -86,19 +87,9 @@ void BM_MissionUpdateOf32CharactersUnderPathMoveAndShootNodes(benchmark::State& 
     {
         MissionSystemService system;
         std::vector<uint8_t> data;
-        std::string error;
-        if (!MissionFileWriter::Write(CharactersMission(), data, error))
-        {
-            state.SkipWithError(error.c_str());
+        MissionInstance* const mission = AttachActiveMission(system, CharactersMission(), data, state);
+        if (mission == nullptr)
             return;
-        }
-        auto* const mission = static_cast<MissionInstance*>(system.CreateChunkResource());
-        if (mission == nullptr || mission->Attach(data.data(), data.size()) != EMissionFileFault_None)
-        {
-            state.SkipWithError("the mission did not attach");
-            return;
-        }
-        system.ActivateAll();
         MissionNodeList* const nodes = mission->Nodes().GetNodeList();
         std::vector<CharacterInstance*> characters;
         for (int32_t n = 0; n < kCharacters; ++n)

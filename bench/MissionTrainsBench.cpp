@@ -2,6 +2,7 @@
 // the entity update list's step over 32 trains and 32 effect emitters that follow their carrier,
 // made from a mission's records. "step_fraction" is one step's time over the 8.33 ms of one world
 // step, measured in the thread's processor time.
+#include "bench/BenchActiveMission.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/entities/EffectEmitterInstance.h"
 #include "missions/entities/TrackInstance.h"
@@ -115,20 +116,10 @@ void BM_UpdateListOf32TrainsAnd32AttachedEffects(benchmark::State& state)
                                MissionPropertySpec{"Attach To", EPropertyType_ActorReference, Bytes(int32_t(0)), {}},
                                At(1.0f, float(i))}});
     std::vector<uint8_t> data;
-    std::string error;
     MissionSystemService system;
-    if (!MissionFileWriter::Write(spec, data, error))
-    {
-        state.SkipWithError(error.c_str());
+    MissionInstance* const mission = AttachActiveMission(system, spec, data, state);
+    if (mission == nullptr)
         return;
-    }
-    auto* const mission = static_cast<MissionInstance*>(system.CreateChunkResource());
-    if (mission == nullptr || mission->Attach(data.data(), data.size()) != EMissionFileFault_None)
-    {
-        state.SkipWithError("the mission does not attach");
-        return;
-    }
-    system.ActivateAll();
     for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
         if (EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i)))
             instance->Activate();

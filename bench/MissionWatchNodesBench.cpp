@@ -4,6 +4,7 @@
 // ground, body speed, passengers) and 16 character watches (health, felony, offender, speed) of
 // mission characters; the player drives along x at 20 m/s. "step_fraction" is one step's time over
 // the 8.33 ms of one world step, measured in the thread's processor time.
+#include "bench/BenchActiveMission.h"
 #include "bench/ThreadClock.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceTable.h"
@@ -148,19 +149,9 @@ void BM_MissionUpdateOf64WatchNodes(benchmark::State& state)
     {
         MissionSystemService system;
         std::vector<uint8_t> data;
-        std::string error;
-        if (!MissionFileWriter::Write(WatchesMission(), data, error))
-        {
-            state.SkipWithError(error.c_str());
+        MissionInstance* const mission = AttachActiveMission(system, WatchesMission(), data, state);
+        if (mission == nullptr)
             return;
-        }
-        auto* const mission = static_cast<MissionInstance*>(system.CreateChunkResource());
-        if (mission == nullptr || mission->Attach(data.data(), data.size()) != EMissionFileFault_None)
-        {
-            state.SkipWithError("the mission did not attach");
-            return;
-        }
-        system.ActivateAll();
         MissionNodeList* const nodes = mission->Nodes().GetNodeList();
         const int32_t watches = kAreaWatches + kVehicleWatches + kCharacterWatches;
         for (int32_t i = 1; nodes != nullptr && i <= watches; ++i)

@@ -3,13 +3,10 @@
 // on every update near the path's end (halting with "Flags" bit 16, its default), and failure
 // without a unit.
 #include "ai/pursuit/police/PoliceHelicopter.h"
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeIds.h"
-#include "core/registry/ObjectTypeRegistry.h"
 #include "missions/entities/SpawnPointInstances.h"
 #include "missions/nodes/vehicles/HelicopterPathMoveNode.h"
 #include "tests/missions/entities/EntityFixtures.h"
-#include "tests/missions/nodes/logic/LogicNodeFixtures.h"
+#include "tests/missions/nodes/HelicopterNodeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +45,9 @@ Vector4 Level(float x, float z)
     return Vector4{x, kLevel, z, 1.0f};
 }
 
-class HelicopterPathMoveTest : public LogicNodeTest
+class HelicopterPathMoveTest : public HelicopterNodeTest
 {
 protected:
-    void SetUp() override
-    {
-        LogicNodeTest::SetUp();
-        RegisterObjectType(&CreateOnHeap<PoliceHelicopter, PoliceUnit>, EObjectType_PoliceUnit);
-    }
-    void TearDown() override
-    {
-        m_system.reset();
-        RegisterObjectType(&CreateInPool<PoliceHelicopter, EWorldPool_PoliceUnit, PoliceUnit>, EObjectType_PoliceUnit);
-        LogicNodeTest::TearDown();
-    }
     /// The spawn point at the origin (actor 0), the path (actor 1) and the node (node 0), its success
     /// and failure into sinks (nodes 1 and 2); the point activated when `spawned`, the node started.
     HelicopterPathMoveNode* StartFlight(const std::vector<Vector4>& path, float speed, std::optional<uint32_t> flags,

@@ -1,12 +1,9 @@
 // The helicopter control node on the real police unit of an AI spawn point: it stops and lets the
 // unit fire and sets how much damage it takes; without a unit it does nothing and succeeds.
 #include "ai/pursuit/police/PoliceHelicopter.h"
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeIds.h"
-#include "core/registry/ObjectTypeRegistry.h"
 #include "missions/entities/SpawnPointInstances.h"
 #include "tests/missions/entities/EntityFixtures.h"
-#include "tests/missions/nodes/logic/LogicNodeFixtures.h"
+#include "tests/missions/nodes/HelicopterNodeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +13,9 @@ namespace
 {
 constexpr uint8_t kHelicopterSpawnActor = 114;
 
-class HelicopterControlTest : public LogicNodeTest
+class HelicopterControlTest : public HelicopterNodeTest
 {
 protected:
-    void SetUp() override
-    {
-        LogicNodeTest::SetUp();
-        RegisterObjectType(&CreateOnHeap<PoliceHelicopter, PoliceUnit>, EObjectType_PoliceUnit);
-    }
-    void TearDown() override
-    {
-        m_system.reset();
-        RegisterObjectType(&CreateInPool<PoliceHelicopter, EWorldPool_PoliceUnit, PoliceUnit>, EObjectType_PoliceUnit);
-        LogicNodeTest::TearDown();
-    }
     /// The spawn point (actor 0), activated when `spawned`, and one control node per activity.
     void BuildControls(const std::vector<int32_t>& activities, bool spawned)
     {
