@@ -1,0 +1,619 @@
+// The game run over the demo tree on SDL and OpenGL, the other backends null: F gets the player out
+// of the red car, Delivery starts by its start node as the player's arrival at its start starts it,
+// and its fail node starts as the end of Delivery's clock starts it. The retry prompt reads
+// "Retry? 8" on the picture, 120 world steps later "Retry? 7" (the digit's cell changed), and once
+// F9 has retried Delivery and put the player back at its start the prompt is gone: no glyph of it
+// stands in its cells, as none stood there before the prompt opened. Each glyph is read off the
+// pixels by comparing them with every glyph of the demo font, drawn where the text renderer placed
+// the prompt's glyph over the scene as it stood just before the prompt opened.
+#include "core/app/CharacterInterface.h"
+#include "core/app/CountdownTimer.h"
+#include "core/app/RespawnPoint.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "core/text/TextRenderer.h"
+#include "game/ingame/LevelServices.h"
+#include "missions/files/MissionInstance.h"
+#include "missions/graph/MissionNodeList.h"
+#include "missions/nodes/logic/FailMissionNode.h"
+#include "missions/nodes/logic/MissionFlowNodes.h"
+#include "platform/choice/PlatformChoice.h"
+#include "render/device/RenderDevice.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/gl/GlDriverPin.h"
+#include "tests/support/gl/GlWindowChoice.h"
+#include "tools/content/DemoTextData.h"
+#include "tools/content/FontBankWriter.h"
+#include "ui/hud/HudItemSet.h"
+#include "ui/hud/OverlayManager.h"
+#include "world/GameWorld.h"
+#include "world/Spooling/SpoolableResourceManager.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/MissionProgressTree.h"
+#include "world/seams/PresentationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace RetryPromptPicture
+{
+/// One world step a frame: the pictures are taken at exact steps of the prompt's count.
+constexpr double kSecondsPerFrame = 1.0 / 120.0;
+constexpr const char* kFrameLimit = "4000";
+constexpr int32_t kSettleSteps = 60;
+constexpr int32_t kPhaseLimit = 1200;
+constexpr int32_t kTap = 10;
+constexpr int32_t kDelivery = 11;
+/// Delivery's status while it is played.
+constexpr int32_t kPlayed = 5;
+/// Steps standing on foot before the picture without the prompt.
+constexpr int32_t kStandSteps = 60;
+/// The prompt's pictures: steps after its node started, each past the dimming of its count (0.7 s).
+constexpr int32_t kFirstPictureStep = 100;
+constexpr int32_t kCountSteps = 120;
+constexpr int32_t kSecondPictureStep = kFirstPictureStep + kCountSteps;
+/// How near the checkpoint's place the retry puts the player, metres; and the steps after it
+/// before the last picture.
+constexpr float kAtCheckpoint = 2.0f;
+constexpr int32_t kAfterRetrySteps = 120;
+/// Picture pixels round a glyph's rectangle that its comparison takes in.
+constexpr int32_t kGlyphMargin = 2;
+/// A glyph's texels that count as its stroke, and as clear of it (coverage 0-1).
+constexpr float kStroke = 0.5f;
+constexpr float kClear = 0.02f;
+/// Brightness (red + green + blue) by which the prompt's white strokes stand above the pixels
+/// between them when the prompt is drawn, and below which nothing of it is drawn.
+constexpr float kDrawnInk = 200.0f;
+constexpr float kNoInk = 60.0f;
+/// Mean brightness change per pixel of the digit's cell between the 8 and the 7.
+constexpr float kDigitChange = 20.0f;
+
+/// A glyph of the prompt as the text renderer placed it: its rectangle, normalised on the HUD view.
+struct GlyphCell
+{
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_width = 0.0f;
+    float m_height = 0.0f;
+};
+
+/// A picture and what is needed to find the prompt's glyphs on it.
+struct Picture
+{
+    bool m_taken = false;
+    PresentedFrame m_frame;
+    /// The HUD view on the picture: left, top, width, height as fractions.
+    float m_viewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    /// The text renderer's virtual screen, and its pixels a font texel spans in the prompt.
+    float m_screenWidth = 640.0f;
+    float m_screenHeight = 480.0f;
+    float m_texelAcross = 0.0f;
+    float m_texelDown = 0.0f;
+    /// The prompt as laid out for the picture (empty while it is hidden), left to right.
+    std::vector<GlyphCell> m_cells;
+    bool m_promptVisible = false;
+    int32_t m_promptValue = -1;
+};
+
+struct Seen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_GetOut,
+        EPhase_Load,
+        EPhase_Stand,
+        EPhase_Prompt,
+        EPhase_Retry,
+        EPhase_Back,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    bool m_started = false;
+    bool m_failNodeFound = false;
+    bool m_checkpoint = false;
+    /// Before the prompt, with 8, with 7, and after the retry.
+    Picture m_before;
+    Picture m_eight;
+    Picture m_seven;
+    Picture m_after;
+    int32_t m_statusAfter = -1;
+};
+Seen s_seen;
+
+/// Collects where the glyphs of a text are placed.
+class GlyphRecorder final : public TextQuadTarget
+{
+public:
+    void DrawTextQuads(const TextQuadBatch& batch) override
+    {
+        for (uint32_t i = 0; i < batch.m_count; ++i)
+        {
+            const TextQuad& quad = batch.m_quads != nullptr ? batch.m_quads[i] : batch.m_vertices[i];
+            m_cells.push_back(GlyphCell{quad.m_x, quad.m_y, quad.m_width, quad.m_height});
+        }
+    }
+    std::vector<GlyphCell> m_cells;
+};
+
+OverlayManager* Overlays()
+{
+    return GetService<OverlayManager>(EService_OverlayManager);
+}
+
+const OverlayItem* PromptItem()
+{
+    OverlayManager* const overlays = Overlays();
+    return overlays != nullptr ? overlays->GetOverlaySet().FindText(FailMissionNode::kPromptItem) : nullptr;
+}
+
+/// The prompt's glyph rectangles, laid out with its style and numbers as the overlay set draws it.
+std::vector<GlyphCell> LayOutPrompt(const OverlayItem& item, TextRenderer& renderer)
+{
+    TextStyle style;
+    style.m_fontSlot = item.m_fontSlot;
+    style.m_stringTable = item.m_stringTable;
+    style.m_x = item.m_x;
+    style.m_y = item.m_y;
+    style.m_wrapWidth = item.m_wrapWidth;
+    style.m_scaleX = item.m_scaleX;
+    style.m_scaleY = item.m_scaleY;
+    style.m_extraAdvance = item.m_extraAdvance;
+    style.m_justify = item.m_align >= 0 && item.m_align <= 2 ? item.m_align : int(TextStyle::EJustify_Left);
+    style.m_layoutFlags = item.m_layoutFlags;
+    const TextFormatArg arguments[OverlayItem::kArgumentCount] = {
+        item.Argument(0).AsFormatArg(), item.Argument(1).AsFormatArg(), item.Argument(2).AsFormatArg(),
+        item.Argument(3).AsFormatArg()};
+    GlyphRecorder recorder;
+    if (item.m_stringId != 0)
+        (void)renderer.DrawStringIdText(&recorder, style, uint32_t(item.m_stringId), arguments);
+    else
+        (void)renderer.DrawText(&recorder, style, item.GetText(), arguments);
+    std::sort(recorder.m_cells.begin(), recorder.m_cells.end(),
+              [](const GlyphCell& a, const GlyphCell& b) { return a.m_x < b.m_x; });
+    return recorder.m_cells;
+}
+
+/// The last presented frame, with the prompt's place on it.
+void TakePicture(Picture& picture)
+{
+    OverlayManager* const overlays = Overlays();
+    auto* const renderer = GetService<TextRenderer>(EService_TextRenderer);
+    const OverlayItem* const item = PromptItem();
+    GraphicsDevice* const device = GetRenderDevice().GetDevice();
+    if (overlays == nullptr || renderer == nullptr || item == nullptr || device == nullptr ||
+        !device->ReadPresentedFrame(picture.m_frame))
+        return;
+    picture.m_taken = true;
+    std::copy(overlays->GetViewport(), overlays->GetViewport() + 4, picture.m_viewport);
+    renderer->GetScreenSize(picture.m_screenWidth, picture.m_screenHeight);
+    const float frameWidth = picture.m_viewport[2] * float(picture.m_frame.m_width);
+    const float frameHeight = picture.m_viewport[3] * float(picture.m_frame.m_height);
+    picture.m_texelAcross = frameWidth / picture.m_screenWidth * renderer->GetFontScale() * item->m_scaleX;
+    picture.m_texelDown = frameHeight / picture.m_screenHeight * renderer->GetFontScale() * item->m_scaleY;
+    picture.m_promptVisible = item->m_visible;
+    if (HudItemSet* const hud = overlays->GetHudItemSet())
+        picture.m_promptValue = hud->GetItemValue(FailMissionNode::kPromptItem);
+    if (item->m_visible)
+        picture.m_cells = LayOutPrompt(*item, *renderer);
+}
+
+class Script final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        Seen& run = s_seen;
+        SessionController* const session = PlaySession();
+        GameWorld* const world = GameWorld::Get();
+        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
+        if (session == nullptr || character == nullptr || run.m_phase == Seen::EPhase_Done ||
+            session->GetWorldSteps() == m_lastStep)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        m_lastStep = steps;
+        const int32_t in = steps - run.m_phaseStart;
+        if (run.m_phase != Seen::EPhase_Settle && in > kPhaseLimit)
+        {
+            run.m_failedPhase = run.m_phase;
+            return Finish(steps);
+        }
+        Vector4 at;
+        character->GetPosition(at);
+        switch (run.m_phase)
+        {
+        case Seen::EPhase_Settle:
+            if (steps >= kSettleSteps)
+            {
+                EmptyTheStreets();
+                NextScriptPhase(run, steps, Seen::EPhase_GetOut);
+            }
+            break;
+        case Seen::EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
+            if (in >= kTap && character->GetState() == ECharacterState_OnFoot)
+            {
+                if (SpoolableResourceManager* const spooler = GetSpooler())
+                {
+                    const SpoolPosition position{at.x, at.z};
+                    spooler->RequestEntity(EResourceKind_Mission, kDelivery, &position, ERequestMode_Pinned);
+                }
+                NextScriptPhase(run, steps, Seen::EPhase_Load);
+            }
+            break;
+        case Seen::EPhase_Load:
+            // Delivery starts as the player's arrival at its start starts it: its start node runs.
+            if (m_begin == nullptr && FindTheNodes())
+                m_begin->Start();
+            if (const MissionProgressTree* const tree = MissionProgressTree::Get();
+                m_begin != nullptr && tree != nullptr && tree->GetMissionStatus(kDelivery) == kPlayed)
+            {
+                run.m_started = true;
+                NextScriptPhase(run, steps, Seen::EPhase_Stand);
+            }
+            break;
+        case Seen::EPhase_Stand:
+            if (in >= kStandSteps)
+            {
+                TakePicture(run.m_before);
+                const RespawnPoint& checkpoint = RespawnPoint::Get();
+                run.m_checkpoint = checkpoint.m_available;
+                m_checkpointAt = checkpoint.m_placement.m_rows[3];
+                // The end of Delivery's clock starts its fail node through the clock's wire.
+                m_fail->Start();
+                NextScriptPhase(run, steps, Seen::EPhase_Prompt);
+            }
+            break;
+        case Seen::EPhase_Prompt:
+            if (in == kFirstPictureStep)
+                TakePicture(run.m_eight);
+            if (in == kSecondPictureStep)
+            {
+                TakePicture(run.m_seven);
+                NextScriptPhase(run, steps, Seen::EPhase_Retry);
+            }
+            break;
+        case Seen::EPhase_Retry:
+            HoldScriptedKey(DemoKeys::kF9, m_f9, in < kTap);
+            if (in >= kTap && PromptItem() != nullptr && !PromptItem()->m_visible &&
+                std::hypot(at.x - m_checkpointAt.x, at.z - m_checkpointAt.z) < kAtCheckpoint)
+                NextScriptPhase(run, steps, Seen::EPhase_Back);
+            break;
+        case Seen::EPhase_Back:
+            if (in >= kAfterRetrySteps)
+            {
+                TakePicture(run.m_after);
+                if (const MissionProgressTree* const tree = MissionProgressTree::Get())
+                    run.m_statusAfter = tree->GetMissionStatus(kDelivery);
+                Finish(steps);
+            }
+            break;
+        case Seen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    bool FindTheNodes()
+    {
+        MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kDelivery) : nullptr;
+        MissionNodeList* const nodes = mission != nullptr ? mission->Nodes().GetNodeList() : nullptr;
+        if (nodes == nullptr)
+            return false;
+        MissionStartNode* begin = nullptr;
+        FailMissionNode* fail = nullptr;
+        for (int32_t i = 0; i < nodes->Count(); ++i)
+        {
+            if (begin == nullptr)
+                begin = dynamic_cast<MissionStartNode*>(nodes->Get(i));
+            if (fail == nullptr)
+                fail = dynamic_cast<FailMissionNode*>(nodes->Get(i));
+        }
+        s_seen.m_failNodeFound = fail != nullptr;
+        if (begin == nullptr || fail == nullptr)
+            return false;
+        m_begin = begin;
+        m_fail = fail;
+        return true;
+    }
+
+    void Finish(int32_t steps)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, false);
+        HoldScriptedKey(DemoKeys::kF9, m_f9, false);
+        FinishScript(s_seen, steps, Seen::EPhase_Done);
+    }
+
+    MissionStartNode* m_begin = nullptr;
+    FailMissionNode* m_fail = nullptr;
+    Vector4 m_checkpointAt{};
+    int32_t m_lastStep = -1;
+    bool m_f = false;
+    bool m_f9 = false;
+};
+
+void* CreateScript()
+{
+    KeepGlDriverLoaded();
+    return static_cast<CountdownTimer*>(new Script());
+}
+
+/// The demo font's printable ASCII glyphs, drawn as the content builder draws them.
+struct DemoFont
+{
+    FontBankSource m_source;
+    std::string m_error;
+    bool m_made = false;
+
+    DemoFont()
+    {
+        std::vector<char16_t> characters;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            characters.push_back(c);
+        m_made = FontBankWriter::Render(FontBankWriter::kDemoFontPath, DemoTextData::kFontPixelHeight, characters,
+                                        m_source, m_error);
+    }
+
+    const FontGlyph* Find(char c) const
+    {
+        for (const FontGlyph& glyph : m_source.m_glyphs)
+            if (glyph.m_code == uint16_t(uint8_t(c)))
+                return &glyph;
+        return nullptr;
+    }
+
+    /// The glyph's coverage (0-1) at a texel position, filtered between texels as the page is.
+    float Coverage(const FontGlyph& glyph, float u, float v) const
+    {
+        const auto texel = [&](int32_t x, int32_t y) {
+            if (x < 0 || y < 0 || x >= int32_t(glyph.m_width) || y >= int32_t(glyph.m_height))
+                return 0.0f;
+            const std::vector<uint8_t>& page = m_source.m_pages[glyph.m_page];
+            return float(page[size_t(glyph.m_row + y) * FontBankWriter::kPageSide + size_t(glyph.m_column + x)]) /
+                   255.0f;
+        };
+        const float fu = u - 0.5f;
+        const float fv = v - 0.5f;
+        const auto x0 = int32_t(std::floor(fu));
+        const auto y0 = int32_t(std::floor(fv));
+        const float ax = fu - float(x0);
+        const float ay = fv - float(y0);
+        return (texel(x0, y0) * (1.0f - ax) + texel(x0 + 1, y0) * ax) * (1.0f - ay) +
+               (texel(x0, y0 + 1) * (1.0f - ax) + texel(x0 + 1, y0 + 1) * ax) * ay;
+    }
+};
+
+int32_t Brightness(const PresentedFrame& frame, int32_t x, int32_t y)
+{
+    const uint8_t* const pixel = &frame.m_rgba[(size_t(y) * frame.m_width + size_t(x)) * 4];
+    return int32_t(pixel[0]) + int32_t(pixel[1]) + int32_t(pixel[2]);
+}
+
+/// A cell's place on a picture: its corner in pixels and the pixels round it that are compared.
+struct CellBox
+{
+    float m_left = 0.0f;
+    float m_top = 0.0f;
+    int32_t m_x0 = 0;
+    int32_t m_y0 = 0;
+    int32_t m_x1 = 0;
+    int32_t m_y1 = 0;
+    bool Empty() const { return m_x1 <= m_x0 || m_y1 <= m_y0; }
+};
+
+CellBox PlaceCell(const Picture& picture, const GlyphCell& cell)
+{
+    const PresentedFrame& frame = picture.m_frame;
+    const float* const view = picture.m_viewport;
+    CellBox box;
+    box.m_left = (view[0] + cell.m_x * view[2]) * float(frame.m_width);
+    box.m_top = (view[1] + cell.m_y * view[3]) * float(frame.m_height);
+    const float right = box.m_left + cell.m_width * view[2] * float(frame.m_width);
+    const float bottom = box.m_top + cell.m_height * view[3] * float(frame.m_height);
+    box.m_x0 = std::max(int32_t(std::floor(box.m_left)) - kGlyphMargin, 0);
+    box.m_y0 = std::max(int32_t(std::floor(box.m_top)) - kGlyphMargin, 0);
+    box.m_x1 = std::min(int32_t(std::ceil(right)) + kGlyphMargin, int32_t(frame.m_width));
+    box.m_y1 = std::min(int32_t(std::ceil(bottom)) + kGlyphMargin, int32_t(frame.m_height));
+    return box;
+}
+
+/// Whether the pixel's middle lies within the cell's rectangle on the picture.
+bool WithinCell(const Picture& picture, const GlyphCell& cell, int32_t x, int32_t y)
+{
+    const float* const view = picture.m_viewport;
+    const float u = ((float(x) + 0.5f) / float(picture.m_frame.m_width) - view[0]) / view[2];
+    const float v = ((float(y) + 0.5f) / float(picture.m_frame.m_height) - view[1]) / view[3];
+    return u >= cell.m_x && u < cell.m_x + cell.m_width && v >= cell.m_y && v < cell.m_y + cell.m_height;
+}
+
+/// The character whose glyph, drawn white at the cell's corner over the scene behind the prompt
+/// (the picture taken just before it opened, the player and the camera standing still), best
+/// matches the picture round the cell: each pixel is the scene's brightness raised towards white by
+/// the glyph's coverage. Pixels round the cell that lie in a neighbour's rectangle hold the
+/// neighbour's ink and are left out. DEL when the cell lies off the picture.
+char ReadCell(const Picture& picture, const PresentedFrame& behind, const DemoFont& font, size_t index)
+{
+    constexpr char kUnread = 0x7F;
+    const PresentedFrame& frame = picture.m_frame;
+    const GlyphCell& cell = picture.m_cells[index];
+    const CellBox box = PlaceCell(picture, cell);
+    if (box.Empty() || behind.m_width != frame.m_width || behind.m_height != frame.m_height)
+        return kUnread;
+    const int32_t boxWidth = box.m_x1 - box.m_x0;
+    const auto at = [&](int32_t x, int32_t y) { return size_t((y - box.m_y0) * boxWidth + (x - box.m_x0)); };
+    std::vector<bool> own(size_t(boxWidth * (box.m_y1 - box.m_y0)), true);
+    for (int32_t y = box.m_y0; y < box.m_y1; ++y)
+        for (int32_t x = box.m_x0; x < box.m_x1; ++x)
+            for (size_t other = 0; other < picture.m_cells.size(); ++other)
+                if (other != index && !WithinCell(picture, cell, x, y) &&
+                    WithinCell(picture, picture.m_cells[other], x, y))
+                    own[at(x, y)] = false;
+    char best = kUnread;
+    float bestDifference = std::numeric_limits<float>::max();
+    for (const FontGlyph& glyph : font.m_source.m_glyphs)
+    {
+        if (glyph.m_code < 0x21 || glyph.m_code >= 0x7F)
+            continue;
+        float difference = 0.0f;
+        for (int32_t y = box.m_y0; y < box.m_y1; ++y)
+            for (int32_t x = box.m_x0; x < box.m_x1; ++x)
+            {
+                if (!own[at(x, y)])
+                    continue;
+                const float drawn = font.Coverage(glyph, (float(x) + 0.5f - box.m_left) / picture.m_texelAcross,
+                                                  (float(y) + 0.5f - box.m_top) / picture.m_texelDown);
+                const auto scene = float(Brightness(behind, x, y));
+                difference += std::fabs(float(Brightness(frame, x, y)) - (scene + (765.0f - scene) * drawn));
+            }
+        if (difference < bestDifference)
+        {
+            bestDifference = difference;
+            best = char(glyph.m_code);
+        }
+    }
+    return best;
+}
+
+/// The text the picture shows in its cells, left to right, with a space where the gap between two
+/// glyphs is wider than half the font's space.
+std::string ReadText(const Picture& picture, const PresentedFrame& behind, const DemoFont& font)
+{
+    const std::vector<GlyphCell>& cells = picture.m_cells;
+    const float spaceWidth = float(font.m_source.m_metrics.m_spaceWidth) * picture.m_texelAcross /
+                             (picture.m_viewport[2] * float(picture.m_frame.m_width));
+    std::string text;
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        if (i > 0 && cells[i].m_x - (cells[i - 1].m_x + cells[i - 1].m_width) > 0.5f * spaceWidth)
+            text += ' ';
+        text += ReadCell(picture, behind, font, i);
+    }
+    return text;
+}
+
+/// How much brighter the picture is on the strokes of the glyphs than between them, over the given
+/// cells with the given characters (spaces have no cell): the mean over the cells of the mean
+/// brightness where the glyph covers at least kStroke less that where it covers under kClear.
+float StrokeInk(const Picture& picture, const std::vector<GlyphCell>& cells, const std::string& glyphs,
+                const DemoFont& font)
+{
+    float sum = 0.0f;
+    int32_t counted = 0;
+    for (size_t i = 0; i < cells.size() && i < glyphs.size(); ++i)
+    {
+        const FontGlyph* const glyph = font.Find(glyphs[i]);
+        const CellBox box = PlaceCell(picture, cells[i]);
+        if (glyph == nullptr || box.Empty())
+            continue;
+        float stroke = 0.0f;
+        float clear = 0.0f;
+        int32_t strokePixels = 0;
+        int32_t clearPixels = 0;
+        for (int32_t y = box.m_y0; y < box.m_y1; ++y)
+            for (int32_t x = box.m_x0; x < box.m_x1; ++x)
+            {
+                const float drawn = font.Coverage(*glyph, (float(x) + 0.5f - box.m_left) / picture.m_texelAcross,
+                                                  (float(y) + 0.5f - box.m_top) / picture.m_texelDown);
+                if (drawn >= kStroke)
+                {
+                    stroke += float(Brightness(picture.m_frame, x, y));
+                    ++strokePixels;
+                }
+                else if (drawn < kClear)
+                {
+                    clear += float(Brightness(picture.m_frame, x, y));
+                    ++clearPixels;
+                }
+            }
+        if (strokePixels == 0 || clearPixels == 0)
+            continue;
+        sum += stroke / float(strokePixels) - clear / float(clearPixels);
+        ++counted;
+    }
+    return counted > 0 ? sum / float(counted) : 0.0f;
+}
+
+/// The mean brightness change per pixel between two pictures over a cell's box on the first.
+float CellChange(const Picture& first, const Picture& second, const GlyphCell& cell)
+{
+    const CellBox box = PlaceCell(first, cell);
+    if (box.Empty() || first.m_frame.m_width != second.m_frame.m_width ||
+        first.m_frame.m_height != second.m_frame.m_height)
+        return 0.0f;
+    float change = 0.0f;
+    for (int32_t y = box.m_y0; y < box.m_y1; ++y)
+        for (int32_t x = box.m_x0; x < box.m_x1; ++x)
+            change += float(std::abs(Brightness(first.m_frame, x, y) - Brightness(second.m_frame, x, y)));
+    return change / float((box.m_x1 - box.m_x0) * (box.m_y1 - box.m_y0));
+}
+
+std::string WithoutSpaces(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+} // namespace RetryPromptPicture
+
+TEST(RetryPromptPicture, ThePromptReadsEightThenSevenAfterACountAndIsGoneAfterTheRetry)
+{
+    namespace P = RetryPromptPicture;
+    const P::DemoFont font;
+    ASSERT_TRUE(font.m_made) << font.m_error;
+    P::s_seen = P::Seen{};
+    LevelData::Get().Reset();
+    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), P::kSecondsPerFrame), P::kFrameLimit,
+                        [] { RegisterService(&P::CreateScript, EService_CountdownTimer); });
+    LevelData::Get().Reset();
+
+    const P::Seen& run = P::s_seen;
+    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
+    ASSERT_TRUE(run.m_failNodeFound) << "Delivery's fail node";
+    ASSERT_TRUE(run.m_started) << "Delivery is played";
+    ASSERT_TRUE(run.m_checkpoint) << "its start saved the restart checkpoint";
+    ASSERT_TRUE(run.m_before.m_taken && run.m_eight.m_taken && run.m_seven.m_taken && run.m_after.m_taken);
+
+    // The prompt shows 8, then 7 a count later.
+    ASSERT_TRUE(run.m_eight.m_promptVisible);
+    EXPECT_EQ(run.m_eight.m_promptValue, 8);
+    ASSERT_TRUE(run.m_seven.m_promptVisible);
+    EXPECT_EQ(run.m_seven.m_promptValue, 7);
+    ASSERT_GE(run.m_eight.m_cells.size(), 7u);
+    ASSERT_EQ(run.m_seven.m_cells.size(), run.m_eight.m_cells.size());
+    const std::string eight = P::ReadText(run.m_eight, run.m_before.m_frame, font);
+    const std::string seven = P::ReadText(run.m_seven, run.m_before.m_frame, font);
+    EXPECT_EQ(eight, "Retry? 8") << "the picture reads \"" << eight << "\"";
+    EXPECT_EQ(seven, "Retry? 7") << "the picture reads \"" << seven << "\"";
+    const float digitChange = P::CellChange(run.m_eight, run.m_seven, run.m_eight.m_cells.back());
+    EXPECT_GT(digitChange, P::kDigitChange) << "the digit's cell changed";
+
+    // The prompt's strokes stand out of the picture while it shows; before it opened and after the
+    // retry, nothing of it stands in its cells.
+    const std::string glyphs = P::WithoutSpaces("Retry? 7");
+    const float inkShown = P::StrokeInk(run.m_seven, run.m_seven.m_cells, glyphs, font);
+    const float inkBefore = P::StrokeInk(run.m_before, run.m_seven.m_cells, glyphs, font);
+    EXPECT_GT(inkShown, P::kDrawnInk) << "the prompt's white strokes";
+    EXPECT_LT(std::fabs(inkBefore), P::kNoInk) << "no prompt before it opened";
+    EXPECT_EQ(run.m_statusAfter, P::kPlayed) << "Delivery is played again";
+    EXPECT_FALSE(run.m_after.m_promptVisible) << "the retry hid the prompt";
+    const float inkAfter = P::StrokeInk(run.m_after, run.m_seven.m_cells, glyphs, font);
+    EXPECT_LT(std::fabs(inkAfter), P::kNoInk) << "no glyph of the prompt after the retry";
+    std::printf("digit cell change %.1f; stroke ink: before %.1f, with 7 %.1f, after the retry %.1f\n",
+                double(digitChange), double(inkBefore), double(inkShown), double(inkAfter));
+}
