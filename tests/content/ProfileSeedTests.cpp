@@ -52,6 +52,7 @@ std::vector<ProfileSeed> MakeProfileSeeds()
         seeds.push_back({name, ProfileFileWriter::SaveFile(u"Seed", payload), check});
     };
     add("fresh.QVRSave", ProfileFileWriter::FreshSavePayload(), ESavePayloadCheck_Ok);
+    add("story.QVRSave", ProfileFileWriter::ProgressSavePayload({11, 12}, 5000), ESavePayloadCheck_Ok);
     add("full.QVRSave", EditedSavePayload([](uint8_t* p) {
             StoreU32(p, kProgressCount, 256);
             for (uint32_t i = 0; i < 256; ++i)
@@ -163,6 +164,22 @@ TEST(ProfileSeeds, WrittenSavesPassOrFailTheChecksTheyStandFor)
         if (folder != nullptr)
             WriteProfileSeed(folder, "profile_save", seed.m_name, seed.m_bytes);
     }
+}
+
+TEST(ProfileSeeds, AProgressSaveHoldsItsCompletedMissionsInOrderAndItsMoneyWithinRange)
+{
+    using namespace ProgressLayout;
+    const std::vector<uint8_t> story = ProfileFileWriter::ProgressSavePayload({11, 12, 13}, 5000);
+    ASSERT_EQ(LoadU32(story.data(), kProgressCount), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(LoadI32(story.data(), kProgressEntries + 8 * i), int32_t(11 + i));
+        EXPECT_EQ(LoadI32(story.data(), kProgressEntries + 8 * i + 4), 3) << "completed";
+    }
+    EXPECT_EQ(LoadI32(story.data(), kMoney), 5000);
+    const std::vector<uint8_t> rich = ProfileFileWriter::ProgressSavePayload({}, kMaxMoney + 1);
+    EXPECT_EQ(LoadI32(rich.data(), kMoney), kMaxMoney);
+    EXPECT_EQ(CheckSavePayload(rich.data(), rich.size(), kSeedLevelCount), ESavePayloadCheck_Ok);
 }
 
 TEST(ProfileSeeds, WrittenConfigurationsPassOrFailTheChecksTheyStandFor)

@@ -19,6 +19,24 @@ std::vector<uint8_t> FreshSavePayload()
     return payload;
 }
 
+std::vector<uint8_t> ProgressSavePayload(const std::vector<int32_t>& completedMissions, int32_t money)
+{
+    constexpr int32_t kCompleted = 3;
+    std::vector<uint8_t> payload = FreshSavePayload();
+    uint8_t* const block = payload.data() + SavePayloadLayout::kProgress;
+    const size_t count = std::min<size_t>(completedMissions.size(), ProgressLayout::kMaxProgressEntries);
+    StoreU32(block, ProgressLayout::kProgressCount, uint32_t(count));
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t entry = ProgressLayout::kProgressEntries + i * ProgressLayout::kProgressEntryBytes;
+        StoreI32(block, entry, completedMissions[i]);
+        StoreI32(block, entry + 4, kCompleted);
+    }
+    StoreI32(block, ProgressLayout::kMoney, std::clamp(money, 0, ProgressLayout::kMaxMoney));
+    SealSavePayload(payload);
+    return payload;
+}
+
 void SealSavePayload(std::vector<uint8_t>& payload)
 {
     if (payload.size() >= 4)
