@@ -12,6 +12,7 @@
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
+#include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/RealMissionSystem.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameRunSeeds.h"
@@ -139,8 +140,7 @@ void RunNightDemo(CarPicture& picture, bool shoot = false)
     s_carShotsFired = 0;
     s_carWindscreenShattered = false;
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error,
-                              kRunForcedStart))
+    ASSERT_TRUE(WriteSharedDemoTree(std::filesystem::canonical("/proc/self/exe").parent_path(), TAMSOL_DATA_SRC_DIR, error))
         << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;

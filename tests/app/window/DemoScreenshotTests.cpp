@@ -20,6 +20,7 @@
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "render/core/ViewProjection.h"
+#include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/SettledPlayFrames.h"
@@ -103,7 +104,7 @@ void RunDemo(const char* frames, DemoPicture& picture, bool fixedCamera, CameraF
              ETraffic traffic = ETraffic_AsPlayed)
 {
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, ProgramFolder(), error, kRunForcedStart)) << error;
+    ASSERT_TRUE(WriteSharedDemoTree(ProgramFolder(), TAMSOL_DATA_SRC_DIR, error)) << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
     choice.m_input = EPlatformBackend_Null;

@@ -10,6 +10,7 @@
 #include "game/session/SessionController.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
+#include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/PngTestReader.h"
 #include "tests/support/TempFolder.h"
@@ -81,7 +82,7 @@ using WheelFxPicture = GamePicture;
 void RunWheelFxPicture(CarDrivingScript& script, WheelFxPicture& picture)
 {
     std::string error;
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, std::filesystem::canonical("/proc/self/exe").parent_path(), error, kRunForcedStart))
+    ASSERT_TRUE(WriteSharedDemoTree(std::filesystem::canonical("/proc/self/exe").parent_path(), TAMSOL_DATA_SRC_DIR, error))
         << error;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;

@@ -20,6 +20,7 @@
 #include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/PictureRunSession.h"
 #include "tests/support/app/SettledPlayFrames.h"
+#include "tests/support/app/DemoTreeInMemory.h"
 #include "tools/content/DemoData.h"
 #include "tools/content/DemoLevelData.h"
 #include "tests/support/app/RunForcedStart.h"
@@ -49,7 +50,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
 {
     std::string error;
     const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error, kRunForcedStart)) << error;
+    ASSERT_TRUE(WriteSharedDemoTree(folder, TAMSOL_DATA_SRC_DIR, error)) << error;
     if (!run.m_withParticleFile)
     {
         std::string particleFile = DemoLevelData::kParticleEffectsPath;
@@ -96,7 +97,7 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     // The next run finds the whole demo data again.
     if (!run.m_withParticleFile)
     {
-        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, folder, error, kRunForcedStart)) << error;
+        ASSERT_TRUE(WriteSharedDemoTree(folder, TAMSOL_DATA_SRC_DIR, error)) << error;
     }
     ASSERT_FALSE(picture.m_pixels.empty()) << "no picture";
     picture.FindView();

@@ -13,6 +13,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GameRunSeeds.h"
+#include "tests/support/app/DemoTreeInMemory.h"
 #include "tools/content/DemoData.h"
 #include "tests/support/app/RunForcedStart.h"
 
@@ -44,7 +45,7 @@ protected:
         PerfTimer::QueryFrequency();
         ASSERT_TRUE(m_tree.IsMade());
         std::string error;
-        ASSERT_TRUE(WriteDemoData(TAMSOL_DATA_SRC_DIR, m_tree.Path(), error, kRunForcedStart)) << error;
+        ASSERT_TRUE(WriteSharedDemoTree(m_tree.Path(), TAMSOL_DATA_SRC_DIR, error)) << error;
         Files().SetExecutablePath(kProgramPath);
     }
 
