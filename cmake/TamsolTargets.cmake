@@ -19,6 +19,35 @@ function(tamsol_library name)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC tamsol_options ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY TAMSOL_LIBRARIES ${name})
+  # Where its files live, for the include check: the folder, less the excluded subfolders.
+  set(excluded)
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(APPEND excluded ${root}/${folder})
+  endforeach()
+  set_target_properties(${name} PROPERTIES TAMSOL_ROOT ${root} TAMSOL_EXCLUDED "${excluded}")
+endfunction()
+
+# Writes the project's libraries for the include check, one block each: "library NAME",
+# "root FOLDER", "excluded FOLDER" per excluded subfolder, "links NAME" per library it links
+# directly or through others. The list is read off the target graph, so it is never kept by hand.
+function(tamsol_write_layer_list file)
+  get_property(libraries GLOBAL PROPERTY TAMSOL_LIBRARIES)
+  set(text "")
+  foreach(library IN LISTS libraries)
+    get_target_property(root ${library} TAMSOL_ROOT)
+    get_target_property(excluded ${library} TAMSOL_EXCLUDED)
+    string(APPEND text "library ${library}\nroot ${root}\n")
+    foreach(folder IN LISTS excluded)
+      string(APPEND text "excluded ${folder}\n")
+    endforeach()
+    tamsol_library_closure(closure ${library})
+    foreach(link IN LISTS closure)
+      if(link IN_LIST libraries)
+        string(APPEND text "links ${link}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${text}")
 endfunction()
 
 # Services and object types register themselves from static objects at the end of the

@@ -1,6 +1,6 @@
 #include "ai/population/onfoot/FootControlStep.h"
 
-#include "ai/population/onfoot/OnFootGeometry.h"
+#include "core/maths/GroundPlaneGeometry.h"
 #include "ai/population/onfoot/OnFootOfficerChecks.h"
 #include "characters/Character.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/population/onfoot/OnFootGeometry.h"
+#include "core/maths/GroundPlaneGeometry.h"
 #include "ai/population/onfoot/OnFootSteering.h"
 #include "core/maths/RandomGenerator.h"
 

@@ -1,4 +1,4 @@
-#include "ai/population/onfoot/OnFootGeometry.h"
+#include "core/maths/GroundPlaneGeometry.h"
 #include "ai/population/onfoot/OnFootSteering.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "ai/population/pedestrians/Pedestrian.h"
 #include "ai/population/pedestrians/PedestrianManagerService.h"
-#include "ai/population/onfoot/OnFootGeometry.h"
+#include "core/maths/GroundPlaneGeometry.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"

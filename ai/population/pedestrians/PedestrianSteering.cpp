@@ -4,7 +4,7 @@
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/pedestrians/PedestrianPlanner.h"
 #include "ai/population/onfoot/FootCharacterRecord.h"
-#include "ai/population/onfoot/OnFootGeometry.h"
+#include "core/maths/GroundPlaneGeometry.h"
 #include "ai/population/onfoot/OnFootOfficerAi.h"
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"

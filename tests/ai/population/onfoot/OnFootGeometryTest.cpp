@@ -1,5 +1,5 @@
 #include "ai/population/onfoot/FootControlStep.h"
-#include "ai/population/onfoot/OnFootGeometry.h"
+#include "core/maths/GroundPlaneGeometry.h"
 #include "ai/population/onfoot/OnFootSteering.h"
 
 #include <gtest/gtest.h>
