@@ -399,9 +399,8 @@ TEST(DeliveryClockRun, TheClockCountsDownBesideTheCarsConditionAndAtZeroDelivery
     using namespace delivery_clock_run;
     s_clock = ClockSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit, [] {
-        RegisterService(&CreateOnHeap<ClockScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit,
+                        [] { RegisterService(&CreateOnHeap<ClockScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
 
     const ClockSeen& run = s_clock;
