@@ -19,7 +19,8 @@ float FractionOf(EntityInstance& entity, float keep)
     {
     case EEntityTypeId_Vehicle:
     {
-        auto* const vehicle = static_cast<VehicleBody*>(entity.QueryInterface(EInterfaceKind_WorldObject));
+        // The instance's world object wraps the vehicle; the body is what the instance links.
+        VehicleBody* const vehicle = static_cast<VehicleInstanceSource&>(entity).GetVehicle();
         return vehicle != nullptr ? std::clamp(1.0f - vehicle->GetDamage(), 0.0f, 1.0f) : 0.0f;
     }
     case EEntityTypeId_Character:

@@ -2,7 +2,7 @@
 // started as its start wire will start it, and the car shows on the minimap with an arrow above it;
 // the player gets out of the red car, walks to Delivery's car and gets in on the keys, and the
 // drop-off's objective shows a green icon and a spinning ring at the north side; the mission timer
-// is set to 90 s counting down as its clock will set it, and the HUD reads 1:30.00, then 1:20.
+// is set to 90 s counting down as its clock nodes set it, and the HUD reads 1:30.00, then 1:20.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -240,7 +240,7 @@ public:
             if (in >= 1 + kObjectivesShowSteps)
             {
                 run.m_dropOffElement = ObjectivesHudShowsElementAt(EHudElementKind_Icon, kObjectivesDropOff);
-                // The clock node sets the timer to 90 s counting down and shows it.
+                // As Delivery's clock nodes set it: 90 s counting down, shown (its start is not run here).
                 MissionTimer* const timer = GetService<MissionTimer>(EWorldService_MissionTimer);
                 timer->SetStopped(true);
                 timer->SetCountUp(false);

@@ -3,11 +3,11 @@
 // of the red car and W, A, S, D walk it onto Delivery's marker: the mission starts (5), the restart
 // checkpoint holds the start's matrix and the snapshot has the player on foot. The player waits
 // beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
-// starts Delivery again with the player at its marker and one car at the kerb. The player walks
-// round to the car's door, F gets it in, and the arrows, steered from the car's pose, drive it
-// straight across the city to the north side within the 90 s: Delivery is completed (3), the lap
-// race is open (1) and its data asked for, no mission is being played, the checkpoint is gone and
-// the profile holds both statuses.
+// starts Delivery again with the player at its marker and one car at the kerb. The player lets the
+// cars coming by pass, walks round to the car's door, F gets it in, and the arrows, steered from the
+// car's pose, drive it straight across the city to the north side within the 90 s: Delivery is
+// completed (3), the lap race is open (1) and its data asked for, no mission is being played, the
+// checkpoint is gone and the profile holds both statuses.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/RespawnPoint.h"
@@ -71,6 +71,9 @@ constexpr int32_t kPhaseLimit = 20 * kStepsPerSecond;
 constexpr int32_t kClockLimit = 100 * kStepsPerSecond;
 /// The player gets in once the car stands, below this speed.
 constexpr float kStandingSpeed = 0.2f;
+/// A vehicle moving faster than this within this distance of Delivery's car is coming by.
+constexpr float kComingBy = 100.0f;
+constexpr float kMovingSpeed = 1.0f;
 /// The drive keeps the car below this speed, a pace at which it takes the ground's bumps.
 constexpr float kDriveSpeed = 22.0f;
 
@@ -163,6 +166,23 @@ int32_t CarsAtKerb()
     VehicleBody* found[8] = {};
     return vehicles != nullptr ? vehicles->FindVehiclesNear(Vector4{kKerbX, kStartY, kKerbZ, 1.0f}, found, 8, 2.0f)
                                : -1;
+}
+
+/// Whether a vehicle other than Delivery's car moves within kComingBy of it.
+bool CarComingBy()
+{
+    VehicleBody* const car = DeliveryCar();
+    const VehicleSystem* const vehicles = VehicleSystem::Get();
+    if (car == nullptr || vehicles == nullptr)
+        return false;
+    Vector4 at;
+    car->GetPosition(at);
+    VehicleBody* found[16] = {};
+    const int32_t count = vehicles->FindVehiclesNear(at, found, 16, kComingBy);
+    for (int32_t i = 0; i < count; ++i)
+        if (found[i] != car && std::fabs(found[i]->GetSpeed()) > kMovingSpeed)
+            return true;
+    return false;
 }
 
 /// The number the retry prompt shows, or -1 while it is hidden.
@@ -275,8 +295,10 @@ public:
             break;
         }
         case EPhase_Retried:
-            // A moment for the world to settle round the restart, then round to the car's door.
-            if (in >= kSettleSteps)
+            // A moment for the world to settle round the restart; then, once no car is coming by (the
+            // demo's AI driver comes round the ring past the start and may cut over the kerb into
+            // the car as the player gets in), round to the car's door.
+            if (in >= kSettleSteps && !CarComingBy())
             {
                 m_driveFrom = steps;
                 NextScriptPhase(run, steps, EPhase_ToDoor);

@@ -3,6 +3,7 @@
 #include "core/registry/ServiceTable.h"
 #include "ui/hud/OverlayManager.h"
 #include "render/core/RenderView.h"
+#include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/ui/hud/OverlayTestFiles.h"
 #include "ui/hud/DigitDisplay.h"
 #include "ui/hud/HudBar.h"
@@ -13,6 +14,7 @@
 #include "ui/hud/RollingDigitCounter.h"
 #include "ui/hud/OverlaySet.h"
 #include "ui/hud/WarningGauge.h"
+#include "world/EntityInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,46 @@ TEST_F(HudItemSetTest, ABarShowsItsPercentClampedToEmptyAndFull)
     EXPECT_EQ(m_set.FindSprite(140)->m_width, 0.0f);
     m_hud.SetItemValues(96, 40, 0, 0, 0);
     EXPECT_FLOAT_EQ(m_set.FindSprite(141)->m_width, fullWidth * 0.4f);
+}
+
+/// A vehicle body of a given damage.
+class DamagedBody final : public LeastVehicleBody
+{
+public:
+    float m_damage = 0.0f;
+    float GetDamage() override { return m_damage; }
+};
+
+/// A mission's vehicle instance: it links a body, while its world object (kind 0) is a wrapper of
+/// its own, never the body.
+class LinkedVehicleInstance final : public VehicleInstanceSource
+{
+public:
+    VehicleBody* m_body = nullptr;
+    int32_t m_wrapper = 0;
+    VehicleBody* GetVehicle() const override { return m_body; }
+    void* QueryInterface(int32_t kind) override { return kind == EInterfaceKind_WorldObject ? &m_wrapper : nullptr; }
+};
+
+TEST_F(HudItemSetTest, ABarAttachedToAVehicleInstanceShowsItsLinkedBodysConditionAndNoneWithoutABody)
+{
+    DamagedBody body;
+    body.m_damage = 0.25f;
+    LinkedVehicleInstance car;
+    car.m_body = &body;
+    m_hud.AttachItem(95, &car, nullptr);
+    EXPECT_TRUE(m_hud.IsItemAttached(95));
+    EXPECT_EQ(m_hud.GetItemValue(95), 75);
+    body.m_damage = 0.6f;
+    m_hud.GetBar(0)->UpdateFromEntity(nullptr);
+    EXPECT_EQ(m_hud.GetItemValue(95), 40) << "it follows the damage";
+    body.m_damage = 1.5f;
+    m_hud.GetBar(0)->UpdateFromEntity(nullptr);
+    EXPECT_EQ(m_hud.GetItemValue(95), 0) << "clamped to empty";
+    car.m_body = nullptr;
+    m_hud.SetItemValues(95, 50, 0, 0, 0);
+    m_hud.GetBar(0)->UpdateFromEntity(nullptr);
+    EXPECT_EQ(m_hud.GetItemValue(95), 0) << "an instance without its vehicle";
 }
 
 TEST_F(HudItemSetTest, TheNumericReadOutShowsAHundredthOfItsValueInWholesAndHundredths)
