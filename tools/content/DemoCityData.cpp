@@ -1,5 +1,7 @@
 #include "tools/content/DemoCityData.h"
 
+#include "tools/content/DemoGarageData.h"
+
 #include "ai/population/roads/RoadNetworkFormat.h"
 
 #include "core/files/ChunkArchiveWriter.h"
@@ -660,6 +662,16 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 if (table.FindModel(name) < 0)
                     return "look-up model " + name + " is not listed above it";
                 table.m_lookups.emplace_back(uint16_t(lookupKey), name);
+                return std::string();
+            }
+            if (key == "Garage")
+            {
+                int32_t index = -1;
+                if (!(words >> index))
+                    return std::string("a garage needs its index in the garage table");
+                std::string problem;
+                if (!DemoGarageData::AddGarage(table, index, problem))
+                    return problem;
                 return std::string();
             }
             if (key == "Building" || key == "Barrier")
