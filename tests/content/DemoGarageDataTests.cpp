@@ -7,13 +7,16 @@
 #include "tools/content/DemoGarageData.h"
 #include "tools/content/DemoMusicData.h"
 #include "tools/content/DemoVehicleData.h"
+#include "tools/content/MenuSourceReader.h"
 #include "vehicles/HandlingBlock.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleHandlingFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -180,4 +183,58 @@ TEST(DemoGarageModelsTest, TheGarageMusicIsBuilt)
         found += std::string(track.m_path) == "MUSIC\\G.XA" || std::string(track.m_path) == "MUSIC\\H.XA";
     EXPECT_EQ(found, 2);
 }
+} // namespace
+
+namespace
+{
+/// The menu's source, read.
+MenuSource ReadGarageMenu(const char* menu)
+{
+    std::string relative = menu;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::ifstream file(std::string(TAMSOL_DATA_SRC_DIR) + "/" + relative + ".menu");
+    std::stringstream text;
+    text << file.rdbuf();
+    MenuSource source;
+    std::string error;
+    EXPECT_TRUE(MenuSourceReader::Read(text.str(), source, error)) << menu << ": " << error;
+    return source;
+}
+
+/// The screen record of the name (names keep 8 characters), or null.
+const std::vector<uint8_t>* FindScreen(const MenuSource& source, const std::string& name)
+{
+    for (const MenuScreenSource& screen : source.m_layout.m_screens)
+    {
+        const std::string stored(reinterpret_cast<const char*>(screen.m_record.data()),
+                                 strnlen(reinterpret_cast<const char*>(screen.m_record.data()), 8));
+        if (stored == name.substr(0, 8))
+            return &screen.m_record;
+    }
+    return nullptr;
+}
+
+class DemoGarageMenuTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DemoGarageMenuTest, HoldsEveryScreenTheGarageOpens)
+{
+    const MenuSource source = ReadGarageMenu(GetParam());
+    for (const char* name : {"Main",    "Dialog",    "VehSel",  "vCat",    "NoCar",   "NoEntry", "Already",
+                             "BuyConf", "Damaged",   "NotEnou", "Overwrite", "Loading", "Telepor", "Perform",
+                             "P_Suspe", "P_Engin",   "P_Nitro", "Accesso", "BuyAmmo", "MaxAmmo", "PS_Colo",
+                             "PS_Resp", "Bodywor",   "StdBody", "OnAlrea"})
+        EXPECT_NE(FindScreen(source, name), nullptr) << GetParam() << " " << name;
+    // The first screen is the main page, and Escape there asks to leave instead of closing the
+    // menu: its back event is the garage's and the menu's own going back is off.
+    ASSERT_FALSE(source.m_layout.m_screens.empty());
+    const std::vector<uint8_t>& main = source.m_layout.m_screens[source.m_layout.m_firstScreen].m_record;
+    EXPECT_STREQ(reinterpret_cast<const char*>(main.data()), "Main");
+    EXPECT_STREQ(reinterpret_cast<const char*>(main.data() + 40), "ve_quit_oncancel");
+    EXPECT_EQ(main[82], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Eras, DemoGarageMenuTest,
+                         ::testing::Values(DemoGarageData::kMenuNow, DemoGarageData::kMenuThen));
 } // namespace

@@ -26,6 +26,10 @@ inline constexpr const char* kSideWallModel = "GarageSideWall";
 inline constexpr const char* kBackWallModel = "GarageBackWall";
 inline constexpr const char* kRoofModel = "GarageRoof";
 
+/// The garage's pages in each era (the level records' "VEditMenu").
+inline constexpr const char* kMenuNow = "GUI\\VEGarageNow";
+inline constexpr const char* kMenuThen = "GUI\\VEGarageThen";
+
 /// The middle of garage `index`'s door opening, on the ground (x, z).
 std::pair<float, float> DoorPoint(int32_t index);
 /// Adds garage `index`'s pieces to the table's buildings; false with a reason when the table lacks
