@@ -226,13 +226,11 @@ TEST_P(DemoGarageMenuTest, HoldsEveryScreenTheGarageOpens)
                              "P_Suspe", "P_Engin",   "P_Nitro", "Accesso", "BuyAmmo", "MaxAmmo", "PS_Colo",
                              "PS_Resp", "Bodywor",   "StdBody", "OnAlrea"})
         EXPECT_NE(FindScreen(source, name), nullptr) << GetParam() << " " << name;
-    // The first screen is the main page, and Escape there asks to leave instead of closing the
-    // menu: its back event is the garage's and the menu's own going back is off.
+    // The first screen is the main page, and Escape there asks whether to leave.
     ASSERT_FALSE(source.m_layout.m_screens.empty());
     const std::vector<uint8_t>& main = source.m_layout.m_screens[source.m_layout.m_firstScreen].m_record;
     EXPECT_STREQ(reinterpret_cast<const char*>(main.data()), "Main");
     EXPECT_STREQ(reinterpret_cast<const char*>(main.data() + 40), "ve_quit_oncancel");
-    EXPECT_EQ(main[82], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Eras, DemoGarageMenuTest,

@@ -447,10 +447,15 @@ void AddOccluders(const Table& table, const Placement& placement, OccluderSetSpe
     };
     const float hx = model.m_halfX - kOccluderInset;
     const float hz = model.m_halfZ - kOccluderInset;
-    spec.m_outlines.push_back(
-        {world(-hx, placement.m_y, 0.0f), world(hx, placement.m_y, 0.0f), world(hx, top, 0.0f), world(-hx, top, 0.0f)});
-    spec.m_outlines.push_back(
-        {world(0.0f, placement.m_y, -hz), world(0.0f, placement.m_y, hz), world(0.0f, top, hz), world(0.0f, top, -hz)});
+    // A box too flat or too thin for its inset plane (a floor, a mat) hides nothing.
+    if (top <= placement.m_y)
+        return;
+    if (hx > 0.0f)
+        spec.m_outlines.push_back({world(-hx, placement.m_y, 0.0f), world(hx, placement.m_y, 0.0f),
+                                   world(hx, top, 0.0f), world(-hx, top, 0.0f)});
+    if (hz > 0.0f)
+        spec.m_outlines.push_back({world(0.0f, placement.m_y, -hz), world(0.0f, placement.m_y, hz),
+                                   world(0.0f, top, hz), world(0.0f, top, -hz)});
 }
 
 Vector4 Corner(float x, float y, float z)

@@ -207,8 +207,6 @@ private:
             options.m_defaultFocus = std::atoi(keys["focus"].c_str());
         options.m_bytes80to88[0] = uint8_t(std::atoi(keys["no-history"].c_str()));
         options.m_bytes80to88[1] = uint8_t(std::atoi(keys["clears-history"].c_str()));
-        // A screen whose back event goes back by itself keeps Escape from going back as well.
-        options.m_bytes80to88[2] = uint8_t(std::atoi(keys["ignores-back"].c_str()));
         MenuScreenSource screen;
         screen.m_record = MenuLayoutWriter::ScreenRecord(line.m_words[1], options);
         screen.m_rows.emplace_back();

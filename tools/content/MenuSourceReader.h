@@ -19,7 +19,6 @@ struct MenuSource
 ///   design W H | picture INDEX AARRGGBB | animation OP0 OP1 DUR0 DUR1 VAL0 VAL1
 ///   string ID ENG|FRE|GER TEXT (\uXXXX escapes)
 ///   screen NAME [enter=E] [back=E] [background=N] [focus=N] [clears-history=1] [no-history=1]
-///          [ignores-back=1]
 ///   KIND X Y W H [key=value...]     a widget of the screen (picture, text, bar, movie, group)
 ///   group X Y W H [...] / row / widgets / end
 /// Widget keys: colour=r,g,b,a picture= text= style= intro= loop= outro= cells= gap= background=
