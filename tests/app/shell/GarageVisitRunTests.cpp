@@ -409,6 +409,8 @@ struct SavedFields
     int32_t m_money = -1;
     VehicleSetup m_setup;
     uint32_t m_modelWord = 0;
+    /// The word "tamsol-data profile" prints as the slot's fitted parts.
+    uint32_t m_fittedParts = 0;
 };
 
 /// The level list forcing `level` at once, in place of the run's usual one.
@@ -441,6 +443,8 @@ SavedFields ReadSave(const std::vector<uint8_t>& bytes, int slot)
     const size_t slotOffset = SavePayloadLayout::kGarage + GarageLayout::SlotOffset(slot);
     fields.m_modelWord = LoadU32(payload, slotOffset + GarageLayout::kModelWord);
     std::memcpy(static_cast<void*>(&fields.m_setup), payload + slotOffset + GarageLayout::kSetup, sizeof(VehicleSetup));
+    constexpr size_t kFittedParts = 32;
+    fields.m_fittedParts = LoadU32(payload, slotOffset + GarageLayout::kSetup + kFittedParts);
     fields.m_read = true;
     return fields;
 }
@@ -481,5 +485,6 @@ TEST(GarageVisitRunTest, TheCarDrivesInBuysSpringsDrivesOutTunedAndTheSaveKeepsT
     EXPECT_EQ(saved.m_money, kStartMoney - kSpringsPrice);
     EXPECT_EQ(saved.m_modelWord & 0xFFF, s_garageSeen.m_playerModel);
     EXPECT_TRUE(saved.m_setup.HasPart(240, kSprings)) << "the slot keeps the springs";
+    EXPECT_EQ(saved.m_fittedParts, saved.m_setup.GetFittedParts()) << "as the profile command prints them";
     LevelData::Get().Reset();
 }
