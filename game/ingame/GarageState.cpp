@@ -361,8 +361,12 @@ void GarageState::UpdatePreview()
     const bool loaded =
         edited || spooler == nullptr || spooler->IsLoaded(GarageData::kVehicleKind, uint16_t(m_selection));
     const float heading = GarageData::GetGarageHeading(m_garage) * (kPi / 180.0f);
-    if (loaded && editor.ShowPreview(m_selection, GarageData::GetGaragePosition(m_garage), heading))
+    const Vector4 spot = GarageData::GetGaragePosition(m_garage);
+    if (loaded && editor.ShowPreview(m_selection, spot, heading))
     {
+        // The preview stands on the turntable's spot with the garage's heading, the car the
+        // player came in with too (it stood at the door).
+        GetRelocationPlayer().SetVehicleAtRest(editor.GetPreviewVehicle(), Upright(heading, spot), spot, true);
         m_turntable.SetVehicle(editor.GetPreviewVehicle());
         GarageFlags::SetTurntableShown(true);
         if (m_loadingOpened)

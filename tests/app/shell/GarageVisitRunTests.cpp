@@ -39,6 +39,7 @@ struct GarageRunSeen
     GarageWalkSeen m_walk;
     uint32_t m_playerModel = 0;
     uint32_t m_previewModel = 0;
+    float m_previewFromTurntable = -1.0f;
     int32_t m_moneyAfterPurchase = -1;
     int m_slot = -1;
     bool m_slotHasSprings = false;
@@ -81,6 +82,8 @@ private:
             {
                 s_garageSeen.m_playerModel = ModelOf(editor.GetVehicle());
                 s_garageSeen.m_previewModel = ModelOf(editor.GetPreviewVehicle());
+                s_garageSeen.m_previewFromTurntable =
+                    DistanceTo(editor.GetPreviewVehicle(), GarageTable::kGarages[kGarage].m_position);
             }
             if (Settled() && FocusOn(kGarageMenu, kGaragePerformance))
             {
@@ -244,6 +247,8 @@ TEST(GarageVisitRunTest, TheCarDrivesInBuysSpringsDrivesOutTunedAndTheSaveKeepsT
     EXPECT_TRUE(walk.m_inGarage);
     EXPECT_NE(s_garageSeen.m_playerModel, 0u);
     EXPECT_EQ(s_garageSeen.m_previewModel, s_garageSeen.m_playerModel) << "the turntable shows the player's car";
+    EXPECT_GE(s_garageSeen.m_previewFromTurntable, 0.0f);
+    EXPECT_LT(s_garageSeen.m_previewFromTurntable, 0.5f) << "on the turntable's spot";
     EXPECT_EQ(s_garageSeen.m_moneyAfterPurchase, kStartMoney - kSpringsPrice);
     EXPECT_GE(s_garageSeen.m_slot, 1);
     EXPECT_TRUE(s_garageSeen.m_slotHasSprings);
