@@ -36,6 +36,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelTable.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
@@ -366,7 +367,12 @@ void GarageState::UpdatePreview()
     {
         // The preview stands on the turntable's spot with the garage's heading, the car the
         // player came in with too (it stood at the door).
-        GetRelocationPlayer().SetVehicleAtRest(editor.GetPreviewVehicle(), Upright(heading, spot), spot, true);
+        VehicleBody* const preview = editor.GetPreviewVehicle();
+        GetRelocationPlayer().SetVehicleAtRest(preview, Upright(heading, spot), spot, true);
+        // No world step runs in the garage: the drawn car takes its new place at once instead of
+        // blending from where it stood.
+        if (VehicleDynamics* dynamics = preview->GetDynamics())
+            dynamics->RefreshFromBody(false);
         m_turntable.SetVehicle(editor.GetPreviewVehicle());
         GarageFlags::SetTurntableShown(true);
         if (m_loadingOpened)

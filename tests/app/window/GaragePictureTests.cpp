@@ -1,8 +1,9 @@
 // The garage on SDL and OpenGL, the other backends null, with a clock that moves one game tick a
-// frame: the car driven into the north garage by the player's keys; the money read-out's digits
-// change when springs are bought, and three presses of the paint page's "Red +" raise the red of
-// the car's base colour by three steps. The pixel at the screen's middle is read before and after
-// the presses (the car's paint there is not checked yet: the car does not show on the turntable).
+// frame: the car driven into the north garage by the player's keys stands on its turntable at the
+// screen's middle; the money read-out's digits change when springs are bought, and three presses
+// of the paint page's "Red +" raise the red of the car's base colour by three steps. (The car is
+// drawn in its model's colour: the pixel is read before and after the presses, its paint is not
+// compared yet.)
 #include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceRegistry.h"
@@ -226,6 +227,10 @@ void RunAndLook()
     EXPECT_GE(s_seen.m_moneyAfter.m_pixels, kLeastInk);
     EXPECT_GT(MenuInkColumnDifference(s_seen.m_moneyBefore, s_seen.m_moneyAfter), 0.0f)
         << "other digits after the purchase";
+    // The car stands on the turntable at the screen's middle: the pixel there is its red body
+    // (the demo car's model is drawn red), not the garage's grey floor and walls behind it.
+    EXPECT_GT(s_seen.m_middle[0], 2 * s_seen.m_middle[1]) << Text(s_seen.m_middle);
+    EXPECT_GT(s_seen.m_middle[0], 2 * s_seen.m_middle[2]) << Text(s_seen.m_middle);
     // Each press steps the red by twice the button's step of 10.
     EXPECT_EQ(s_seen.m_paintAfterRed[0], std::min(255, s_seen.m_paint[0] + kRedPresses * 20))
         << Text(s_seen.m_paint) << " then " << Text(s_seen.m_paintAfterRed) << "; middle pixel "
@@ -235,7 +240,7 @@ void RunAndLook()
 }
 } // namespace GaragePicture
 
-TEST(GaragePicture, TheMoneyDigitsChangeWithAPurchaseAndRedPlusReddensTheCar)
+TEST(GaragePicture, TheCarStandsInTheMiddleTheMoneyDigitsChangeAndRedPlusReddensItsPaint)
 {
     GaragePicture::RunAndLook();
 }
