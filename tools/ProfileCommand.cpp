@@ -113,6 +113,17 @@ int RunProfileCommand(int argc, char** argv)
     std::printf("pickups era 0: %u\n", unsigned(payload[kPickupCount[0]]));
     std::printf("pickups era 1: %u\n", unsigned(payload[kPickupCount[1]]));
     std::printf("stored vehicles: %d\n", stored);
+    // Each stored vehicle: its model word and the fitted-parts word of its set-up (after the set-up's
+    // kind, its six tuning factors and its boost time).
+    constexpr size_t kFittedParts = 32;
+    for (int slot = 1; slot < GarageLayout::kSlotCount; ++slot)
+    {
+        const size_t offset = SavePayloadLayout::kGarage + GarageLayout::SlotOffset(slot);
+        const uint32_t word = LoadU32(payload, offset + GarageLayout::kModelWord);
+        if (word != GarageLayout::kEmptyModelWord)
+            std::printf("garage slot %d: model word %u, fitted parts 0x%08X\n", slot, word,
+                        LoadU32(payload, offset + GarageLayout::kSetup + kFittedParts));
+    }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -7,7 +7,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
 run(profile "${SAVES}/full.QVRSave")
 if(NOT run_code EQUAL 0 OR NOT run_err STREQUAL "" OR NOT run_out MATCHES "\nmoney: 654321\n" OR
    NOT run_out MATCHES "\ncollected vehicles: 224\n" OR NOT run_out MATCHES "\nstored vehicles: 19\n" OR
-   NOT run_out MATCHES "\ncompleted missions: 256\n" OR NOT run_out MATCHES "\npayload size: 37300\n")
+   NOT run_out MATCHES "\ncompleted missions: 256\n" OR NOT run_out MATCHES "\npayload size: 37300\n" OR
+   NOT run_out MATCHES "\ngarage slot [0-9]+: model word [0-9]+, fitted parts 0x[0-9A-F]+\n")
   fail("full save: exit ${run_code} [${run_err}] [${run_out}]")
 endif()
 foreach(name fresh limits)

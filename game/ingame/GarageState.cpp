@@ -15,6 +15,7 @@
 #include "game/flow/FlowServices.h"
 #include "game/flow/GameFlowStates.h"
 #include "game/garage/GarageAccount.h"
+#include "game/garage/GarageCategories.h"
 #include "game/garage/GarageData.h"
 #include "game/garage/GarageEditor.h"
 #include "game/garage/GarageExitFade.h"
@@ -35,6 +36,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelTable.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
@@ -61,17 +63,8 @@ const char* After(const char* name, const char* prefix)
     return std::strncmp(name, prefix, length) == 0 ? name + length : nullptr;
 }
 
-/// The models of each vehicle category, in browsing order (-1 empty).
-constexpr int16_t kCategoryLists[GarageState::kCategoryCount][GarageState::kCategoryEntries] = {
-    {59, 46, 50, 51, 75, 49, 21, 25, 5, 89, 31, 42, 52, 55, 57, 66, 86, 84, -1, -1},
-    {60, 24, 17, 80, 28, 81, 13, 87, 95, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {62, 32, 19, 0, 34, 38, 64, 71, 73, 85, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {58, 70, 69, 56, 76, 14, 88, 16, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {29, 26, 77, 22, 11, 9, 78, 43, 67, 3, 61, 45, 96, 97, -1, -1, -1, -1, -1, -1},
-    {79, 18, 82, 44, 2, 90, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {65, 68, 72, 74, 1, 30, 33, 35, 37, 39, 41, 48, 54, 63, 4, 10, 20, 15, 23, 27},
-    {47, 53, 40, 12, 36, 93, 94, 92, 91, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-};
+/// The models of each vehicle category (the lists are the garage's, by category byte).
+constexpr const auto& kCategoryLists = GarageCategories::kLists;
 
 /// The category pages by name; the index is the model table's category byte.
 constexpr const char* kCategoryNames[GarageState::kCategoryCount] = {"commercial", "utility", "muscle",     "4doors",
@@ -369,8 +362,17 @@ void GarageState::UpdatePreview()
     const bool loaded =
         edited || spooler == nullptr || spooler->IsLoaded(GarageData::kVehicleKind, uint16_t(m_selection));
     const float heading = GarageData::GetGarageHeading(m_garage) * (kPi / 180.0f);
-    if (loaded && editor.ShowPreview(m_selection, GarageData::GetGaragePosition(m_garage), heading))
+    const Vector4 spot = GarageData::GetGaragePosition(m_garage);
+    if (loaded && editor.ShowPreview(m_selection, spot, heading))
     {
+        // The preview stands on the turntable's spot with the garage's heading, the car the
+        // player came in with too (it stood at the door).
+        VehicleBody* const preview = editor.GetPreviewVehicle();
+        GetRelocationPlayer().SetVehicleAtRest(preview, Upright(heading, spot), spot, true);
+        // No world step runs in the garage: the drawn car takes its new place at once instead of
+        // blending from where it stood.
+        if (VehicleDynamics* dynamics = preview->GetDynamics())
+            dynamics->RefreshFromBody(false);
         m_turntable.SetVehicle(editor.GetPreviewVehicle());
         GarageFlags::SetTurntableShown(true);
         if (m_loadingOpened)

@@ -263,7 +263,7 @@ Vector4 WheelSeatPoint(const CarSize& size, const VehiclePiece& roof)
 }
 
 /// The paint of a car's body parts: the player's car red, the parked car blue, the traffic's saloon
-/// green, its van white and the police van dark blue.
+/// green, its van white, the police van dark blue and the garage's race car yellow.
 uint32_t PaintOf(uint16_t id)
 {
     switch (id)
@@ -276,6 +276,8 @@ uint32_t PaintOf(uint16_t id)
         return 0xFFE4E4DCu;
     case kPoliceVan:
         return 0xFF1E2A48u;
+    case kGarageRacer:
+        return 0xFFE8C020u;
     default:
         return 0xFFC02828u;
     }

@@ -37,6 +37,8 @@ inline constexpr CarSize kDemoSaloonSize{4.7f, 1.8f, 1.15f, 2.95f, 1.5f, 0.35f, 
 inline constexpr CarSize kDemoVanSize{5.0f, 1.9f, 1.75f, 3.1f, 1.6f, 0.38f, 2.24f, 1.7f};
 /// The police's heavy van: longer, wider and taller than the traffic's, boxed behind the cab.
 inline constexpr CarSize kPoliceVanSize{5.6f, 2.0f, 1.95f, 3.4f, 1.7f, 0.4f, 2.5f, 1.9f};
+/// The race car the garage stores: longer, wider and lower than the demo car, on bigger wheels.
+inline constexpr CarSize kDemoRacerSize{4.6f, 1.9f, 1.1f, 2.9f, 1.6f, 0.36f, 1.3f, 0.7f};
 
 /// The size of a car the generator builds, by model id.
 constexpr const CarSize& CarSizeOf(uint16_t id)
@@ -49,6 +51,8 @@ constexpr const CarSize& CarSizeOf(uint16_t id)
         return kDemoVanSize;
     case kPoliceVan:
         return kPoliceVanSize;
+    case kGarageRacer:
+        return kDemoRacerSize;
     default:
         return kDemoCarSize;
     }

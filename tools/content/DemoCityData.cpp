@@ -1,5 +1,7 @@
 #include "tools/content/DemoCityData.h"
 
+#include "tools/content/DemoGarageData.h"
+
 #include "ai/population/roads/RoadNetworkFormat.h"
 
 #include "core/files/ChunkArchiveWriter.h"
@@ -445,10 +447,15 @@ void AddOccluders(const Table& table, const Placement& placement, OccluderSetSpe
     };
     const float hx = model.m_halfX - kOccluderInset;
     const float hz = model.m_halfZ - kOccluderInset;
-    spec.m_outlines.push_back(
-        {world(-hx, placement.m_y, 0.0f), world(hx, placement.m_y, 0.0f), world(hx, top, 0.0f), world(-hx, top, 0.0f)});
-    spec.m_outlines.push_back(
-        {world(0.0f, placement.m_y, -hz), world(0.0f, placement.m_y, hz), world(0.0f, top, hz), world(0.0f, top, -hz)});
+    // A box too flat or too thin for its inset plane (a floor, a mat) hides nothing.
+    if (top <= placement.m_y)
+        return;
+    if (hx > 0.0f)
+        spec.m_outlines.push_back({world(-hx, placement.m_y, 0.0f), world(hx, placement.m_y, 0.0f),
+                                   world(hx, top, 0.0f), world(-hx, top, 0.0f)});
+    if (hz > 0.0f)
+        spec.m_outlines.push_back({world(0.0f, placement.m_y, -hz), world(0.0f, placement.m_y, hz),
+                                   world(0.0f, top, hz), world(0.0f, top, -hz)});
 }
 
 Vector4 Corner(float x, float y, float z)
@@ -660,6 +667,16 @@ bool ParseTable(const std::string& text, Table& table, std::string& error)
                 if (table.FindModel(name) < 0)
                     return "look-up model " + name + " is not listed above it";
                 table.m_lookups.emplace_back(uint16_t(lookupKey), name);
+                return std::string();
+            }
+            if (key == "Garage")
+            {
+                int32_t index = -1;
+                if (!(words >> index))
+                    return std::string("a garage needs its index in the garage table");
+                std::string problem;
+                if (!DemoGarageData::AddGarage(table, index, problem))
+                    return problem;
                 return std::string();
             }
             if (key == "Building" || key == "Barrier")

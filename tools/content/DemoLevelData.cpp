@@ -1,5 +1,7 @@
 #include "tools/content/DemoLevelData.h"
 
+#include "tools/content/DemoGarageData.h"
+
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/files/ChunkKinds.h"
 #include "core/files/FourCC.h"
@@ -44,6 +46,8 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     std::string text = std::string("LEVEL ") + Quoted(kLevelId) + ", " + Quoted(kLayoutPath) + "\n";
     text += std::string("    Era ") + Quoted(era) + "\n";
     text += std::string("    PauseMenu ") + Quoted(pauseMenu) + "\n";
+    text += std::string("    VEditMenu ") +
+            Quoted(std::string(era) == "Now" ? DemoGarageData::kMenuNow : DemoGarageData::kMenuThen) + "\n";
     if (forcedStart)
         text += "    ENABLE ForceStart\n";
     text += "    StartPosition " + Numbers(DemoRing::kStartPosition) + "\n";

@@ -1,5 +1,7 @@
 #include "tools/content/DemoVehicleData.h"
 
+#include "tools/content/DemoGarageData.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -83,11 +85,18 @@ std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id)
     // Mass, the first paint colour and the top speed differ between the cars. A crushed front or
     // rear shortens the collision box by up to 0.4 m. Both reverse no faster than a car does
     // (mph): the default block's reverse top speed is beyond any speed the car reaches.
-    if (id == kBlobHandlingCar)
-        return {{0, Float(1350.0f)}, {38, Float(0.4f)},   {39, Float(0.4f)},
-                {142, 0xC02828FFu},  {160, Float(95.0f)}, {187, Float(kReverseTopSpeedMph)}};
-    return {{0, Float(1180.0f)}, {38, Float(0.4f)},   {39, Float(0.4f)},
-            {142, 0x2850B4FFu},  {160, Float(80.0f)}, {187, Float(kReverseTopSpeedMph)}};
+    // The garage's values (upgrades, paint, preview camera, stats bars) follow.
+    std::vector<std::pair<uint32_t, uint32_t>> entries =
+        id == kBlobHandlingCar
+            ? std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1350.0f)}, {38, Float(0.4f)},
+                                                         {39, Float(0.4f)},   {142, 0xC02828FFu},
+                                                         {160, Float(95.0f)}, {187, Float(kReverseTopSpeedMph)}}
+            : std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1180.0f)}, {38, Float(0.4f)},
+                                                         {39, Float(0.4f)},   {142, 0x2850B4FFu},
+                                                         {160, Float(80.0f)}, {187, Float(kReverseTopSpeedMph)}};
+    const std::vector<std::pair<uint32_t, uint32_t>> garage = DemoGarageData::GarageHandling(id);
+    entries.insert(entries.end(), garage.begin(), garage.end());
+    return entries;
 }
 
 std::vector<uint8_t> BuildHandlingBlob(uint16_t id)

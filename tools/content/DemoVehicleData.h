@@ -20,7 +20,8 @@ struct VehicleRow
     const char* m_name;
     uint8_t m_class;
     uint16_t m_flags;
-    /// The character group its drivers come from (model record byte 1).
+    /// The model's category byte (model record byte 1): the garage's vehicle category that lists
+    /// the id, which also picks the character group of the traffic's drivers.
     uint8_t m_occupantGroup = 0;
 };
 
@@ -37,6 +38,8 @@ inline constexpr uint16_t kTrailer = 22;
 inline constexpr uint16_t kTank = 23;
 /// The police's heavy van, sent at high felony in both eras.
 inline constexpr uint16_t kPoliceVan = 89;
+/// The race car the garage stores on the first visit.
+inline constexpr uint16_t kGarageRacer = 47;
 /// The layout ids of the cars' and the bike's models: the id of their undrawn first node, which
 /// picks the seat animation set (10 for the cars, 6 for the bike).
 inline constexpr uint16_t kCarLayoutId = 0;
@@ -44,17 +47,17 @@ inline constexpr uint16_t kBikeLayoutId = 9;
 /// The model node (kind 3) whose place is a vehicle's hitch point.
 inline constexpr uint16_t kHitchLocatorId = 44;
 inline constexpr VehicleRow kVehicles[] = {
-    {kPlayerCarNow, "DemoNow", 1, 0x02}, {kPlayerCarThen, "DemoThen", 1, 0x02},
-    {kParkedCar, "DemoParked", 1, 0x02}, {kDemoBike, "DemoBike", 3, 0x02},
-    {kTruck, "DemoTruck", 5, 0x10},      {kTrailer, "DemoTrailer", 6, 0x10},
-    {kTank, "DemoTank", 13, 0x50},
-    {kDemoSaloon, "DemoSaloon", 1, 0x02, 0}, {kDemoVan, "DemoVan", 1, 0x02, 2},
-    {kPoliceVan, "DemoPoliceVan", 1, 0x02, 0},
+    {kPlayerCarNow, "DemoNow", 1, 0x02, 4},        {kPlayerCarThen, "DemoThen", 1, 0x02, 4},
+    {kParkedCar, "DemoParked", 1, 0x02, 7},        {kDemoBike, "DemoBike", 3, 0x02, 6},
+    {kTruck, "DemoTruck", 5, 0x10, 0},             {kTrailer, "DemoTrailer", 6, 0x10, 4},
+    {kTank, "DemoTank", 13, 0x50, 6},              {kDemoSaloon, "DemoSaloon", 1, 0x02, 1},
+    {kDemoVan, "DemoVan", 1, 0x02, 3},             {kPoliceVan, "DemoPoliceVan", 1, 0x02, 0},
+    {kGarageRacer, "DemoRacer", 1, 0x00, 7},
 };
 /// The vehicles whose models the vehicle package holds.
 inline constexpr uint16_t kPackagedVehicles[] = {kPlayerCarNow, kPlayerCarThen, kParkedCar, kDemoBike, kTruck,
                                                 kTrailer,      kTank,          kDemoSaloon, kDemoVan,
-                                                kPoliceVan};
+                                                kPoliceVan,    kGarageRacer};
 /// The player cars' reverse top speed (mph, handling value 187).
 inline constexpr float kReverseTopSpeedMph = 20.0f;
 /// The car whose handling comes as a blob of the level data, and the one whose handling is a file.

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -207,14 +208,20 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         EXPECT_EQ(tree.GetRootSize(), DemoGroundData::kRegionSize);
 
         // Two occluders through the middle of each building (and each upright wall of the underpass's
-        // ramps), inside it; props, barrier arms, signs and the ramps' tilted decks have none.
+        // ramps), inside it, 0.1 m in from its sides and top; props, barrier arms, signs, the ramps'
+        // tilted decks and boxes too flat for that (a garage's floor) have none.
         uint32_t buildings = 0;
+        uint32_t planes = 0;
         for (size_t p = tiles + props; p < placements.size(); ++p)
-            buildings += DemoBarrierData::IsBarrierModel(m_city, placements[p].m_model) ||
-                                 DemoSignData::IsSignModel(m_city, placements[p].m_model) ||
-                                 placements[p].m_tilt != 0.0f
-                             ? 0
-                             : 1;
+        {
+            if (DemoBarrierData::IsBarrierModel(m_city, placements[p].m_model) ||
+                DemoSignData::IsSignModel(m_city, placements[p].m_model) || placements[p].m_tilt != 0.0f)
+                continue;
+            ++buildings;
+            const DemoCityData::Model& model = m_city.m_models[placements[p].m_model];
+            if (model.m_height > 0.1f)
+                planes += (model.m_halfX > 0.1f ? 1u : 0u) + (model.m_halfZ > 0.1f ? 1u : 0u);
+        }
         ASSERT_EQ(block.m_entries.count(ChunkKind::kOccluders), buildings > 0 ? 1u : 0u) << region;
         if (buildings == 0)
             continue;
@@ -222,7 +229,7 @@ TEST_F(CityStaticFixture, EachRegionsInstancesQuadtreeAndOccludersReadBackAsTheT
         OccluderEntry occluders;
         ASSERT_EQ(OccluderData::Read(ocgd.Data(), uint32_t(ocgd.Size()), OccluderData::kVersionLatest, occluders),
                   EOccluderData_Ok);
-        EXPECT_EQ(occluders.m_count, 2 * buildings) << region;
+        EXPECT_EQ(occluders.m_count, planes) << region;
     }
 }
 
@@ -263,11 +270,25 @@ TEST_F(CityStaticFixture, EachCollisionRegionIsTakenByThePhysicsWorldAndStopsARa
             << "region " << region;
         keys.push_back(description.Data());
     }
-    // Rays down onto the buildings stop on their roofs; in the open they reach their length.
+    // Rays down onto the buildings stop on their roofs (a garage's floor under the garage's roof);
+    // in the open they reach their length.
+    const auto topAt = [this](float x, float z) {
+        float top = 0.0f;
+        for (const DemoCityData::Placement& other : m_city.m_buildings)
+        {
+            const DemoCityData::Model& model = m_city.m_models[other.m_model];
+            const bool turned = other.m_quarterTurns % 2 == 1;
+            const float halfX = turned ? model.m_halfZ : model.m_halfX;
+            const float halfZ = turned ? model.m_halfX : model.m_halfZ;
+            if (std::abs(x - other.m_x) <= halfX && std::abs(z - other.m_z) <= halfZ)
+                top = std::max(top, other.m_y + model.m_height);
+        }
+        return top;
+    };
     uint32_t roofs = 0;
     for (const DemoCityData::Placement& building : m_city.m_buildings)
     {
-        const float height = m_city.m_models[building.m_model].m_height;
+        const float height = topAt(building.m_x, building.m_z);
         const float fall = RayCastDistance(Vector4(building.m_x, 100.0f, building.m_z, 1.0f), Vector4(0, -1, 0, 0),
                                            99.0f, nullptr, 0x7FFF, 0, 0.0f, 0);
         if (fall < 99.0f)

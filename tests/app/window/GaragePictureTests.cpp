@@ -1,0 +1,246 @@
+// The garage on SDL and OpenGL, the other backends null, with a clock that moves one game tick a
+// frame: the car driven into the north garage by the player's keys stands on its turntable at the
+// screen's middle; the money read-out's digits change when springs are bought, and three presses
+// of the paint page's "Red +" raise the red of the car's base colour by three steps. (The car is
+// drawn in its model's colour: the pixel is read before and after the presses, its paint is not
+// compared yet.)
+#include "core/app/GameFlowFlags.h"
+#include "core/app/ViewportFractions.h"
+#include "core/registry/ServiceRegistry.h"
+#include "platform/choice/PlatformChoice.h"
+#include "render/device/RenderDevice.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GarageVisitKeys.h"
+#include "tests/support/app/ProgressSave.h"
+#include "tests/support/gl/GlDriverPin.h"
+#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/gl/MenuInk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace GaragePicture
+{
+using namespace GarageVisitKeys;
+
+constexpr double kSecondsPerFrame = 1.0 / 120.0;
+constexpr const char* kSaveName = "garage";
+constexpr int32_t kStartMoney = 5000;
+constexpr int32_t kSpringsPrice = 200;
+/// The paint page's parts page opens on "Body colour", the colour page on "Red +" (its tenth
+/// widget).
+constexpr int32_t kRedPlus = 10;
+constexpr int kRedPresses = 3;
+/// The money read-out's box on the main page (data-src/GUI/VEGarage*.menu) and its white ink.
+constexpr float kMoneyX = 0.35f;
+constexpr float kMoneyY = 0.07f;
+constexpr float kMoneyWidth = 0.3f;
+constexpr float kMoneyHeight = 0.04f;
+constexpr std::array<int, 3> kInk = {0xFF, 0xFF, 0xFF};
+constexpr int kInkTolerance = 60;
+constexpr int kLeastInk = 20;
+
+struct Seen
+{
+    GarageWalkSeen m_walk;
+    /// The car's base colour as the garage holds it, and the screen's middle pixel, before and
+    /// after the red presses.
+    std::array<int, 3> m_paint{};
+    std::array<int, 3> m_middle{};
+    std::array<int, 3> m_paintAfterRed{};
+    std::array<int, 3> m_middleAfterRed{};
+    MenuInk m_moneyBefore;
+    MenuInk m_moneyAfter;
+    int32_t m_moneyAfterPurchase = -1;
+    int m_pictures = 0;
+    bool m_quitPosted = false;
+};
+Seen s_seen;
+
+bool ReadFrame(PresentedFrame& frame)
+{
+    GraphicsDevice* const device = GetRenderDevice().GetDevice();
+    if (device == nullptr || !device->ReadPresentedFrame(frame) || frame.m_width == 0 || frame.m_height == 0)
+        return false;
+    ++s_seen.m_pictures;
+    return true;
+}
+
+std::array<int, 3> MiddlePixel()
+{
+    PresentedFrame frame;
+    if (!ReadFrame(frame))
+        return {-1, -1, -1};
+    const uint8_t* const pixel = &frame.m_rgba[(size_t(frame.m_height / 2) * frame.m_width + frame.m_width / 2) * 4];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+MenuInk MoneyInk()
+{
+    PresentedFrame frame;
+    if (!ReadFrame(frame))
+        return {};
+    return ReadMenuInk(frame, GetViewportTopFraction(), GetViewportHeightFraction(), kMoneyX, kMoneyY, kMoneyWidth,
+                       kMoneyHeight, kInk, kInkTolerance);
+}
+
+std::array<int, 3> Paint()
+{
+    const GarageEditor& editor = GarageEditor::Get();
+    return {editor.GetColourChannel(0), editor.GetColourChannel(1), editor.GetColourChannel(2)};
+}
+
+/// In the garage: the pictures of the car and the money; "Performance", "Suspension", "Springs",
+/// "Yes" and back to the main page; the money again; "Paint", "Body colour", three "Red +".
+class Script final : public GarageKeyScript
+{
+public:
+    Script() : GarageKeyScript(s_seen.m_walk) {}
+
+private:
+    enum EStep
+    {
+        EStep_Shown,
+        EStep_Buying,
+        EStep_BackToMain,
+        EStep_ToPaint,
+        EStep_Red,
+        EStep_Done,
+    };
+
+    void InGarage() override
+    {
+        switch (EStep(Step()))
+        {
+        case EStep_Shown:
+            if (Settled() && FocusOn(kGarageMenu, kGaragePerformance))
+            {
+                s_seen.m_moneyBefore = MoneyInk();
+                Tap(kReturn);
+                NextStep();
+            }
+            break;
+        case EStep_Buying:
+            if (Settled())
+            {
+                if (++m_presses < 4)
+                    Tap(kReturn);
+                else
+                {
+                    s_seen.m_moneyAfterPurchase = Money();
+                    m_presses = 0;
+                    NextStep();
+                }
+            }
+            break;
+        case EStep_BackToMain:
+            if (Settled())
+            {
+                if (ScreenOf(kGarageMenu) != "Main")
+                    Tap(kEscape);
+                else if (FocusOn(kGarageMenu, kGaragePaint))
+                {
+                    s_seen.m_moneyAfter = MoneyInk();
+                    Tap(kReturn);
+                    NextStep();
+                }
+            }
+            break;
+        case EStep_ToPaint:
+            // The parts page: "Body colour" opens the colour page, on "Red +".
+            if (Settled())
+            {
+                if (ScreenOf(kGarageMenu) == "PS_Colo" && Menus().GetFocus(kGarageMenu) == kRedPlus)
+                {
+                    s_seen.m_paint = Paint();
+                    s_seen.m_middle = MiddlePixel();
+                    Log("colour page");
+                    NextStep();
+                }
+                else if (++m_presses > 4)
+                {
+                    Log("no colour page");
+                    NextStep();
+                    NextStep();
+                }
+                else
+                    Tap(kReturn);
+            }
+            break;
+        case EStep_Red:
+            if (Settled())
+            {
+                if (m_reds++ < kRedPresses)
+                    Tap(kReturn);
+                else
+                {
+                    s_seen.m_paintAfterRed = Paint();
+                    s_seen.m_middleAfterRed = MiddlePixel();
+                    NextStep();
+                }
+            }
+            break;
+        case EStep_Done:
+            PostQuitOnce(s_seen.m_quitPosted);
+            break;
+        }
+    }
+
+    int m_presses = 0;
+    int m_reds = 0;
+};
+
+void* CreateScript()
+{
+    KeepGlDriverLoaded();
+    return static_cast<CountdownTimer*>(new Script());
+}
+
+std::string Text(const std::array<int, 3>& colour)
+{
+    return std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," + std::to_string(colour[2]);
+}
+
+void RunAndLook()
+{
+    s_seen = Seen{};
+    LevelData::Get().Reset();
+    GameFlowFlags::Get() = GameFlowFlags{};
+    PlatformParts parts = FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame);
+    StartWithSave(parts, kSaveName);
+    RunGameOverDemoTree(std::move(parts), "9000", [] { RegisterService(&CreateScript, EService_CountdownTimer); },
+                        [](MemoryHostFileSystem& tree) {
+                            ForceLevel(tree, kLevel);
+                            AddProgressSave(tree, kSaveName, {}, kStartMoney);
+                        });
+    GameFlowFlags::Get() = GameFlowFlags{};
+    LevelData::Get().Reset();
+
+    ASSERT_TRUE(s_seen.m_quitPosted) << "the script ran to its end\n" << s_seen.m_walk.m_log;
+    ASSERT_EQ(s_seen.m_pictures, 4) << s_seen.m_walk.m_log;
+    EXPECT_EQ(s_seen.m_moneyAfterPurchase, kStartMoney - kSpringsPrice);
+    EXPECT_GE(s_seen.m_moneyBefore.m_pixels, kLeastInk) << "the money shows";
+    EXPECT_GE(s_seen.m_moneyAfter.m_pixels, kLeastInk);
+    EXPECT_GT(MenuInkColumnDifference(s_seen.m_moneyBefore, s_seen.m_moneyAfter), 0.0f)
+        << "other digits after the purchase";
+    // The car stands on the turntable at the screen's middle: the pixel there is its red body
+    // (the demo car's model is drawn red), not the garage's grey floor and walls behind it.
+    EXPECT_GT(s_seen.m_middle[0], 2 * s_seen.m_middle[1]) << Text(s_seen.m_middle);
+    EXPECT_GT(s_seen.m_middle[0], 2 * s_seen.m_middle[2]) << Text(s_seen.m_middle);
+    // Each press steps the red by twice the button's step of 10.
+    EXPECT_EQ(s_seen.m_paintAfterRed[0], std::min(255, s_seen.m_paint[0] + kRedPresses * 20))
+        << Text(s_seen.m_paint) << " then " << Text(s_seen.m_paintAfterRed) << "; middle pixel "
+        << Text(s_seen.m_middle) << " then " << Text(s_seen.m_middleAfterRed);
+    EXPECT_EQ(s_seen.m_paintAfterRed[1], s_seen.m_paint[1]);
+    EXPECT_EQ(s_seen.m_paintAfterRed[2], s_seen.m_paint[2]);
+}
+} // namespace GaragePicture
+
+TEST(GaragePicture, TheCarStandsInTheMiddleTheMoneyDigitsChangeAndRedPlusReddensItsPaint)
+{
+    GaragePicture::RunAndLook();
+}

@@ -1,0 +1,238 @@
+// The demo's garages as the builder makes them from the game's garage table: a building round each
+// turntable, open towards its vehicle exit and closed on its other sides, a door point in free
+// roam before each open garage, the demo cars' garage values and the models' category bytes.
+#include "game/garage/GarageCategories.h"
+#include "game/garage/GarageTable.h"
+#include "tools/content/DemoCityData.h"
+#include "tools/content/DemoGarageData.h"
+#include "tools/content/DemoMusicData.h"
+#include "tools/content/DemoVehicleData.h"
+#include "tools/content/MenuSourceReader.h"
+#include "vehicles/HandlingBlock.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleHandlingFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// The ground box a placed model fills: its west, east, south and north edges and its top.
+struct Footprint
+{
+    float m_west, m_east, m_south, m_north, m_bottom, m_top;
+
+    bool Holds(float x, float y, float z) const
+    {
+        return x >= m_west && x <= m_east && z >= m_south && z <= m_north && y >= m_bottom && y <= m_top;
+    }
+};
+
+Footprint FootprintOf(const DemoCityData::Table& table, const DemoCityData::Placement& placement)
+{
+    const DemoCityData::Model& model = table.m_models[placement.m_model];
+    const bool turned = placement.m_quarterTurns % 2 == 1;
+    const float halfX = turned ? model.m_halfZ : model.m_halfX;
+    const float halfZ = turned ? model.m_halfX : model.m_halfZ;
+    return {placement.m_x - halfX, placement.m_x + halfX, placement.m_z - halfZ,
+            placement.m_z + halfZ, placement.m_y, placement.m_y + model.m_height};
+}
+
+/// Whether any building's box holds the point.
+bool Blocked(const DemoCityData::Table& table, float x, float y, float z)
+{
+    for (const DemoCityData::Placement& building : table.m_buildings)
+    {
+        if (FootprintOf(table, building).Holds(x, y, z))
+            return true;
+    }
+    return false;
+}
+
+class DemoGarageDataTest : public ::testing::TestWithParam<int32_t>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        ASSERT_TRUE(DemoCityData::ReadTable(TAMSOL_DATA_SRC_DIR, s_table, error)) << error;
+    }
+    static DemoCityData::Table s_table;
+};
+DemoCityData::Table DemoGarageDataTest::s_table;
+
+TEST_P(DemoGarageDataTest, TheGarageIsOpenTowardsItsExitAndClosedElsewhere)
+{
+    const GarageTable::Garage& garage = GarageTable::kGarages[GetParam()];
+    const float x = garage.m_position[0];
+    const float z = garage.m_position[2];
+    const auto [doorX, doorZ] = DemoGarageData::DoorPoint(GetParam());
+    const float outX = (doorX - x) / DemoGarageData::kInsideHalfDepth;
+    const float outZ = (doorZ - z) / DemoGarageData::kInsideHalfDepth;
+    ASSERT_NEAR(std::hypot(outX, outZ), 1.0f, 1.0e-5f);
+
+    // The turntable stands on the floor: a box under it whose top is the garage's height, and the
+    // roof above it.
+    EXPECT_TRUE(Blocked(s_table, x, garage.m_position[1] - 0.05f, z));
+    EXPECT_FALSE(Blocked(s_table, x, garage.m_position[1] + 0.1f, z));
+    EXPECT_TRUE(Blocked(s_table, x, DemoGarageData::kWallHeight + 0.1f, z));
+
+    // A car 1 m up goes from the turntable out through the door unhindered, and meets a wall
+    // a little past the inside's edge on each other side.
+    constexpr float kCarHeight = 1.0f;
+    for (float step = 0.0f; step <= DemoGarageData::kInsideHalfDepth + 3.0f; step += 0.5f)
+        EXPECT_FALSE(Blocked(s_table, x + outX * step, kCarHeight, z + outZ * step)) << step;
+    const float wallDepth = DemoGarageData::kInsideHalfDepth + DemoGarageData::kWallHalfThickness;
+    const float wallWidth = DemoGarageData::kInsideHalfWidth + DemoGarageData::kWallHalfThickness;
+    EXPECT_TRUE(Blocked(s_table, x - outX * wallDepth, kCarHeight, z - outZ * wallDepth)) << "back";
+    EXPECT_TRUE(Blocked(s_table, x + outZ * wallWidth, kCarHeight, z - outX * wallWidth)) << "side";
+    EXPECT_TRUE(Blocked(s_table, x - outZ * wallWidth, kCarHeight, z + outX * wallWidth)) << "side";
+
+    // The vehicle exit lies out of the door, on the open ground before it.
+    const float exitX = garage.m_vehicleExit[0] - x;
+    const float exitZ = garage.m_vehicleExit[2] - z;
+    if (GetParam() != GarageTable::kSafehouse)
+    {
+        EXPECT_GT(exitX * outX + exitZ * outZ, DemoGarageData::kInsideHalfDepth);
+        EXPECT_FALSE(Blocked(s_table, garage.m_vehicleExit[0], kCarHeight, garage.m_vehicleExit[2]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Garages, DemoGarageDataTest, ::testing::Values(0, 1, 2, 3));
+
+TEST(DemoGarageDoorsTest, FreeRoamHasADoorPointAtEachOpenGarage)
+{
+    std::ifstream file(std::string(TAMSOL_DATA_SRC_DIR) + "/Missions/FreeRoam.txt");
+    ASSERT_TRUE(file) << "FreeRoam.txt";
+    std::vector<std::pair<float, float>> doors;
+    bool inDoor = false;
+    for (std::string line; std::getline(file, line);)
+    {
+        if (line.rfind("ACTOR ", 0) == 0)
+            inDoor = line.find("garageDoors") != std::string::npos;
+        std::istringstream words(line);
+        std::string key;
+        std::string kind;
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        if (inDoor && words >> key >> kind >> x >> y >> z && key == "\"Matrix\"")
+            doors.emplace_back(x, z);
+    }
+    ASSERT_EQ(doors.size(), size_t(GarageTable::kSafehouse));
+    for (int32_t garage = 0; garage < GarageTable::kSafehouse; ++garage)
+    {
+        const auto [x, z] = DemoGarageData::DoorPoint(garage);
+        EXPECT_NEAR(doors[size_t(garage)].first, x, 0.01f) << garage;
+        EXPECT_NEAR(doors[size_t(garage)].second, z, 0.01f) << garage;
+    }
+}
+
+TEST(DemoGarageModelsTest, EachModelCarriesTheCategoryOfTheListThatHoldsIt)
+{
+    for (const DemoVehicleData::VehicleRow& row : DemoVehicleData::kVehicles)
+    {
+        ASSERT_NE(GarageCategories::CategoryOf(row.m_id), GarageCategories::kNone) << row.m_name;
+        EXPECT_EQ(row.m_occupantGroup, GarageCategories::CategoryOf(row.m_id)) << row.m_name;
+        const std::vector<uint8_t> table = DemoVehicleData::BuildModelTable();
+        EXPECT_EQ(table[8 + 22 * row.m_id + 1], row.m_occupantGroup) << row.m_name;
+    }
+    // The race car the first visit stores is packaged, a race car.
+    const DemoVehicleData::VehicleRow* const racer = DemoVehicleData::FindRow(DemoVehicleData::kGarageRacer);
+    ASSERT_NE(racer, nullptr);
+    EXPECT_EQ(racer->m_occupantGroup, 7);
+    EXPECT_NE(std::find(std::begin(DemoVehicleData::kPackagedVehicles), std::end(DemoVehicleData::kPackagedVehicles),
+                        DemoVehicleData::kGarageRacer),
+              std::end(DemoVehicleData::kPackagedVehicles));
+}
+
+TEST(DemoGarageModelsTest, ThePlayerCarsCarryTheirGarageValues)
+{
+    for (const uint16_t id : {DemoVehicleData::kBlobHandlingCar, DemoVehicleData::kFileHandlingCar})
+    {
+        HandlingBlock block = VehicleDefinition::GetClassPreset(DemoVehicleData::FindRow(id)->m_class);
+        const std::vector<uint8_t> image = DemoVehicleData::BuildHandlingImage(DemoVehicleData::CarHandling(id));
+        ASSERT_TRUE(VehicleHandlingFile::ReadImage(block, image.data(), image.size())) << id;
+        // Springs (bit 1) and the refills can be bought; the base colour and the bonnet painted;
+        // tinted glass fitted; nothing is standard equipment.
+        EXPECT_EQ(block.GetWord(240) & 0x701u, 0x701u) << id;
+        EXPECT_EQ(block.GetWord(241), 0x21u) << id;
+        EXPECT_EQ(block.GetWord(243) & 0x4u, 0x4u) << id;
+        EXPECT_EQ(block.GetWord(271), 0u) << id;
+        // The preview camera stands back from the car and above it, and looks at the doors'
+        // middle, 0.9 m above the turntable (which lifts its look-at point 1.3 m by itself).
+        EXPECT_GT(block.GetFloat(253), 4.0f) << id;
+        EXPECT_GT(block.GetFloat(252), 0.0f) << id;
+        EXPECT_NEAR(block.GetFloat(269) + 1.3f, 0.9f, 1.0e-5f) << id;
+        for (const int32_t scale : {283, 284, 285})
+            EXPECT_GT(block.GetFloat(scale), 0.0f) << id << " value " << scale;
+    }
+}
+
+TEST(DemoGarageModelsTest, TheGarageMusicIsBuilt)
+{
+    int found = 0;
+    for (const DemoMusicData::Track& track : DemoMusicData::kTracks)
+        found += std::string(track.m_path) == "MUSIC\\G.XA" || std::string(track.m_path) == "MUSIC\\H.XA";
+    EXPECT_EQ(found, 2);
+}
+} // namespace
+
+namespace
+{
+/// The menu's source, read.
+MenuSource ReadGarageMenu(const char* menu)
+{
+    std::string relative = menu;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::ifstream file(std::string(TAMSOL_DATA_SRC_DIR) + "/" + relative + ".menu");
+    std::stringstream text;
+    text << file.rdbuf();
+    MenuSource source;
+    std::string error;
+    EXPECT_TRUE(MenuSourceReader::Read(text.str(), source, error)) << menu << ": " << error;
+    return source;
+}
+
+/// The screen record of the name (names keep 8 characters), or null.
+const std::vector<uint8_t>* FindScreen(const MenuSource& source, const std::string& name)
+{
+    for (const MenuScreenSource& screen : source.m_layout.m_screens)
+    {
+        const std::string stored(reinterpret_cast<const char*>(screen.m_record.data()),
+                                 strnlen(reinterpret_cast<const char*>(screen.m_record.data()), 8));
+        if (stored == name.substr(0, 8))
+            return &screen.m_record;
+    }
+    return nullptr;
+}
+
+class DemoGarageMenuTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DemoGarageMenuTest, HoldsEveryScreenTheGarageOpens)
+{
+    const MenuSource source = ReadGarageMenu(GetParam());
+    for (const char* name : {"Main",    "Dialog",    "VehSel",  "vCat",    "NoCar",   "NoEntry", "Already",
+                             "BuyConf", "Damaged",   "NotEnou", "Overwrite", "Loading", "Telepor", "Perform",
+                             "P_Suspe", "P_Engin",   "P_Nitro", "Accesso", "BuyAmmo", "MaxAmmo", "PS_Colo",
+                             "PS_Resp", "Bodywor",   "StdBody", "OnAlrea"})
+        EXPECT_NE(FindScreen(source, name), nullptr) << GetParam() << " " << name;
+    // The first screen is the main page, and Escape there asks whether to leave.
+    ASSERT_FALSE(source.m_layout.m_screens.empty());
+    const std::vector<uint8_t>& main = source.m_layout.m_screens[source.m_layout.m_firstScreen].m_record;
+    EXPECT_STREQ(reinterpret_cast<const char*>(main.data()), "Main");
+    EXPECT_STREQ(reinterpret_cast<const char*>(main.data() + 40), "ve_quit_oncancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Eras, DemoGarageMenuTest,
+                         ::testing::Values(DemoGarageData::kMenuNow, DemoGarageData::kMenuThen));
+} // namespace
