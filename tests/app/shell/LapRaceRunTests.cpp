@@ -356,9 +356,18 @@ public:
         case EPhase_Race:
             if (car != nullptr && !run.m_finished)
                 Drive(*car);
-            WatchRace(steps);
+            WatchRace();
+            // Over the line: the lap counter ends the race in the step it finishes, and the watch
+            // completes the mission.
             if (Status(kLapRace) == kStatusCompleted && m_completedAt < 0)
+            {
                 m_completedAt = steps;
+                run.m_finished = true;
+                run.m_raceSteps = steps - m_raceFrom;
+                HoldScriptedKey(DemoKeys::kUp, m_up, false);
+                HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+                HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            }
             // The mission ends on its next update: look a second later.
             if (m_completedAt >= 0 && steps - m_completedAt >= kStepsPerSecond)
             {
@@ -415,7 +424,7 @@ private:
     }
 
     /// The rivals' distance from their paths and the read-outs against the tracker, step by step.
-    void WatchRace(int32_t steps)
+    void WatchRace()
     {
         LapRaceSeen& run = s_race;
         const Rivals rivals = FindRivals();
@@ -433,7 +442,7 @@ private:
         if (counter == nullptr || hud == nullptr || !counter->GetTracker().IsRunning())
             return;
         const RaceTracker& tracker = counter->GetTracker();
-        const int32_t next = tracker.IsFinished() ? -1 : tracker.GetNextCheckpoint();
+        const int32_t next = tracker.GetNextCheckpoint();
         if (run.m_playerCheckpoints.empty() || run.m_playerCheckpoints.back() != next)
             run.m_playerCheckpoints.push_back(next);
         int32_t position[4] = {};
@@ -450,14 +459,6 @@ private:
         run.m_trackerOpponents = counter->GetOpponentCount();
         run.m_trackerLap = tracker.GetLap();
         run.m_trackerLaps = tracker.GetLapCount();
-        if (tracker.IsFinished() && !run.m_finished)
-        {
-            run.m_finished = true;
-            run.m_raceSteps = steps - m_raceFrom;
-            HoldScriptedKey(DemoKeys::kUp, m_up, false);
-            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-            HoldScriptedKey(DemoKeys::kRight, m_right, false);
-        }
     }
 
     void Finish(int32_t steps)
@@ -486,10 +487,9 @@ private:
 };
 } // namespace lap_race_run
 
-// Disabled while the race does not yet run as it should: the drive onto the start, the count and
-// the read-outs pass, but the tracker never moves the player past the north checkpoint (it stays
-// heading for checkpoint 0 and reads 3 of 3 after a whole lap on the keys), and the rivals' constant
-// throttle of 0.43 carries them to about 39 m/s, so that they leave their paths at the first corner.
+// Disabled while the rivals do not keep to their lap paths: the drive onto the start, the count, the
+// checkpoints, the read-outs and the win pass, but the path drive's constant throttle ("Speed" 16 x
+// 0.02666677) carries the rivals to about 39 m/s, and they leave their paths at the first corner.
 TEST(LapRaceRun, DISABLED_TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAheadOfBothRivals)
 {
     using namespace lap_race_run;
@@ -520,9 +520,9 @@ TEST(LapRaceRun, DISABLED_TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWin
     EXPECT_LT(run.m_mostDriftInCount, 0.2f);
     EXPECT_GT(run.m_movedAfterGo, 5.0f);
     // The player passes the north, east and south checkpoints and the line, ahead of both rivals.
-    EXPECT_EQ(run.m_playerCheckpoints, (std::vector<int32_t>{0, 1, 2, 3, -1}));
+    EXPECT_EQ(run.m_playerCheckpoints, (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_TRUE(run.m_finished);
-    EXPECT_EQ(run.m_trackerPosition, 1);
+    EXPECT_EQ(run.m_trackerPosition, 1) << "first over the line";
     for (int r = 0; r < 2; ++r)
     {
         EXPECT_GE(run.m_mostOffPath[r], 0.0f) << "rival " << r;
