@@ -159,6 +159,7 @@ void MissionProgressTreeService::MarkLevelMissions()
         else
             m_table.At(index).m_status = EStatus_Completed;
     }
+    m_levelMarked = true;
     if (m_depth > 0)
         RequestAround(*m_path[0]);
 }
@@ -191,6 +192,7 @@ void MissionProgressTreeService::Shutdown()
     m_checkpointTable.Clear();
     m_firstMissionStarted = false;
     m_firstMissionGate = false;
+    m_levelMarked = false;
     if (m_poolReserved)
         ObjectPool::Release(EObjectPool_MissionProgressNodes);
     m_poolReserved = false;
@@ -236,9 +238,15 @@ void MissionProgressTreeService::RegisterMarker(const MissionStartPoint& point)
     node->m_flags = point.m_flags;
     node->m_icon = point.m_icon;
     if (independent)
+    {
         m_independent[size_t(m_independentCount++)] = node;
-    else
-        node->AttachTo(*parent);
+        return;
+    }
+    node->AttachTo(*parent);
+    // A marker that comes with its mission after the level's start (free roam's, loaded with the
+    // level) of a mission a loaded save holds open asks for its data as the start would have.
+    if (m_levelMarked && parent == m_path[0])
+        RequestOrDefer(*node);
 }
 
 void MissionProgressTreeService::SetMarkerMatrix(int32_t missionId, const Matrix44& matrix)

@@ -146,6 +146,8 @@ private:
     bool IsFar(const MissionProgressNode& node, float& squaredDistance) const;
     bool IsFar(const MissionProgressNode& node) const;
     void RequestAround(MissionProgressNode& node);
+    /// An available child's data: asked for when the player is far from it, else deferred.
+    void RequestOrDefer(MissionProgressNode& child);
     void ReleaseChildren(MissionProgressNode& node, const MissionProgressNode* keep);
     void RequestAvailableIndependents();
     void ReleaseIndependentRequests(const MissionProgressNode* keep);
@@ -176,4 +178,7 @@ private:
     bool m_poolReserved = false;
     bool m_firstMissionStarted = false;
     bool m_firstMissionGate = false;
+    /// The level's start has asked for the data of the missions open then: markers registered later
+    /// ask for their own.
+    bool m_levelMarked = false;
 };

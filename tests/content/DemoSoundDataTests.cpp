@@ -1,7 +1,8 @@
 // The demo's sound rules on the recording audio device, with the demo's own banks: a car's body
 // hitting a wall hard crashes wherever on the body it meets it, the police's
 // weapon types sound their shots where they fire, the police unit's sound is a rotor loop, and the
-// radio's speech sample n plays sound n & 15 of radio bank n >> 4, each blip at its own pitch.
+// radio's speech sample n plays sound n & 15 of radio bank n >> 4, each blip at its own pitch; the
+// races' bank plays the count's beep and the start tone.
 #include "core/registry/ServiceTable.h"
 #include "sound/BankImage.h"
 #include "sound/GameSoundData.h"
@@ -160,4 +161,27 @@ TEST_F(DemoSoundRulesTest, RadioSampleNPlaysSoundNAnd15OfRadioBankNShiftedFourEa
             blips.emplace(image.begin() + table[n].m_offset, image.begin() + table[n].m_offset + table[n].m_bytes);
     }
     EXPECT_EQ(blips.size(), size_t(DemoSoundData::kRadioBankCount * DemoSoundData::kRadioSoundsPerBank));
+}
+
+TEST_F(DemoSoundRulesTest, TheRaceBankPlaysTheCountsBeepAndTheLongerStartToneAndTheFreeBankHoldsNone)
+{
+    BankImageSound table[BankImage::kMaxSounds];
+    int count = -1;
+    const std::vector<uint8_t>& race = m_banks[size_t(DemoSoundData::kRaceBank)];
+    ASSERT_TRUE(BankImage::Parse(race.data(), uint32_t(race.size()), table, count));
+    ASSERT_EQ(count, 2);
+    EXPECT_FALSE(table[DemoSoundData::kRaceBeepSound].Loops());
+    EXPECT_FALSE(table[DemoSoundData::kRaceGoSound].Loops());
+    EXPECT_GT(table[DemoSoundData::kRaceGoSound].m_bytes, table[DemoSoundData::kRaceBeepSound].m_bytes);
+    for (const int sound : {DemoSoundData::kRaceBeepSound, DemoSoundData::kRaceGoSound})
+    {
+        SoundHandle handle;
+        handle.Play(DemoSoundData::kRaceBank, sound, 1.0f, 1.0f);
+        EXPECT_EQ(Playing(handle), (std::pair<int, int>{DemoSoundData::kRaceBank, sound})) << sound;
+        handle.Stop();
+    }
+    // The free bank keeps its place in the file without sounds, and its slot registers.
+    const std::vector<uint8_t>& free = m_banks[size_t(DemoSoundData::kFreeBank)];
+    ASSERT_TRUE(BankImage::Parse(free.data(), uint32_t(free.size()), table, count));
+    EXPECT_EQ(count, 0);
 }

@@ -166,7 +166,7 @@ TEST(ProfileSeeds, WrittenSavesPassOrFailTheChecksTheyStandFor)
     }
 }
 
-TEST(ProfileSeeds, AProgressSaveHoldsItsCompletedMissionsInOrderAndItsMoneyWithinRange)
+TEST(ProfileSeeds, AProgressSaveHoldsItsCompletedThenItsOpenedMissionsInOrderAndItsMoneyWithinRange)
 {
     using namespace ProgressLayout;
     const std::vector<uint8_t> story = ProfileFileWriter::ProgressSavePayload({11, 12, 13}, 5000);
@@ -177,6 +177,14 @@ TEST(ProfileSeeds, AProgressSaveHoldsItsCompletedMissionsInOrderAndItsMoneyWithi
         EXPECT_EQ(LoadI32(story.data(), kProgressEntries + 8 * i + 4), 3) << "completed";
     }
     EXPECT_EQ(LoadI32(story.data(), kMoney), 5000);
+    // The missions the completions opened follow them, available.
+    const std::vector<uint8_t> opened = ProfileFileWriter::ProgressSavePayload({11}, 0, {12});
+    ASSERT_EQ(LoadU32(opened.data(), kProgressCount), 2u);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries), 11);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 4), 3) << "completed";
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 8), 12);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 12), 1) << "available";
+    EXPECT_EQ(CheckSavePayload(opened.data(), opened.size(), kSeedLevelCount), ESavePayloadCheck_Ok);
     const std::vector<uint8_t> rich = ProfileFileWriter::ProgressSavePayload({}, kMaxMoney + 1);
     EXPECT_EQ(LoadI32(rich.data(), kMoney), kMaxMoney);
     EXPECT_EQ(CheckSavePayload(rich.data(), rich.size(), kSeedLevelCount), ESavePayloadCheck_Ok);

@@ -74,6 +74,9 @@ constexpr DemoSound kSounds[] = {
     {4, EWave_Rotor,  60.0, 0.50, 0,                                      80,  0},
     {4, EWave_Noise,   0.0, 0.12, 0,                                      85, -1},
     {4, EWave_Noise,   0.0, 0.40, 0,                                      85, -1},
+    // The races: the count's short beep and the start's longer, higher tone.
+    {6, EWave_Tone,   880.0, 0.20, 0,                                      90, -1},
+    {6, EWave_Tone,  1760.0, 0.60, 0,                                      90, -1},
     // The vehicle's streamed bank.
     {20, EWave_Chord, 110.0, 0.50, 0,                                      70,  0},
     // The streamed speech bank: one spoken line stands in as a rising tone.
@@ -507,7 +510,7 @@ bool DemoSoundData::BuildBankImage(int bank, std::vector<uint8_t>& out, std::str
         }
     for (const DemoSound& blip : blips)
         sounds.push_back(&blip);
-    if (sounds.empty() || sounds.size() > size_t(BankImage::kMaxSounds))
+    if ((sounds.empty() && bank != kFreeBank) || sounds.size() > size_t(BankImage::kMaxSounds))
     {
         error = "sound bank " + std::to_string(bank) + " has no sounds or more than 16";
         return false;

@@ -6,8 +6,9 @@
 #include <vector>
 
 // The demo's sounds: one table of generated tones and noise, written as the bank file
-// "AUDIO:SOUNDS\SOUND.GSD" (banks 0 to 4, and the radio's blips in banks 5 to 10), the game's sound rules "SOUNDS\GAMEDATA.DAT", the
-// streamed bank of vehicle 11's asset, and the streamed speech bank of the audio package.
+// "AUDIO:SOUNDS\SOUND.GSD" (banks 0 to 4, the races' bank 6, and the radio's blips in banks 7 to
+// 12), the game's sound rules "SOUNDS\GAMEDATA.DAT", the streamed bank of vehicle 11's asset, and
+// the streamed speech bank of the audio package.
 namespace DemoSoundData
 {
 inline constexpr const char* kBankFilePath = "AUDIO:SOUNDS\\SOUND.GSD";
@@ -27,9 +28,15 @@ inline constexpr int kPastEraBank = 2;
 inline constexpr int kPresentEraBank = 3;
 /// The vehicles' bank, resident in play.
 inline constexpr int kVehicleBank = 4;
+/// Bank 5 is free: its place in the file holds a bank without sounds.
+inline constexpr int kFreeBank = 5;
+/// The races' bank, which the lap race's mission loads: the count's beep and the start tone.
+inline constexpr int kRaceBank = 6;
+inline constexpr int kRaceBeepSound = 0;
+inline constexpr int kRaceGoSound = 1;
 /// The police radio's six banks of 16 blips: speech sample n is bank n >> 4 of the speech table,
 /// sound n & 15, each at its own pitch. Both eras' halves of the speech table name them.
-inline constexpr int kFirstRadioBank = 5;
+inline constexpr int kFirstRadioBank = 7;
 inline constexpr int kRadioBankCount = 6;
 inline constexpr int kRadioSoundsPerBank = 16;
 inline constexpr int kBankCount = kFirstRadioBank + kRadioBankCount;

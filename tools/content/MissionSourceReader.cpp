@@ -286,6 +286,18 @@ bool SourceParser::ReadLine(const Line& line, std::string& error)
         m_out.m_texts.emplace_back(uint32_t(number), t[2].m_text);
         return true;
     }
+    if (keyword == "SOUNDBANK")
+    {
+        if (t.size() < 2)
+            return Fail(line, "SOUNDBANK needs at least one bank slot from 0 to 351", error);
+        for (size_t i = 1; i < t.size(); ++i)
+        {
+            if (t[i].m_quoted || !ParseInteger(t[i].m_text, number) || number < 0 || number > 351)
+                return Fail(line, "SOUNDBANK needs at least one bank slot from 0 to 351", error);
+            spec.m_soundBanks.push_back(uint32_t(number));
+        }
+        return true;
+    }
     if (keyword == "COUNTER")
     {
         if (t.size() != 3 || !ParseInteger(t[2].m_text, number) || number < -32768 || number > 32767)

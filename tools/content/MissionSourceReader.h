@@ -3,6 +3,7 @@
 // Reads a mission source of data-src/Missions/: one mission as lines of
 //   MISSION id "name"               the mission id (its "FING" and its asset id) and name
 //   TEXT n "text"                   an entry of the mission's text table
+//   SOUNDBANK slot...               sound bank slots loaded while the mission is ("LEPS")
 //   COUNTER label value             a counter ("LECO")
 //   SET label actor...              an actor set ("LEAS")
 //   ACTOR label Class               an actor record and its property block

@@ -33,8 +33,9 @@ TEST(DemoMissionSources, TheFiveMissionsAttachWithTheirCountsInBothEras)
             EXPECT_EQ(mission.ActorProperties().GetBlockCount(), source.m_spec.m_actors.size());
             EXPECT_EQ(mission.Counters().Count(), source.m_spec.m_counters.size());
             EXPECT_EQ(mission.WireCollections().Count(), source.m_spec.m_wireCollections.size());
-            // Free roam and Delivery wait for their actors (LOGIC_START), the others start at once.
-            EXPECT_EQ(mission.Nodes().GetType(0), source.m_id <= 11 ? 1 : 36) << "node 0 starts the mission";
+            // Free roam, Delivery and the lap race wait for their actors or the player at the start
+            // (LOGIC_START), the others start at once.
+            EXPECT_EQ(mission.Nodes().GetType(0), source.m_id <= 12 ? 1 : 36) << "node 0 starts the mission";
             EXPECT_EQ(mission.Nodes().GetWordA(0), source.m_id);
             EXPECT_FALSE(source.m_texts.empty());
             // Node 0's wires reach the nodes its source names.
@@ -104,6 +105,9 @@ const BadSource kBadSources[] = {
     {"TEXT 0 \"x\"\n", "bad.txt:1: the source does not start with MISSION"},
     {"# nothing\n", "bad.txt: no MISSION line"},
     {"MISSION 1 \"A\"\nNODE a MNTYPE_TIMER\nNODE a MNTYPE_TIMER\n", "bad.txt:3: the label \"a\" is used twice"},
+    {"MISSION 1 \"A\"\nSOUNDBANK\n", "bad.txt:2: SOUNDBANK needs at least one bank slot from 0 to 351"},
+    {"MISSION 1 \"A\"\nSOUNDBANK 6 352\n", "bad.txt:2: SOUNDBANK needs at least one bank slot from 0 to 351"},
+    {"MISSION 1 \"A\"\nSOUNDBANK -1\n", "bad.txt:2: SOUNDBANK needs at least one bank slot from 0 to 351"},
 };
 } // namespace
 
@@ -145,4 +149,20 @@ TEST(MissionSourceReaderTest, WiresMayNameLaterNodesAndMatricesTurnFromZTowardX)
     EXPECT_EQ(matrix[12], 1.0f);
     EXPECT_EQ(matrix[14], 3.0f);
     EXPECT_EQ(matrix[15], 1.0f);
+}
+
+TEST(MissionSourceReaderTest, SoundBankLinesListTheirSlotsInOrderAndTheLapRaceLoadsTheRaceSounds)
+{
+    MissionSource source;
+    std::string error;
+    ASSERT_TRUE(MissionSourceReader::Read("MISSION 20 \"A\"\nSOUNDBANK 6 0\nSOUNDBANK 351\n", "a.txt", {}, source,
+                                          error))
+        << error;
+    EXPECT_EQ(source.m_spec.m_soundBanks, (std::vector<uint32_t>{6, 0, 351}));
+
+    std::vector<MissionSource> missions;
+    ASSERT_TRUE(DemoMissionData::ReadMissions(TAMSOL_DATA_SRC_DIR, false, missions, error)) << error;
+    ASSERT_GT(missions.size(), 2u);
+    ASSERT_EQ(missions[2].m_id, 12);
+    EXPECT_EQ(missions[2].m_spec.m_soundBanks, (std::vector<uint32_t>{6})) << "the count's beep and start tone";
 }

@@ -499,3 +499,26 @@ TEST_F(MissionProgressTest, TheFirstMissionStartsOncePerSession)
     EXPECT_EQ(m_spooler.CountOf(11), 1);
     EXPECT_FALSE(Tree().StartFirstMission(11));
 }
+
+// Markers that come after the level's start (free roam's, whose mission loads with the level) of
+// missions the loaded save holds open ask for their data then: far at once, near once the player is
+// far enough; one the save holds shut asks for nothing.
+TEST_F(MissionProgressTest, AMarkerRegisteredAfterTheLevelStartOfAnOpenMissionAsksForItsData)
+{
+    m_profile.m_pairs = {{-1, 5}, {11, 3}, {12, 1}, {13, 1}};
+    Tree().MarkLevelMissions();
+    Register(14);
+    Register(12);
+    EXPECT_EQ(m_spooler.CountOf(12), 1);
+    EXPECT_EQ(m_spooler.CountOf(14), 0) << "not open";
+    // Beside the marker of 13 (x = 1300, z = -424): deferred until the player is far enough.
+    m_player.m_at = Vector4{1300.0f, 0.0f, -424.0f + 5.0f, 1.0f};
+    Register(13);
+    EXPECT_TRUE(Tree().IsDeferred(13));
+    EXPECT_EQ(m_spooler.CountOf(13), 0);
+    m_player.m_at = Vector4{kFarAway, 0.0f, kFarAway, 1.0f};
+    Tree().UpdateDeferredRequests();
+    EXPECT_EQ(m_spooler.CountOf(13), 1);
+    Register(12);
+    EXPECT_EQ(m_spooler.CountOf(12), 1) << "a second registration asks for nothing more";
+}
