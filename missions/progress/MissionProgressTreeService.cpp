@@ -159,6 +159,7 @@ void MissionProgressTreeService::MarkLevelMissions()
         else
             m_table.At(index).m_status = EStatus_Completed;
     }
+    m_levelMarked = true;
     if (m_depth > 0)
         RequestAround(*m_path[0]);
 }
@@ -191,6 +192,7 @@ void MissionProgressTreeService::Shutdown()
     m_checkpointTable.Clear();
     m_firstMissionStarted = false;
     m_firstMissionGate = false;
+    m_levelMarked = false;
     if (m_poolReserved)
         ObjectPool::Release(EObjectPool_MissionProgressNodes);
     m_poolReserved = false;
@@ -239,6 +241,10 @@ void MissionProgressTreeService::RegisterMarker(const MissionStartPoint& point)
         m_independent[size_t(m_independentCount++)] = node;
     else
         node->AttachTo(*parent);
+    // A marker that comes in after the level's start, of a mission the profile holds open, is asked
+    // for as the level's start would have asked for it.
+    if (m_levelMarked && !independent && parent == CurrentNode())
+        RequestAround(*parent);
 }
 
 void MissionProgressTreeService::SetMarkerMatrix(int32_t missionId, const Matrix44& matrix)

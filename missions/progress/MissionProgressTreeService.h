@@ -176,4 +176,6 @@ private:
     bool m_poolReserved = false;
     bool m_firstMissionStarted = false;
     bool m_firstMissionGate = false;
+    /// The level has started (MarkLevelMissions): markers that come later are streamed as they join.
+    bool m_levelMarked = false;
 };

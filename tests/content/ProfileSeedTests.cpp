@@ -180,6 +180,13 @@ TEST(ProfileSeeds, AProgressSaveHoldsItsCompletedMissionsInOrderAndItsMoneyWithi
     const std::vector<uint8_t> rich = ProfileFileWriter::ProgressSavePayload({}, kMaxMoney + 1);
     EXPECT_EQ(LoadI32(rich.data(), kMoney), kMaxMoney);
     EXPECT_EQ(CheckSavePayload(rich.data(), rich.size(), kSeedLevelCount), ESavePayloadCheck_Ok);
+    // The mission a finished one opened follows the completed ones with the available status.
+    const std::vector<uint8_t> opened = ProfileFileWriter::ProgressSavePayload({11, 12, 13}, 0, {14});
+    ASSERT_EQ(LoadU32(opened.data(), kProgressCount), 4u);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 8 * 2 + 4), 3);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 8 * 3), 14);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 8 * 3 + 4), 1) << "available";
+    EXPECT_EQ(CheckSavePayload(opened.data(), opened.size(), kSeedLevelCount), ESavePayloadCheck_Ok);
 }
 
 TEST(ProfileSeeds, WrittenConfigurationsPassOrFailTheChecksTheyStandFor)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace ProfileFileWriter
 {
@@ -19,18 +20,25 @@ std::vector<uint8_t> FreshSavePayload()
     return payload;
 }
 
-std::vector<uint8_t> ProgressSavePayload(const std::vector<int32_t>& completedMissions, int32_t money)
+std::vector<uint8_t> ProgressSavePayload(const std::vector<int32_t>& completedMissions, int32_t money,
+                                         const std::vector<int32_t>& availableMissions)
 {
     constexpr int32_t kCompleted = 3;
+    constexpr int32_t kAvailable = 1;
     std::vector<uint8_t> payload = FreshSavePayload();
     uint8_t* const block = payload.data() + SavePayloadLayout::kProgress;
-    const size_t count = std::min<size_t>(completedMissions.size(), ProgressLayout::kMaxProgressEntries);
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    for (const int32_t mission : completedMissions)
+        entries.emplace_back(mission, kCompleted);
+    for (const int32_t mission : availableMissions)
+        entries.emplace_back(mission, kAvailable);
+    const size_t count = std::min<size_t>(entries.size(), ProgressLayout::kMaxProgressEntries);
     StoreU32(block, ProgressLayout::kProgressCount, uint32_t(count));
     for (size_t i = 0; i < count; ++i)
     {
         const size_t entry = ProgressLayout::kProgressEntries + i * ProgressLayout::kProgressEntryBytes;
-        StoreI32(block, entry, completedMissions[i]);
-        StoreI32(block, entry + 4, kCompleted);
+        StoreI32(block, entry, entries[i].first);
+        StoreI32(block, entry + 4, entries[i].second);
     }
     StoreI32(block, ProgressLayout::kMoney, std::clamp(money, 0, ProgressLayout::kMaxMoney));
     SealSavePayload(payload);
