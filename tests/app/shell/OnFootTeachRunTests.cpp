@@ -1,7 +1,7 @@
 // The demo game run from a save with Delivery, the lap race and the chase done and On foot open, as
 // a player plays On foot on the keys and the mouse: the car drives round to On foot's marker on the
 // east side; there the tutorial box stops the world (the car stays put with the accelerator and W
-// held) until Backspace; the controller's line goes on the music with its subtitles; F gets out, the left
+// held) until Backspace; the controller's line streams with its subtitles; F gets out, the left
 // button draws the pistol and the walker walks to its car as a cut-scene; F gets back in, the car
 // turns round and drives south along the inner kerb through the three targets; the mission adds
 // 500 to the money and starts an autosave.
@@ -12,10 +12,14 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "game/profile/AutosaveTrigger.h"
+#include "platform/null/NullParts.h"
+#include "platform/null/RecordingAudioDevice.h"
 #include "missions/nodes/presentation/PlayStreamedAudioNode.h"
 #include "missions/nodes/presentation/TutorialMessageNode.h"
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
+#include "sound/music/MusicControl.h"
+#include "sound/music/MusicStreamer.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -35,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -102,7 +108,9 @@ struct TeachSeen
     float m_movedAfterBox = 0.0f;
     // The line.
     bool m_lineStarted = false;
+    bool m_lineStreamed = false;
     bool m_subtitlesLoaded = false;
+    bool m_subtitlesWithLine = false;
     // Out, drawn, the cut-scene.
     bool m_gotOut = false;
     bool m_cutSceneSeen = false;
@@ -304,7 +312,13 @@ private:
         if (channel == nullptr || !channel->IsPlaying() || channel->GetIndex() != PlayStreamedAudioNode::kMissionPlaylist)
             return;
         s_teach.m_lineStarted = true;
+        const auto* const music = GetService<MusicControl>(EService_MusicControl);
+        s_teach.m_lineStreamed = s_teach.m_lineStreamed || (music != nullptr && music->GetStreamer() != nullptr &&
+                                                            music->GetStreamer()->IsPlaying() &&
+                                                            std::string(music->GetTrack().m_path) == "LANG:ONFOOT.XA");
         s_teach.m_subtitlesLoaded = s_teach.m_subtitlesLoaded || (subtitles != nullptr && subtitles->IsLoaded());
+        s_teach.m_subtitlesWithLine =
+            s_teach.m_subtitlesWithLine || (subtitles != nullptr && subtitles->IsLoaded() && subtitles->IsPlaying());
     }
 
     void WatchEnd()
@@ -371,7 +385,10 @@ TEST(OnFootTeachRun, TheTutorialBoxHoldsTheWorldTheLineSpeaksAndTheEndPaysAndSav
 {
     s_teach = TeachSeen{};
     LevelData::Get().Reset();
-    PlatformParts parts = FrameClockedParts(kTeachSecondsPerFrame);
+    // A sound device, so that the line streams.
+    PlatformParts parts = MakeNullParts();
+    parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
+    parts = FrameClockedParts(std::move(parts), kTeachSecondsPerFrame);
     StartWithSave(parts, kTeachSave);
     RunGameOverDemoTree(
         std::move(parts), kTeachFrames,
@@ -394,9 +411,11 @@ TEST(OnFootTeachRun, TheTutorialBoxHoldsTheWorldTheLineSpeaksAndTheEndPaysAndSav
     EXPECT_LT(seen.m_fadeUnderBox, 0.5f);
     EXPECT_EQ(seen.m_boxPresses, 1);
     EXPECT_TRUE(seen.m_boxGone);
-    // The line goes on the mission's play list with its subtitles loaded.
+    // The line streams on the mission's play list with its subtitles.
     EXPECT_TRUE(seen.m_lineStarted);
+    EXPECT_TRUE(seen.m_lineStreamed);
     EXPECT_TRUE(seen.m_subtitlesLoaded);
+    EXPECT_TRUE(seen.m_subtitlesWithLine);
     // F out, the pistol drawn: the walker's walk is a cut-scene that ends when it sits in its car.
     EXPECT_TRUE(seen.m_gotOut);
     EXPECT_TRUE(seen.m_cutSceneSeen);
