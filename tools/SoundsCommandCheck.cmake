@@ -14,7 +14,7 @@ set(music "${WORK}/demo/MUSIC/49.XA")
 set(phrases "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/CHRSOUND.DAT")
 
 run(sounds "${banks}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 11\n" OR NOT run_out MATCHES "\nbank 0 sounds 6\n" OR
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 11\n" OR NOT run_out MATCHES "\nbank 0 sounds 7\n" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n" OR NOT run_out MATCHES "\n  sound 3 rate 22050 frames 11025 channels 2 flags 0x80" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n  sound 0 rate 22050 frames 5512 channels 1 flags 0x00 priority 60 loop -1\n  sound 1 [^\n]* loop 0\n" OR
    NOT run_out MATCHES "\nbank 4 sounds 14\n" OR NOT run_out MATCHES "\n  sound 11 rate 22050 frames 11025 channels 1 flags 0x00 priority 80 loop 0\n  sound 12 [^\n]* loop -1\n  sound 13 [^\n]* loop -1\nbank 5 sounds 16\n" OR
@@ -58,8 +58,8 @@ file(READ "${WORK}/chord.wav" wav_head LIMIT 4 HEX)
 if(NOT run_code EQUAL 0 OR NOT wav_size EQUAL 44144 OR NOT wav_head STREQUAL "52494646")
   fail("the chord as a WAV file: ${run_code} ${wav_size} ${run_err}")
 endif()
-run(sounds "${banks}" --wav 0 6 "${WORK}/none.wav")
-if(NOT run_code EQUAL 1 OR NOT run_err MATCHES "has no sound 6")
+run(sounds "${banks}" --wav 0 7 "${WORK}/none.wav")
+if(NOT run_code EQUAL 1 OR NOT run_err MATCHES "has no sound 7")
   fail("a sound past the bank: ${run_code} ${run_err}")
 endif()
 

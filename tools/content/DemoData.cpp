@@ -17,6 +17,7 @@
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/DemoMenuData.h"
 #include "tools/content/DemoSavePictures.h"
+#include "tools/content/DemoMissionSpeech.h"
 #include "tools/content/DemoMusicData.h"
 #include "tools/content/DemoSoundData.h"
 #include "tools/content/DemoTextData.h"
@@ -109,6 +110,26 @@ void AddFilms(std::vector<DemoFileSource>& sources)
              [language](const fs::path&, std::vector<uint8_t>& out, std::string& error) {
                  return DemoFilmData::BuildLogoTexts(language, out, error);
              }});
+}
+
+/// On foot's spoken line: its track and texts in every language folder, its subtitles beside the
+/// program; read only when the mission streams the line.
+void AddMissionSpeech(std::vector<DemoFileSource>& sources)
+{
+    sources.push_back({{DemoMissionSpeech::kOnFootSubtitlePath, DemoMissionSpeech::kOnFootSubtitlePath,
+                        EDemoFileForm_Binary, false},
+                       Built(&DemoMissionSpeech::BuildOnFootSubtitles)});
+    for (const char* const folder : DemoTextData::kLanguageFolders)
+    {
+        sources.push_back({{DemoMissionSpeech::kOnFootTrackPath,
+                            DemoTextData::LocaleTreePath(folder, DemoMissionSpeech::kOnFootTrackGamePath),
+                            EDemoFileForm_Binary, false},
+                           Built(&DemoMissionSpeech::BuildOnFootTrack)});
+        sources.push_back({{std::string("LANG:") + DemoMissionSpeech::kOnFootTextGamePath,
+                            DemoTextData::LocaleTreePath(folder, DemoMissionSpeech::kOnFootTextGamePath),
+                            EDemoFileForm_Text, false},
+                           Built(&DemoMissionSpeech::BuildOnFootTexts)});
+    }
 }
 
 /// Every file of the tree, in the order it is written.
@@ -317,6 +338,7 @@ std::vector<DemoFileSource> Sources()
              Built(&DemoSoundData::BuildPhraseFile)});
     }
     AddFilms(sources);
+    AddMissionSpeech(sources);
     return sources;
 }
 } // namespace

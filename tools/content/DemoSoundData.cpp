@@ -43,13 +43,16 @@ struct DemoSound
 
 // clang-format off
 constexpr DemoSound kSounds[] = {
-    // Front end: move, select and back clicks, a stereo chord, blips on the left and on the right.
+    // Front end: move, select and back clicks, a stereo chord, blips on the left and on the right
+    // (money given and taken in a mission).
     {0, EWave_Tone,  1760.0, 0.03, 0,                                      50, -1},
     {0, EWave_Tone,  1320.0, 0.06, 0,                                      50, -1},
     {0, EWave_Tone,   880.0, 0.06, 0,                                      50, -1},
     {0, EWave_Chord,  440.0, 0.50, ESampleFlags_Stereo,                    40, -1},
     {0, EWave_Tone,  1000.0, 0.08, ESampleFlags_Left,                      50, -1},
     {0, EWave_Tone,  1000.0, 0.08, ESampleFlags_Right,                     50, -1},
+    // A mission's tutorial box comes up: a soft two-note chime.
+    {0, EWave_Chord,  660.0, 0.30, 0,                                      50, -1},
     // Resident in play: an impact and an engine loop.
     {1, EWave_Noise,    0.0, 0.25, 0,                                      60, -1},
     {1, EWave_Chord,   55.0, 0.50, 0,                                      80,  0},

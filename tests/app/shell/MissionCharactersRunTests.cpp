@@ -147,8 +147,7 @@ public:
             NextScriptPhase(run, steps, WalkerSeen::EPhase_Load);
             break;
         case WalkerSeen::EPhase_Load:
-            // The mission's start node starts the watch of the player in the car.
-            if (FindMission() && m_playerOut->IsRegistered())
+            if (FindMission())
             {
                 run.m_found = true;
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_TurnRound);
@@ -177,7 +176,8 @@ public:
         case WalkerSeen::EPhase_Stop:
             Release();
             HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.3f);
-            if (speed < 0.3f)
+            // At the mission's start point its start node starts the watch of the player in the car.
+            if (speed < 0.3f && m_playerOut->IsRegistered())
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_GetOut);
             break;
         case WalkerSeen::EPhase_GetOut:
@@ -381,6 +381,7 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     // The walk and the entry from the fixed seeds: every build reproduces them. Taken with Delivery
     // in the world from play's first step (free roam opens it as the world starts and it streams in
     // during the play start, where it used to stream in over play's first steps); with the missions'
-    // opening pass left out, the value taken before it comes back.
-    EXPECT_EQ(seen.m_hash.Get(), 0x388c6dbcd1d1c9d8ull) << std::hex << seen.m_hash.Get();
+    // opening pass left out, the value taken before it comes back. Taken again once On foot waits
+    // for the player at its start area: its tutorial box now stops the world as the car brakes there.
+    EXPECT_EQ(seen.m_hash.Get(), 0xf3ed4ff02b8a5ecbull) << std::hex << seen.m_hash.Get();
 }

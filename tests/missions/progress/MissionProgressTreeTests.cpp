@@ -283,6 +283,26 @@ INSTANTIATE_TEST_SUITE_P(Flags, MarkerStreaming,
                                            StreamingCase{"NeverStreamed", Node::kNeverStream, 0, 0}),
                          [](const auto& entry) { return std::string(entry.param.m_name); });
 
+// A save's open mission whose marker joins after the level's start (free roam's markers come in
+// with its data) streams in as one there at the start would; before the start nothing is asked for.
+TEST_F(MissionProgressTest, AnOpenMarkerJoiningAfterTheLevelStartIsRequested)
+{
+    m_profile.m_pairs = {{-1, 5}, {12, 1}, {13, 3}, {14, 1}};
+    Register(14);
+    EXPECT_EQ(m_spooler.CountOf(14), 0) << "the level has not started";
+    Tree().MarkLevelMissions();
+    EXPECT_EQ(m_spooler.CountOf(14), 1);
+    Register(11);
+    Register(12);
+    Register(13);
+    EXPECT_EQ(m_spooler.CountOf(11), 0) << "unavailable";
+    EXPECT_EQ(m_spooler.CountOf(12), 1) << "open: asked for as it joins";
+    EXPECT_EQ(m_spooler.CountOf(13), 0) << "completed";
+    Tree().MarkLevelMissions();
+    EXPECT_EQ(m_spooler.CountOf(12), 1) << "asked for once";
+    EXPECT_EQ(m_spooler.CountOf(14), 1);
+}
+
 TEST_F(MissionProgressTest, ANearMissionIsDeferredUntilThePlayerIsFarEnough)
 {
     m_profile.m_pairs = {{-1, 5}, {11, 1}};
