@@ -136,6 +136,7 @@ void MissionProgressTreeService::Build()
     m_table.Load(stored.data(), count);
     m_checkpointTable.Clear();
     m_firstMissionGate = MissionProfileAccess::Get().IsFirstMissionPending();
+    m_levelMarked = false;
     m_poolReserved = ObjectPool::Reserve(EObjectPool_MissionProgressNodes, kMaxNodes) != nullptr;
     if (m_table.Count() == 0)
         (void)m_table.FindOrAppend(kBasePair.m_missionId, kBasePair.m_status);
@@ -159,6 +160,7 @@ void MissionProgressTreeService::MarkLevelMissions()
         else
             m_table.At(index).m_status = EStatus_Completed;
     }
+    m_levelMarked = true;
     if (m_depth > 0)
         RequestAround(*m_path[0]);
 }
@@ -239,6 +241,13 @@ void MissionProgressTreeService::RegisterMarker(const MissionStartPoint& point)
         m_independent[size_t(m_independentCount++)] = node;
     else
         node->AttachTo(*parent);
+    // The level's own mission registers its markers after the level start asked for the open
+    // missions' data: a mission a loaded save holds open is asked for now, outside any mission.
+    if (m_levelMarked && StatusOf(*node) == EStatus_Available && m_depth == 1 && m_openCount == 0)
+    {
+        RequestAround(*m_path[0]);
+        RequestAvailableIndependents();
+    }
 }
 
 void MissionProgressTreeService::SetMarkerMatrix(int32_t missionId, const Matrix44& matrix)

@@ -176,4 +176,6 @@ private:
     bool m_poolReserved = false;
     bool m_firstMissionStarted = false;
     bool m_firstMissionGate = false;
+    /// The level start has asked for the open missions' data since the tree was built.
+    bool m_levelMarked = false;
 };
