@@ -33,8 +33,10 @@ TEST(DemoMissionSources, TheFiveMissionsAttachWithTheirCountsInBothEras)
             EXPECT_EQ(mission.ActorProperties().GetBlockCount(), source.m_spec.m_actors.size());
             EXPECT_EQ(mission.Counters().Count(), source.m_spec.m_counters.size());
             EXPECT_EQ(mission.WireCollections().Count(), source.m_spec.m_wireCollections.size());
-            // Free roam and Delivery wait for their actors (LOGIC_START), the others start at once.
-            EXPECT_EQ(mission.Nodes().GetType(0), source.m_id <= 11 ? 1 : 36) << "node 0 starts the mission";
+            // Free roam, Delivery and the chase wait for their actors (LOGIC_START), the others start at
+            // once.
+            const bool waits = source.m_id <= 11 || source.m_id == 13;
+            EXPECT_EQ(mission.Nodes().GetType(0), waits ? 1 : 36) << "node 0 starts the mission";
             EXPECT_EQ(mission.Nodes().GetWordA(0), source.m_id);
             EXPECT_FALSE(source.m_texts.empty());
             // Node 0's wires reach the nodes its source names.
