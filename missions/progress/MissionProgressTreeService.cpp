@@ -245,7 +245,8 @@ void MissionProgressTreeService::RegisterMarker(const MissionStartPoint& point)
     node->AttachTo(*parent);
     // A marker that comes with its mission after the level's start (free roam's, loaded with the
     // level) of a mission a loaded save holds open asks for its data as the start would have.
-    if (m_levelMarked && parent == m_path[0])
+    // Not while a mission runs: its start released the other missions' data.
+    if (m_levelMarked && parent == m_path[0] && m_depth == 1 && m_openCount == 0)
         RequestOrDefer(*node);
 }
 

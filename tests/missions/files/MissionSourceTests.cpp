@@ -33,10 +33,8 @@ TEST(DemoMissionSources, TheFiveMissionsAttachWithTheirCountsInBothEras)
             EXPECT_EQ(mission.ActorProperties().GetBlockCount(), source.m_spec.m_actors.size());
             EXPECT_EQ(mission.Counters().Count(), source.m_spec.m_counters.size());
             EXPECT_EQ(mission.WireCollections().Count(), source.m_spec.m_wireCollections.size());
-            // Free roam, Delivery, the lap race and On foot wait for their actors or the player at
-            // the start (LOGIC_START), the others start at once.
-            const bool waits = source.m_id != 13;
-            EXPECT_EQ(mission.Nodes().GetType(0), waits ? 1 : 36) << "node 0 starts the mission";
+            // Every mission waits for its actors or the player at its start (LOGIC_START).
+            EXPECT_EQ(mission.Nodes().GetType(0), 1) << "node 0 starts the mission";
             EXPECT_EQ(mission.Nodes().GetWordA(0), source.m_id);
             EXPECT_FALSE(source.m_texts.empty());
             // Node 0's wires reach the nodes its source names.

@@ -303,6 +303,26 @@ TEST_F(MissionProgressTest, AnOpenMarkerJoiningAfterTheLevelStartIsRequested)
     EXPECT_EQ(m_spooler.CountOf(14), 1);
 }
 
+// The level's own mission registers its markers after the level start: a mission the profile holds
+// open is asked for then, outside missions; an unavailable one, or one registered while a mission
+// runs, waits for a status change.
+TEST_F(MissionProgressTest, AMarkerOfAnOpenMissionAfterTheLevelStartAsksForItsDataOutsideMissions)
+{
+    m_profile.m_pairs = {{-1, 5}, {11, 3}, {12, 3}, {13, 1}, {14, 1}};
+    Tree().MarkLevelMissions();
+    Register(13);
+    Register(15);
+    EXPECT_EQ(m_spooler.CountOf(13), 1);
+    EXPECT_EQ(m_spooler.CountOf(15), 0) << "a new marker is unavailable";
+    Register(13);
+    EXPECT_EQ(m_spooler.CountOf(13), 1) << "asked for once";
+
+    ASSERT_TRUE(Tree().SetStatus(15, Tree::EStatus_Available, true));
+    ASSERT_TRUE(Tree().SetStatus(15, Tree::EStatus_InProgress, true));
+    Register(14);
+    EXPECT_EQ(m_spooler.CountOf(14), 0) << "registered while a mission runs";
+}
+
 TEST_F(MissionProgressTest, ANearMissionIsDeferredUntilThePlayerIsFarEnough)
 {
     m_profile.m_pairs = {{-1, 5}, {11, 1}};
