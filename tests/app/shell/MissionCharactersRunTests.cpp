@@ -381,6 +381,8 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     // The walk and the entry from the fixed seeds: every build reproduces them. Taken with Delivery
     // in the world from play's first step (free roam opens it as the world starts and it streams in
     // during the play start, where it used to stream in over play's first steps); with the missions'
-    // opening pass left out, the value taken before it comes back.
-    EXPECT_EQ(seen.m_hash.Get(), 0x388c6dbcd1d1c9d8ull) << std::hex << seen.m_hash.Get();
+    // opening pass left out, the value taken before it comes back. Taken again when the demo's AI
+    // driver, which went round the ring in free roam, made way for Chase's fleeing car: with the
+    // driver back in the session the earlier value comes back.
+    EXPECT_EQ(seen.m_hash.Get(), 0xc019a509878942c0ull) << std::hex << seen.m_hash.Get();
 }
