@@ -132,7 +132,6 @@ SessionController::~SessionController()
     // The cars go before the physics world they stand in.
     m_litterDisturbers.Disconnect();
     m_kerbPeople.Release();
-    m_aiDriver.Release();
     m_parkedRow.Release();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
@@ -216,7 +215,6 @@ void SessionController::StepWorld()
     {
         m_parkedRow.Update();
         m_kerbPeople.Update();
-        m_aiDriver.Update();
         m_litterDisturbers.Connect();
         if (GameWorld* world = GameWorld::Get())
         {

@@ -7,7 +7,6 @@
 #include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
-#include "game/session/DemoAiDriver.h"
 #include "game/session/DemoKerbPeople.h"
 #include "game/session/ParkedRow.h"
 #include "game/session/PlayerCarLitterDisturbers.h"
@@ -81,8 +80,6 @@ public:
     /// World steps in which the game world updated.
     int32_t GetWorldSteps() const { return m_worldSteps; }
     PauseMenuHandler& GetPauseMenu() { return m_pauseMenu; }
-    /// The demo's AI-driven car.
-    const DemoAiDriver& GetDemoAiDriver() const { return m_aiDriver; }
     bool IsMapOpen() const { return m_mapOpen; }
     bool IsPauseControlEnabled() const { return m_pauseControl; }
     bool IsMissionFailedPending() const { return m_missionFailedPending; }
@@ -148,8 +145,6 @@ private:
     ParkedRow m_parkedRow;
     /// The demo's two people on the kerb beside the start, until missions place people.
     DemoKerbPeople m_kerbPeople;
-    /// The demo's car under AI, until missions give vehicles AI.
-    DemoAiDriver m_aiDriver;
     /// The player's car blows the litter about.
     PlayerCarLitterDisturbers m_litterDisturbers;
     int32_t m_worldSteps = 0;

@@ -339,10 +339,9 @@ public:
                 run.m_seatedSteps = steps - m_driveFrom;
                 NextScriptPhase(run, steps, EPhase_Drive);
             }
-            // The demo's AI driver goes round the ring and may come by the start as the player walks
-            // up, cutting over the kerb toward its next point into the car, which then rolls away
-            // along it with nobody at the wheel: the player walks round to the door again where it
-            // stops.
+            // A car coming by the start as the player walks up may cut over the kerb into the car,
+            // which then rolls away along it with nobody at the wheel: the player walks round to the
+            // door again where it stops.
             else if (in >= kTap && car != nullptr && player->GetState() == ECharacterState_OnFoot &&
                      FlatDistance(Waypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
             {

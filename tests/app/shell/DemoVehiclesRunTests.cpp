@@ -136,8 +136,6 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
     LevelData::Get().Reset();
 
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    // The AI driver's car is not in the world: far from the player on the north road, a waypoint
-    // stands in for it.
     ASSERT_EQ(s_demoCars.m_cars.size(), 6u) << "the player's car, the parked car, the bike, the truck, its "
                                                "trailer and the tank; the row at the kerb is parked traffic";
     EXPECT_EQ(s_demoCars.m_offeredForEntry, 6u) << "each vehicle the base mission placed, offered for entry "

@@ -382,6 +382,8 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     // in the world from play's first step (free roam opens it as the world starts and it streams in
     // during the play start, where it used to stream in over play's first steps); with the missions'
     // opening pass left out, the value taken before it comes back. Taken again once On foot waits
-    // for the player at its start area: its tutorial box now stops the world as the car brakes there.
+    // for the player at its start area (its tutorial box now stops the world as the car brakes
+    // there), when the demo's AI driver made way for Chase's fleeing car, and when free roam placed
+    // the kerb people: to be taken again with all three.
     EXPECT_EQ(seen.m_hash.Get(), 0xf3ed4ff02b8a5ecbull) << std::hex << seen.m_hash.Get();
 }

@@ -15,7 +15,6 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/DemoAiDriver.h"
 #include "game/session/DemoVehicles.h"
 #include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
@@ -24,6 +23,7 @@
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/GameWorld.h"
@@ -270,7 +270,7 @@ private:
         if (vehicles == nullptr)
             return;
         const Vector4 start = DemoVehicles::StartPosition();
-        uint32_t model = DemoAiDriver::kModel;
+        uint32_t model = DemoVehicleData::kParkedCar;
         VehicleBody* car = vehicles->SpawnVehicle(model, Vector4{start.x + 40.0f, start.y, start.z + 20.0f, 1.0f}, 0.0f,
                                                   true, true, false);
         if (car == nullptr)

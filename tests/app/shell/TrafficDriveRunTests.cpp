@@ -7,6 +7,8 @@
 #include "ai/population/traffic/TrafficHazards.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
+#include "characters/CharacterManager.h"
+#include "core/app/CharacterInterface.h"
 #include "core/app/GameClock.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/FixedTrafficSeed.h"
@@ -97,6 +99,19 @@ struct AgentTrace
     bool m_hit = false;
 };
 
+/// A character of the car, at the wheel or in seat 1, linked to another vehicle ties the car.
+bool IsTiedByCharacters(VehicleBody* vehicle)
+{
+    if (vehicle == nullptr)
+        return false;
+    const CharacterInterface* const driver = vehicle->GetOccupantAtWheel();
+    const CharacterManager* const characters = CharacterManager::Get();
+    const CharacterInterface* const passenger =
+        characters != nullptr ? characters->GetVehicleOccupant(vehicle, 1) : nullptr;
+    return (driver != nullptr && driver->GetLinkedVehicle() != nullptr) ||
+           (passenger != nullptr && passenger->GetLinkedVehicle() != nullptr);
+}
+
 /// Whether the activation pass had to keep the live agent: a zone holds it or something ties it.
 bool IsHeldOrTied(const TrafficPopulation& traffic, const TrafficAgent& agent, uint32_t nearZones)
 {
@@ -105,7 +120,8 @@ bool IsHeldOrTied(const TrafficPopulation& traffic, const TrafficAgent& agent, u
         JudgeZones(zones, traffic.GetZoneCount(), nearZones, agent.GetPosition(), agent.GetForward());
     VehicleBody* const vehicle = agent.GetLiveVehicle();
     return !verdict.m_mayDemote || agent.WasTaken() || agent.WasHit() || agent.IsOffRoute() ||
-           agent.IsOccupantDisabled() || (vehicle != nullptr && vehicle->GetDamageLevel(false) > 0.0f);
+           agent.IsOccupantDisabled() || (vehicle != nullptr && vehicle->GetDamageLevel(false) > 0.0f) ||
+           IsTiedByCharacters(vehicle);
 }
 
 /// The ring's centre-line half side and the corners' cut: the car takes the corners on the

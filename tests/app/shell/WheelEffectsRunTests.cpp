@@ -120,7 +120,7 @@ public:
 
     bool IsFinished() const override { return m_phase == EPhase_Done; }
 
-    /// The scripted car's visible puffs (the demo's AI car runs its engine and puffs too).
+    /// The scripted car's visible puffs (any other car with its engine running puffs too).
     static int VisibleExhausts(const PooledVisualEffects& pools, const EffectOwner* car)
     {
         int visible = 0;

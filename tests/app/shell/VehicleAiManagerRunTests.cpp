@@ -1,10 +1,9 @@
-// The game run on the demo tree with a frame-stepped clock: the demo's AI driver, far from the
-// player on the north road where a waypoint stands in for its car, is registered on the missions' channel with an AI and one group for its point,
-// whose pursuit timer runs down from 360. Records handed to the manager as mission nodes would
-// fill the five AIs, which then share the rotation of the AIs' work over 50 steps; one more is
-// refused. A live traffic car taken as a mission would take it, whose driver's record asks for
-// traffic following, goes from the traffic's own driving to its adopted list under the AI and is
-// handed back at release. A car offered as a mission's vehicle leaves the missions' provider when
+// The game run on the demo tree with a frame-stepped clock: the game world made the vehicle AI
+// manager and the behaviour manager for mission nodes. Records handed to the manager as mission
+// nodes would fill the five AIs, which then share the rotation of the AIs' work over 50 steps; one
+// more is refused. A live traffic car taken as a mission would take it, whose driver's record asks
+// for traffic following, goes from the traffic's own driving to its adopted list under the AI and
+// is handed back at release. A car offered as a mission's vehicle leaves the missions' provider when
 // the vehicle system removes it. When the manager goes at the level's end, no AI object is left in
 // use.
 #include "ai/common/AiControlRecord.h"
@@ -19,12 +18,12 @@
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceRegistry.h"
-#include "game/session/DemoAiDriver.h"
 #include "game/session/DemoVehicles.h"
 #include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tools/content/DemoVehicleData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/GameWorld.h"
@@ -43,16 +42,7 @@ constexpr int32_t kAiRunWatchSteps = 50;
 
 struct AiRunSeen
 {
-    bool m_driverOut = false;
-    bool m_registered = false;
-    bool m_hasAi = false;
-    int32_t m_groups = -1;
-    int32_t m_firstTimer = -1;
-    int32_t m_laterTimer = -1;
-    int32_t m_timerSteps = 0;
-    float m_carX = 0.0f;
-    float m_carZ = 0.0f;
-    bool m_stoodInFor = false;
+    bool m_managersMade = false;
     bool m_filled = false;
     bool m_sixthRefused = false;
     int32_t m_watchedSteps = 0;
@@ -105,10 +95,15 @@ public:
     }
 };
 
-/// The records a mission would hand the manager: placed objects under AI.
+/// The missions' channel, on which the mission nodes' vehicles go under AI.
+constexpr int32_t kMissionChannel = AiBehaviourManagerService::kChannel;
+/// The records a mission would hand the manager: placed objects under AI, and one too many.
+constexpr size_t kAiCount = 5;
+constexpr int32_t kRecordChannels[kAiCount + 1] = {0, 1, 1, 2, 0, 2};
+
 struct MissionRecords
 {
-    std::array<AiControlRecord, 5> m_records{};
+    std::array<AiControlRecord, kAiCount + 1> m_records{};
     std::vector<AiControlRecord*> m_held;
 };
 MissionRecords s_mission;
@@ -123,17 +118,12 @@ public:
         VehicleAiManagerService* const manager = GetVehicleAiManager();
         if (session == nullptr || manager == nullptr)
             return;
-        const DemoAiDriver& driver = session->GetDemoAiDriver();
-        if (driver.GetRecord() == nullptr)
-            return;
-        if (!s_aiRun.m_driverOut)
-            LookAtTheDriver(driver, *manager);
-        else if (s_aiRun.m_timerSteps < 5)
-            WatchTheTimer(driver, *manager);
+        if (!s_aiRun.m_managersMade)
+            LookAtTheManagers();
         else if (!s_aiRun.m_filled)
             FillTheAis(*manager);
         else if (s_aiRun.m_watchedSteps < kAiRunWatchSteps)
-            CountTheWork(driver, *manager);
+            CountTheWork(*manager);
         else if (!s_aiRun.m_released)
             ReleaseTheMissionRecords(*manager);
         else if (!s_aiRun.m_adoptionDone)
@@ -143,28 +133,12 @@ public:
     }
 
 private:
-    static void LookAtTheDriver(const DemoAiDriver& driver, VehicleAiManagerService& manager)
+    static void LookAtTheManagers()
     {
-        s_aiRun.m_driverOut = true;
+        s_aiRun.m_managersMade = true;
         s_aiRun.m_behaviourManagerMade = dynamic_cast<AiBehaviourManagerService*>(GetService<AiBehaviourManager>(
                                              EWorldService_AiBehaviourManager)) != nullptr;
         s_aiRun.m_pilotPoolCapacity = ObjectPool::Table().Descriptor(EBehaviourPool_AiPilot).m_capacity;
-        s_aiRun.m_registered = manager.GetVehicle(0, DemoAiDriver::kChannel) == driver.GetRecord();
-        s_aiRun.m_hasAi = manager.FindAiOfVehicle(driver.GetRecord(), DemoAiDriver::kChannel) != nullptr;
-        s_aiRun.m_groups = static_cast<int32_t>(manager.GetTotalGroupCount());
-        const VehicleAiGroup* const group = manager.FindGroup(driver.GetTarget(), DemoAiDriver::kChannel);
-        s_aiRun.m_firstTimer = group != nullptr ? group->GetPursuitTimer() : -1;
-        const Vector4 at = driver.GetRecord()->GetPosition();
-        s_aiRun.m_carX = at.x;
-        s_aiRun.m_carZ = at.z;
-        s_aiRun.m_stoodInFor = driver.GetRecord()->m_kind == EAiControlKind_Proxy && driver.GetCar() == nullptr;
-    }
-
-    static void WatchTheTimer(const DemoAiDriver& driver, VehicleAiManagerService& manager)
-    {
-        ++s_aiRun.m_timerSteps;
-        const VehicleAiGroup* const group = manager.FindGroup(driver.GetTarget(), DemoAiDriver::kChannel);
-        s_aiRun.m_laterTimer = group != nullptr ? group->GetPursuitTimer() : -1;
     }
 
     static void FillTheAis(VehicleAiManagerService& manager)
@@ -172,29 +146,28 @@ private:
         s_aiRun.m_filled = true;
         GameWorld* const world = GameWorld::Get();
         PositionedObject* const unit = world != nullptr ? world->GetPlayer(0) : nullptr;
-        const int32_t channels[5] = {0, 1, 1, 2, 0};
-        for (size_t i = 0; i < 4; ++i)
+        for (size_t i = 0; i < kAiCount; ++i)
         {
             AiControlRecord& record = s_mission.m_records[i];
             record.BindObject(unit);
-            if (manager.RegisterVehicle(&record, channels[i]) && manager.AssignAi(&record, channels[i]))
+            if (manager.RegisterVehicle(&record, kRecordChannels[i]) && manager.AssignAi(&record, kRecordChannels[i]))
                 s_mission.m_held.push_back(&record);
         }
-        AiControlRecord& sixth = s_mission.m_records[4];
+        AiControlRecord& sixth = s_mission.m_records[kAiCount];
         sixth.BindObject(unit);
-        s_aiRun.m_sixthRefused = !manager.RegisterVehicle(&sixth, 2) && !manager.AssignAi(&sixth, 2);
+        s_aiRun.m_sixthRefused = !manager.RegisterVehicle(&sixth, kRecordChannels[kAiCount]) &&
+                                 !manager.AssignAi(&sixth, kRecordChannels[kAiCount]);
         manager.SetRotation(3);
     }
 
-    static const VehicleAi* Ai(size_t i, const DemoAiDriver& driver, const VehicleAiManagerService& manager)
+    static const VehicleAi* Ai(size_t i, const VehicleAiManagerService& manager)
     {
-        const int32_t channels[4] = {0, 1, 1, 2};
-        return i < s_mission.m_held.size() ? manager.FindAiOfVehicle(s_mission.m_held[i], channels[i])
-                                           : manager.FindAiOfVehicle(driver.GetRecord(), DemoAiDriver::kChannel);
+        return i < s_mission.m_held.size() ? manager.FindAiOfVehicle(s_mission.m_held[i], kRecordChannels[i])
+                                           : nullptr;
     }
 
     /// The work each AI was given over exactly 50 world steps, from the AIs' own counts.
-    static void CountTheWork(const DemoAiDriver& driver, VehicleAiManagerService& manager)
+    static void CountTheWork(VehicleAiManagerService& manager)
     {
         const int32_t steps = PlaySession()->GetWorldSteps();
         const bool starting = s_aiRun.m_firstWatchedStep < 0;
@@ -204,7 +177,7 @@ private:
         if (!starting && s_aiRun.m_watchedSteps < kAiRunWatchSteps)
             return;
         for (size_t i = 0; i < 5; ++i)
-            if (const VehicleAi* const ai = Ai(i, driver, manager))
+            if (const VehicleAi* const ai = Ai(i, manager))
                 for (uint32_t w = 0; w < VehicleAi::EWork_Count; ++w)
                 {
                     const uint32_t count = ai->GetWorkCount(static_cast<VehicleAi::EWork>(w));
@@ -218,9 +191,8 @@ private:
     static void ReleaseTheMissionRecords(VehicleAiManagerService& manager)
     {
         s_aiRun.m_released = true;
-        const int32_t channels[4] = {0, 1, 1, 2};
         for (size_t i = 0; i < s_mission.m_held.size(); ++i)
-            manager.UnregisterVehicle(s_mission.m_held[i], channels[i]);
+            manager.UnregisterVehicle(s_mission.m_held[i], kRecordChannels[i]);
     }
 
     /// A moving traffic car that is a real vehicle with its driver at the wheel, or null.
@@ -254,14 +226,14 @@ private:
         record = AiControlRecord{};
         record.BindCharacter(car->GetOccupantAtWheel());
         record.m_trafficFollow = 1;
-        if (!manager.RegisterVehicle(&record, DemoAiDriver::kChannel) ||
-            !manager.AssignAi(&record, DemoAiDriver::kChannel))
+        if (!manager.RegisterVehicle(&record, kMissionChannel) ||
+            !manager.AssignAi(&record, kMissionChannel))
             return;
         s_aiRun.m_adoptedUnderAi = traffic->GetAdoptedCount();
         s_aiRun.m_recordHasAgent = record.m_trafficAgent != nullptr;
         s_aiRun.m_followerKept = record.m_trafficFollow == 1;
-        manager.ReleaseVehicle(&record, DemoAiDriver::kChannel);
-        manager.UnregisterVehicle(&record, DemoAiDriver::kChannel);
+        manager.ReleaseVehicle(&record, kMissionChannel);
+        manager.UnregisterVehicle(&record, kMissionChannel);
         s_aiRun.m_adoptedAfterRelease = traffic->GetAdoptedCount();
         s_aiRun.m_recordAgentCleared = record.m_trafficAgent == nullptr;
         TrafficReleaseTakenVehicle(car);
@@ -290,7 +262,7 @@ private:
         if (offered == nullptr || vehicles == nullptr)
             return;
         const Vector4 start = DemoVehicles::StartPosition();
-        uint32_t model = DemoAiDriver::kModel;
+        uint32_t model = DemoVehicleData::kParkedCar;
         VehicleBody* car = vehicles->SpawnVehicle(model, Vector4{start.x + 40.0f, start.y, start.z + 20.0f, 1.0f}, 0.0f,
                                                   true, true, false);
         if (car == nullptr)
@@ -310,7 +282,7 @@ private:
 };
 } // namespace
 
-TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
+TEST(VehicleAiManagerRun, MissionRecordsFillTheFiveAisWhichShareTheirWork)
 {
     s_aiRun = AiRunSeen{};
     s_inUseAtLevelEnd.clear();
@@ -328,18 +300,7 @@ TEST(DemoAiDriverRun, TheDemoCarGoesUnderAiAndTheAisShareTheirWork)
 
     EXPECT_EQ(s_inUseAtLevelEnd, std::vector<uint32_t>(std::size(kAiObjectPools), 0u))
         << "the AIs, groups, targets and records are all given back before the manager goes";
-    ASSERT_TRUE(s_aiRun.m_driverOut) << "the AI driver's car came out";
-    EXPECT_TRUE(s_aiRun.m_registered);
-    EXPECT_TRUE(s_aiRun.m_hasAi);
-    EXPECT_EQ(s_aiRun.m_groups, 1);
-    EXPECT_TRUE(s_aiRun.m_stoodInFor) << "far from the player a waypoint stands in for the car";
-    EXPECT_NEAR(s_aiRun.m_carX, DemoAiDriver::kStartX, 6.0f);
-    EXPECT_NEAR(s_aiRun.m_carZ, DemoAiDriver::kStartZ, 6.0f) << "on the north road";
-    EXPECT_LE(s_aiRun.m_firstTimer, 360);
-    EXPECT_GT(s_aiRun.m_firstTimer, 350);
-    EXPECT_EQ(s_aiRun.m_laterTimer, s_aiRun.m_firstTimer - 5) << "one less each world step";
-
-    ASSERT_EQ(s_mission.m_held.size(), 4u) << "four more AIs beside the driver's";
+    ASSERT_EQ(s_mission.m_held.size(), kAiCount) << "the five AIs filled";
     EXPECT_TRUE(s_aiRun.m_sixthRefused);
     ASSERT_EQ(s_aiRun.m_watchedSteps, kAiRunWatchSteps);
     for (size_t i = 0; i < 5; ++i)
