@@ -6,12 +6,12 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/animation/CharacterModelRoster.h"
+#include "characters/animation/CharacterTypeTable.h"
 #include "core/app/CharacterInterface.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
-#include "game/session/DemoKerbPeople.h"
 #include "game/session/DemoVehicles.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
@@ -27,6 +27,14 @@ namespace
 constexpr float kPoints[DemoAiDriver::kPointCount][2] = {
     {424.0f, 300.0f}, {300.0f, -424.0f}, {-424.0f, -300.0f}, {-300.0f, 424.0f}};
 constexpr uint8_t kTargetFlags = EPursuitTargetFlag_Chase | EPursuitTargetFlag_CloseIn;
+
+/// The driver: the era's second character type (56 Then, 88 Now).
+int32_t DriverType()
+{
+    const CharacterModelRoster* const roster = CharacterModelRoster::Get();
+    const bool now = roster != nullptr && roster->GetEra() == 1;
+    return now ? CharacterTypeTable::kSecondNow : CharacterTypeTable::kSecondThen;
+}
 } // namespace
 
 Vector4 DemoAiDriver::Point(uint32_t n)
@@ -155,7 +163,7 @@ void DemoAiDriver::MakeCarAtWaypoint()
         return;
     CharacterSeatSpawn seat;
     seat.m_vehicle = m_car;
-    seat.m_characterType = DemoKerbPeople::PersonType();
+    seat.m_characterType = DriverType();
     seat.m_list = kList;
     seat.m_seatType = 0;
     m_driver = characters->SpawnCharacter(seat);

@@ -22,7 +22,7 @@ class DemoAiDriver
 public:
     static constexpr uint16_t kModel = 12;
     static constexpr int32_t kChannel = 2;
-    /// The driver's character list: apart from the ambient people on the kerb.
+    /// The driver's character list: the scripted characters', beside the missions' people.
     static constexpr int32_t kList = 4;
     static constexpr float kSpeed = 20.0f;
     static constexpr uint8_t kRoadClassMask = 0x18;

@@ -131,7 +131,6 @@ SessionController::~SessionController()
 {
     // The cars go before the physics world they stand in.
     m_litterDisturbers.Disconnect();
-    m_kerbPeople.Release();
     m_aiDriver.Release();
     m_parkedRow.Release();
     ClearCameraEffects();
@@ -215,7 +214,6 @@ void SessionController::StepWorld()
     if (!GameFlowFlags::Get().m_worldFrozen)
     {
         m_parkedRow.Update();
-        m_kerbPeople.Update();
         m_aiDriver.Update();
         m_litterDisturbers.Connect();
         if (GameWorld* world = GameWorld::Get())

@@ -8,7 +8,6 @@
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
 #include "game/session/DemoAiDriver.h"
-#include "game/session/DemoKerbPeople.h"
 #include "game/session/ParkedRow.h"
 #include "game/session/PlayerCarLitterDisturbers.h"
 #include "game/session/PauseMenuHandler.h"
@@ -146,8 +145,6 @@ private:
     WorldRelocationWorld m_relocationWorld;
     /// The parked row on the kerb west of the start.
     ParkedRow m_parkedRow;
-    /// The demo's two people on the kerb beside the start, until missions place people.
-    DemoKerbPeople m_kerbPeople;
     /// The demo's car under AI, until missions give vehicles AI.
     DemoAiDriver m_aiDriver;
     /// The player's car blows the litter about.
