@@ -25,12 +25,10 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GroundDistance.h"
+#include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/PoliceRunAccess.h"
-#include "ui/hud/MissionStartLocations.h"
-#include "ui/hud/HudElementRecord.h"
-#include "ui/hud/OverlayManager.h"
 #include "ui/hud/PauseMapOverlay.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -45,7 +43,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,18 +58,6 @@ constexpr int32_t kStepLimit = 20000;
 constexpr float kBandWidth = 50.0f;
 constexpr uint32_t kBands = 4;
 constexpr float kPeopleReach = 60.0f;
-constexpr int32_t kPressFrames = 2;
-/// The keys of the way back through the pause menu, one tap each this many frames apart: Escape
-/// pauses, M opens the map, N selects the next marker, T teleports (scan codes of the default
-/// bindings).
-constexpr uint8_t kEscape = 1;
-constexpr uint8_t kM = 50;
-constexpr uint8_t kN = 49;
-constexpr uint8_t kT = 20;
-constexpr int32_t kKeyGap = 8;
-/// The demo's start point among the places the pause map teleports to: the one nearest Delivery's
-/// marker.
-constexpr uint32_t kStartEntry = 4;
 /// The player drives this far west along the south side before going back, within this many
 /// frames (the road there is clear of traffic on the run's seed; farther on, a straight drive on
 /// the keys meets the cars of a crossing); the second time it only reverses clear of the
@@ -141,23 +126,12 @@ struct RunSeen
 RunSeen s_run;
 std::vector<const TrafficAgent*> s_roadCarsKnown;
 
-Vector4 StartPoint()
-{
-    return MissionStartLocations::PositionOf(*MissionStartLocations::Get(kStartEntry));
-}
-
 float PlayerFromStart()
 {
     const GameWorld* const world = GameWorld::Get();
     Vector4 player;
-    return world != nullptr && world->GetPlayerPosition(player) ? GroundDistance(player, StartPoint()) : -1.0f;
-}
-
-const PauseMapOverlay* OpenPauseMap()
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    const auto* const page = overlays != nullptr ? dynamic_cast<const PauseMapOverlay*>(overlays->GetMapPage()) : nullptr;
-    return page != nullptr && page->IsOpen() ? page : nullptr;
+    return world != nullptr && world->GetPlayerPosition(player) ? GroundDistance(player, PauseMapKeys::StartPoint())
+                                                                : -1.0f;
 }
 
 /// Whether a teleport is under way, or has already carried the player from `away` back to the start
@@ -167,71 +141,6 @@ bool TeleportSeen(float away)
 {
     const float now = PlayerFromStart();
     return GameFlowFlags::Get().m_teleportRunning || (now >= 0.0f && now < away - kNoDriveThatFar);
-}
-
-/// What one way back through the pause menu found on the way.
-struct MapKeysSeen
-{
-    bool m_paused = false;
-    bool m_mapOpened = false;
-    bool m_markerSelected = false;
-};
-
-/// One tap of a key of the way back through the pause menu, and what is looked at before it.
-struct MapKeyTap
-{
-    uint8_t m_key;
-    enum ELook
-    {
-        ELook_Nothing,
-        ELook_Paused,
-        ELook_MapOpen,
-        ELook_MarkerSelected,
-    } m_lookBefore;
-};
-constexpr MapKeyTap kMapKeyTaps[] = {
-    {kEscape, MapKeyTap::ELook_Nothing},
-    {kM, MapKeyTap::ELook_Paused},
-    {kN, MapKeyTap::ELook_MapOpen},
-    {kT, MapKeyTap::ELook_MarkerSelected},
-};
-
-void LookBeforeTap(MapKeyTap::ELook look, MapKeysSeen& seen)
-{
-    const PauseMapOverlay* const map = OpenPauseMap();
-    switch (look)
-    {
-    case MapKeyTap::ELook_Paused:
-        seen.m_paused = GameFlowFlags::Get().m_worldFrozen && map == nullptr;
-        break;
-    case MapKeyTap::ELook_MapOpen:
-        seen.m_mapOpened = map != nullptr;
-        break;
-    case MapKeyTap::ELook_MarkerSelected:
-        seen.m_markerSelected = map != nullptr && map->GetSelection().m_kind == EHudElementKind_MissionIcon &&
-                                map->IsTeleportAvailable();
-        break;
-    case MapKeyTap::ELook_Nothing:
-        break;
-    }
-}
-
-/// The frame of the phase's way back through the pause menu: taps its keys in turn and looks at
-/// the menu before each; true once the last is up again.
-bool GoBackThroughThePauseMap(int32_t frame, MapKeysSeen& seen)
-{
-    for (const MapKeyTap& tap : kMapKeyTaps)
-    {
-        const int32_t down = 1 + kKeyGap * int32_t(&tap - kMapKeyTaps);
-        if (frame == down)
-        {
-            LookBeforeTap(tap.m_lookBefore, seen);
-            QueueScriptedKey(tap.m_key, true);
-        }
-        else if (frame == down + kPressFrames)
-            QueueScriptedKey(tap.m_key, false);
-    }
-    return frame >= kKeyGap * int32_t(std::size(kMapKeyTaps));
 }
 
 class ObstacleCollector final : public EntityRecordVisitor
@@ -400,7 +309,7 @@ public:
             break;
         case 2: // and goes back through the pause map
             run.m_teleportStarted = run.m_teleportStarted || TeleportSeen(run.m_drivenAway);
-            if (GoBackThroughThePauseMap(m_phaseFrames, m_keysSeen))
+            if (PauseMapKeys::TeleportToStart(m_phaseFrames, m_keysSeen))
             {
                 run.m_paused = m_keysSeen.m_paused;
                 run.m_mapOpened = m_keysSeen.m_mapOpened;
@@ -419,7 +328,7 @@ public:
             if (steps >= run.m_teleportEndedAt + kOneSecond)
             {
                 LookAtTheStreet(run.m_afterTeleport);
-                run.m_playerFromTarget = GroundDistance(run.m_afterTeleport.m_player, StartPoint());
+                run.m_playerFromTarget = GroundDistance(run.m_afterTeleport.m_player, PauseMapKeys::StartPoint());
                 run.m_policePlaced = PlacePoliceAhead();
                 Next(run.m_policePlaced ? 5 : 10);
             }
@@ -433,13 +342,13 @@ public:
         case 6: // the player reverses clear of the start point
             if (DriveAway(DemoKeys::kDown, kReverseAway, kReverseFrames, run.m_reversedAway))
             {
-                m_keysSeen = MapKeysSeen{};
+                m_keysSeen = PauseMapKeys::Seen{};
                 Next();
             }
             break;
         case 7: // and the pause map brings it back
             run.m_secondTeleportStarted = run.m_secondTeleportStarted || TeleportSeen(run.m_reversedAway);
-            if (GoBackThroughThePauseMap(m_phaseFrames, m_keysSeen))
+            if (PauseMapKeys::TeleportToStart(m_phaseFrames, m_keysSeen))
             {
                 Next(run.m_secondTeleportStarted ? 8 : 10);
             }
@@ -491,7 +400,7 @@ private:
     int32_t m_lastSteps = -1;
     int32_t m_startTick = -1;
     int32_t m_phaseFrames = 0;
-    MapKeysSeen m_keysSeen;
+    PauseMapKeys::Seen m_keysSeen;
 };
 
 void ExpectFilled(const StreetSeen& seen, const char* where)
