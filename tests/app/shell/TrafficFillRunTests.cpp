@@ -1,13 +1,14 @@
 // The demo game run with a frame-stepped clock: one second into play the street round the player is
 // already full, traffic standing in every 50 m band out to 200 m and people on the pavements round
-// it. Then the player drives 150 m west along the south side and goes back through the pause menu with its keys: Escape pauses, M opens the map, N
-// selects Delivery's marker (free roam opens Delivery at the start) and T teleports to the start
-// point beside it. One second after the teleport ends the street there is full in the same way,
-// and no kerbside car stands within its reach plus 4 m of an obstacle. Then the police put a car on
-// the road ahead of the player with the vehicle AI at its wheel (as a police car keeps it after
-// leaving a chase: it chases nobody, so the map may still teleport); the player reverses clear of
-// the point and the pause map brings it back: while the road round the player refills as a disc,
-// no road car appears within 15 m of the car the vehicle AI drives.
+// it. Then the player drives 150 m west along the south side and goes back through the pause menu
+// with its keys: Escape pauses, M opens the map, N selects Delivery's marker (free roam opens
+// Delivery at the start) and T teleports to the start point beside it. One second after the
+// teleport ends the street there is full in the same way, and no kerbside car stands within its
+// reach plus 4 m of an obstacle. Then the police put a car on the road ahead of the player with the
+// vehicle AI at its wheel (as a police car keeps it after leaving a chase: it chases nobody, so the
+// map may still teleport); the player reverses clear of the point and the pause map brings it
+// back: while the road round the player refills as a disc, no road car appears within 15 m of the
+// car the vehicle AI drives.
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"

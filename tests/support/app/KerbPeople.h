@@ -24,11 +24,11 @@ inline constexpr int32_t kList = CharacterActor::kScriptedList;
 inline constexpr float kOffsetsX[kCount] = {-12.0f, -14.0f};
 inline constexpr float kOffsetZ = 6.6f;
 
-/// Person n's place (its height is the level start's).
+/// Person n's place, on the ground.
 inline Vector4 Place(size_t n)
 {
     const float* const start = DemoRing::kStartPosition;
-    return Vector4{start[0] + kOffsetsX[n < kCount ? n : 0], start[1], start[2] + kOffsetZ, 1.0f};
+    return Vector4{start[0] + kOffsetsX[n < kCount ? n : 0], 0.0f, start[2] + kOffsetZ, 1.0f};
 }
 
 /// The era's second character type (56 Then, 88 Now).
