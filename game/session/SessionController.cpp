@@ -131,7 +131,6 @@ SessionController::~SessionController()
 {
     // The cars go before the physics world they stand in.
     m_litterDisturbers.Disconnect();
-    m_kerbPeople.Release();
     m_parkedRow.Release();
     ClearCameraEffects();
     GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
@@ -214,7 +213,6 @@ void SessionController::StepWorld()
     if (!GameFlowFlags::Get().m_worldFrozen)
     {
         m_parkedRow.Update();
-        m_kerbPeople.Update();
         m_litterDisturbers.Connect();
         if (GameWorld* world = GameWorld::Get())
         {

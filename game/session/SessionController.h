@@ -7,7 +7,6 @@
 #include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
-#include "game/session/DemoKerbPeople.h"
 #include "game/session/ParkedRow.h"
 #include "game/session/PlayerCarLitterDisturbers.h"
 #include "game/session/PauseMenuHandler.h"
@@ -143,8 +142,6 @@ private:
     WorldRelocationWorld m_relocationWorld;
     /// The parked row on the kerb west of the start.
     ParkedRow m_parkedRow;
-    /// The demo's two people on the kerb beside the start, until missions place people.
-    DemoKerbPeople m_kerbPeople;
     /// The player's car blows the litter about.
     PlayerCarLitterDisturbers m_litterDisturbers;
     int32_t m_worldSteps = 0;

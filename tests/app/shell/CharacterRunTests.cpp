@@ -1,7 +1,7 @@
 // The demo game run with the scripted keyboard of the null backend, through the characters: the
 // player's character sits at the wheel of the player's car (the player's list, seated, the car's
 // occupant at the wheel) and drives it with the Up key as before; two people of the era's second
-// type stand where the demo put them on the kerb; and every drawn frame has one skinned request of
+// type stand where free roam put them on the kerb; and every drawn frame has one skinned request of
 // each character's model (3072 + its type) with the skeleton's 22 matrices.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
@@ -14,9 +14,9 @@
 #include "core/registry/ServiceTable.h"
 #include "control/camera/modes/MainCamera.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/DemoKerbPeople.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/KerbPeople.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -53,10 +53,11 @@ struct PeopleSeen
     bool m_occupantAtWheel = false;
     int32_t m_seatType = -3;
     // The people at the kerb.
-    int32_t m_ambientCount = -1;
-    int32_t m_peopleTypes[DemoKerbPeople::kCount] = {-1, -1};
-    int32_t m_peopleStates[DemoKerbPeople::kCount] = {-1, -1};
-    float m_peopleOffPlace[DemoKerbPeople::kCount] = {1e9f, 1e9f};
+    /// Scripted characters found at the two places, each nearest its own.
+    int32_t m_peopleFound = 0;
+    int32_t m_peopleTypes[KerbPeople::kCount] = {-1, -1};
+    int32_t m_peopleStates[KerbPeople::kCount] = {-1, -1};
+    float m_peopleOffPlace[KerbPeople::kCount] = {1e9f, 1e9f};
     int32_t m_expectedPeopleType = -2;
     // Drawing: frames and each character's submissions over the watch.
     uint32_t m_frames = 0;
@@ -108,13 +109,12 @@ uint32_t FramesSoFar()
     return renderer != nullptr ? renderer->GetFrameCounter() : 0;
 }
 
-/// The three characters in a fixed order: the player, then the two people of the ambient list.
+/// The three characters in a fixed order: the player, then the two people on the kerb.
 Character* WatchedCharacter(const CharacterManager& manager, int32_t i)
 {
     if (i == 0)
         return manager.GetList(0).m_count > 0 ? manager.GetList(0).m_characters[0] : nullptr;
-    const CharacterManager::List& ambient = manager.GetList(DemoKerbPeople::kList);
-    return ambient.m_count >= i ? ambient.m_characters[i - 1] : nullptr;
+    return KerbPeople::Person(manager, size_t(i - 1));
 }
 
 class PeopleScript final : public CountdownTimer
@@ -160,17 +160,19 @@ public:
             s_people.m_rosterPlayerType = CharacterModelRoster::Get()->GetPlayerCharacterType();
             s_people.m_occupantAtWheel = car != nullptr && car->GetOccupantAtWheel() == player;
             s_people.m_seatType = player->GetSeatType();
-            s_people.m_expectedPeopleType = DemoKerbPeople::PersonType();
-            const CharacterManager::List& ambient = manager->GetList(DemoKerbPeople::kList);
-            s_people.m_ambientCount = ambient.m_count;
-            for (size_t n = 0; n < DemoKerbPeople::kCount && int32_t(n) < ambient.m_count; ++n)
+            s_people.m_expectedPeopleType = KerbPeople::PersonType();
+            for (size_t n = 0; n < KerbPeople::kCount; ++n)
             {
-                const Character& person = *ambient.m_characters[n];
+                const Character* const found = KerbPeople::Person(*manager, n);
+                if (found == nullptr)
+                    continue;
+                s_people.m_peopleFound += found != KerbPeople::Person(*manager, 1 - n) ? 1 : 0;
+                const Character& person = *found;
                 s_people.m_peopleTypes[n] = person.GetCharacterType();
                 s_people.m_peopleStates[n] = person.GetState();
                 Vector4 position;
                 person.GetPosition(position);
-                const Vector4 place = DemoKerbPeople::Place(n);
+                const Vector4 place = KerbPeople::Place(n);
                 s_people.m_peopleOffPlace[n] = std::hypot(position.x - place.x, position.z - place.z);
             }
             if (car != nullptr)
@@ -274,9 +276,9 @@ TEST(CharacterRun, ThePlayerSitsAtTheWheelAndDrivesWhileTwoPeopleStandAtTheKerb)
     EXPECT_TRUE(s_people.m_occupantAtWheel) << "the car's occupant at the wheel is the player's character";
     EXPECT_EQ(s_people.m_seatType, 0);
 
-    // The two people stand on foot where the demo put them.
-    ASSERT_EQ(s_people.m_ambientCount, 2);
-    for (size_t n = 0; n < DemoKerbPeople::kCount; ++n)
+    // The two people stand on foot where free roam put them.
+    ASSERT_EQ(s_people.m_peopleFound, 2) << "two scripted characters, one at each place";
+    for (size_t n = 0; n < KerbPeople::kCount; ++n)
     {
         EXPECT_EQ(s_people.m_peopleTypes[n], s_people.m_expectedPeopleType) << "person " << n;
         EXPECT_EQ(s_people.m_peopleStates[n], ECharacterState_OnFoot) << "person " << n;

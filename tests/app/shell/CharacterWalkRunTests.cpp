@@ -11,11 +11,11 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/DemoKerbPeople.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/KerbPeople.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
 #include "world/levels/LevelData.h"
@@ -126,10 +126,9 @@ public:
             player->GetPosition(s_walk.m_atWall);
             s_walk.m_groundAtWall = GroundAt(s_walk.m_atWall);
             s_walk.m_stateAtWall = player->GetState();
-            const CharacterManager::List& people = manager->GetList(DemoKerbPeople::kList);
-            if (people.m_count > 0)
+            if (const Character* const person = KerbPeople::Person(*manager, 0))
             {
-                people.m_characters[0]->GetPosition(s_walk.m_personPlace);
+                person->GetPosition(s_walk.m_personPlace);
                 // Two metres east of the person, a hand's width off its line, sent west at it.
                 const Vector4 from{s_walk.m_personPlace.x + 2.0f, 0.0f, s_walk.m_personPlace.z + 0.1f, 1.0f};
                 PutPlayer(*player, from, -1.5707964f, {-kTowardsSpeed, 0.0f, 0.0f, 0.0f});
@@ -173,13 +172,15 @@ private:
     }
     static void WatchPeople(const CharacterManager& manager)
     {
-        const CharacterManager::List& people = manager.GetList(DemoKerbPeople::kList);
-        for (int32_t n = 0; n < people.m_count && n < int32_t(DemoKerbPeople::kCount); ++n)
+        for (size_t n = 0; n < KerbPeople::kCount; ++n)
         {
+            const Character* const person = KerbPeople::Person(manager, n);
+            if (person == nullptr)
+                continue;
             Vector4 at;
-            people.m_characters[n]->GetPosition(at);
+            person->GetPosition(at);
             s_walk.m_peopleOffGround = std::max(s_walk.m_peopleOffGround, std::fabs(at.y - GroundAt(at)));
-            const Vector4 place = DemoKerbPeople::Place(size_t(n));
+            const Vector4 place = KerbPeople::Place(n);
             s_walk.m_peopleMoved = std::max(s_walk.m_peopleMoved, std::hypot(at.x - place.x, at.z - place.z));
         }
     }

@@ -3,7 +3,7 @@
 // it; W held two seconds walks and runs it along the camera's flattened forward; let go, it stops;
 // a tap of the left control key crouches it and a second one stands it up; S brings it back beside the car, where F walks it to the door,
 // which opens, it climbs in to the wheel and the up arrow drives the car away; meanwhile a person
-// from the kerb stood beside the demo bike and told to get on it mounts it and sits.
+// of the kerb people's type stood beside the demo bike and told to get on it mounts it and sits.
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
 #include "core/app/CountdownTimer.h"
@@ -12,13 +12,13 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "characters/CharacterManager.h"
-#include "game/session/DemoKerbPeople.h"
 #include "game/session/DemoVehicles.h"
 #include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/KerbPeople.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/VehicleDoorCommands.h"
@@ -41,6 +41,8 @@ constexpr int32_t kOnFootSettleSteps = 60;
 constexpr int32_t kOnFootWalkSteps = 240;
 constexpr int32_t kOnFootPhaseLimit = 720;
 constexpr int32_t kOnFootDriveSteps = 360;
+/// The ambient characters' list, which the rider joins.
+constexpr int32_t kRiderList = 5;
 /// The driver's door shuts again within 3 s of F; getting in takes less than 10 s.
 constexpr int32_t kDoorShutSteps = 360;
 constexpr int32_t kGetInLimit = 1200;
@@ -95,7 +97,7 @@ struct OnFootSeen
     float m_openingDuring[2] = {0.0f, 0.0f};
     int32_t m_inSteps = -1;
     bool m_atWheel = false;
-    // A person from the kerb told to get on the demo bike while the player drives off.
+    // A person of the kerb people's type told to get on the demo bike while the player drives off.
     int32_t m_riderLastClip = -1;
     int32_t m_riderState = -1;
     bool m_riderOnBike = false;
@@ -299,33 +301,36 @@ public:
     }
 
 private:
-    /// A person from the kerb stood beside the demo bike and told to get on it; what it plays last
-    /// before it sits.
+    /// A person of the kerb people's type stood beside the demo bike and told to get on it; what it
+    /// plays last before it sits. (The kerb people themselves are free roam's: their actors steer
+    /// them.)
     void WatchRider()
     {
         OnFootSeen& run = s_onFoot;
         VehicleBody* const bike = DemoVehicles::FindBike();
-        const CharacterManager* const manager = CharacterManager::Get();
-        if (bike == nullptr || manager == nullptr || manager->GetList(DemoKerbPeople::kList).m_count == 0)
+        CharacterManager* const manager = CharacterManager::Get();
+        if (bike == nullptr || manager == nullptr)
             return;
-        Character* const rider = manager->GetList(DemoKerbPeople::kList).m_characters[0];
         if (!m_riderTold)
         {
             m_riderTold = true;
             CharacterFootSpawn spawn;
             spawn.m_position = SeatWorldPoint(0, 1, bike);
             spawn.m_heading = bike->GetHeading();
-            spawn.m_characterType = rider->GetCharacterType();
-            spawn.m_list = rider->GetList();
-            spawn.m_health = rider->GetHealth();
-            rider->PlaceAt(spawn);
-            rider->EnterVehicle(bike, 0, false, true);
+            spawn.m_characterType = KerbPeople::PersonType();
+            spawn.m_list = kRiderList;
+            spawn.m_health = 1.0f;
+            m_rider = manager->SpawnCharacterAt(spawn);
+            if (m_rider != nullptr)
+                m_rider->EnterVehicle(bike, 0, false, true);
         }
-        const OnFootAnimController& controller = rider->GetBody().m_onFoot;
+        if (m_rider == nullptr)
+            return;
+        const OnFootAnimController& controller = m_rider->GetBody().m_onFoot;
         if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle)
-            run.m_riderLastClip = rider->GetBody().m_clipHandles[0].m_animation;
-        run.m_riderState = rider->GetState();
-        run.m_riderOnBike = rider->GetCurrentVehicle() == bike;
+            run.m_riderLastClip = m_rider->GetBody().m_clipHandles[0].m_animation;
+        run.m_riderState = m_rider->GetState();
+        run.m_riderOnBike = m_rider->GetCurrentVehicle() == bike;
     }
     static void Enter(OnFootSeen::EPhase phase, int32_t steps)
     {
@@ -347,6 +352,7 @@ private:
 
     VehicleBody* m_car = nullptr;
     bool m_riderTold = false;
+    Character* m_rider = nullptr;
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 // The demo game run with the player's pistol, on the keys and the mouse: out of the car, the left
 // button draws the era's first weapon, the right button raises it, the left fires one round with its
-// recoil clip, R fills the clip again and X puts it away; then it walks to the people at the kerb, who
-// look at it once it is near them.
+// recoil clip, R fills the clip again and X puts it away; then it walks on the keys to the people
+// free roam stands at the kerb.
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/animation/NameKey.h"
@@ -13,11 +13,11 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "game/session/DemoKerbPeople.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/KerbPeople.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "world/GameWorld.h"
@@ -80,7 +80,7 @@ struct PistolSeen
     uint32_t m_clipSize = 0;
     int32_t m_heldAfterHolster = -2;
     float m_nearestKerb = 1e9f;
-    bool m_kerbLooked = false;
+    bool m_kerbReached = false;
 };
 PistolSeen s_pistol;
 
@@ -104,14 +104,14 @@ bool NearestKerbPerson(const Vector4& at, Vector4& out)
     CharacterManager* const characters = CharacterManager::Get();
     if (characters == nullptr)
         return false;
-    const CharacterManager::List& people = characters->GetList(DemoKerbPeople::kList);
     float nearest = 1e9f;
-    for (int32_t i = 0; i < people.m_count; ++i)
+    for (size_t n = 0; n < KerbPeople::kCount; ++n)
     {
-        if (people.m_characters[i] == nullptr)
+        const Character* const person = KerbPeople::Person(*characters, n);
+        if (person == nullptr)
             continue;
         Vector4 position;
-        people.m_characters[i]->GetPosition(position);
+        person->GetPosition(position);
         const float distance = position.Subtract(at).Length3();
         if (distance < nearest)
         {
@@ -122,27 +122,15 @@ bool NearestKerbPerson(const Vector4& at, Vector4& out)
     return nearest < 1e9f;
 }
 
-/// Whether a kerb person within the look reach of the player looks at something.
+/// How near the player came to the kerb people.
 void WatchPistolKerb(const Character& player)
 {
-    CharacterManager* const characters = CharacterManager::Get();
-    if (characters == nullptr)
-        return;
     Vector4 at;
     player.GetPosition(at);
-    const CharacterManager::List& people = characters->GetList(DemoKerbPeople::kList);
-    for (int32_t i = 0; i < people.m_count; ++i)
-    {
-        const Character* const person = people.m_characters[i];
-        if (person == nullptr)
-            continue;
-        Vector4 position;
-        person->GetPosition(position);
-        const float distance = position.Subtract(at).Length3();
-        s_pistol.m_nearestKerb = std::min(s_pistol.m_nearestKerb, distance);
-        if (distance < DemoKerbPeople::kLookReach - 0.5f && person->IsLooking())
-            s_pistol.m_kerbLooked = true;
-    }
+    Vector4 person;
+    if (NearestKerbPerson(at, person))
+        s_pistol.m_nearestKerb = std::min(s_pistol.m_nearestKerb, person.Subtract(at).Length3());
+    s_pistol.m_kerbReached = s_pistol.m_nearestKerb < kPistolKerbStop;
 }
 
 class PistolScript final : public CountdownTimer
@@ -248,7 +236,7 @@ public:
             const bool found = NearestKerbPerson(at, goal);
             const bool near = found && goal.Subtract(at).Length3() < kPistolKerbStop;
             WalkTowardOnKeys(run.m_walkKeys, at, goal, found && !near);
-            if (run.m_kerbLooked)
+            if (run.m_kerbReached)
                 Finish();
             break;
         }
@@ -301,6 +289,6 @@ TEST(PistolRun, ThePlayerDrawsAimsFiresReloadsAndHolstersOnTheKeysAndMouse)
     // R fills the clip again; X puts the weapon away.
     EXPECT_EQ(run.m_roundsAfterReload, run.m_clipSize);
     EXPECT_EQ(run.m_heldAfterHolster, -1);
-    // The kerb people look at the player while it is near.
-    EXPECT_TRUE(run.m_kerbLooked) << "nearest " << run.m_nearestKerb;
+    // The walk on the keys reaches the kerb people.
+    EXPECT_TRUE(run.m_kerbReached) << "nearest " << run.m_nearestKerb;
 }

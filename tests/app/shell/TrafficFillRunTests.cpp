@@ -1,14 +1,14 @@
 // The demo game run with a frame-stepped clock: one second into play the street round the player is
 // already full, traffic standing in every 50 m band out to 200 m and people on the pavements round
-// it. Then M opens the pause map and its game carries the player to the ring's east side (the
-// demo's start point there), where nothing was; one second after the teleport ends the street there
-// is full in the same way, and the kerbside cars along the east side's parking strips keep their
-// reach plus 4 m from the bollards beside them. Then the police put a car on the road ahead of the
-// player with the vehicle AI at its wheel (as a police car keeps it after leaving a chase: it
-// chases nobody, so the map may still teleport), and the pause map's game brings the player back
-// to the same point: while the road round the player refills as a disc, no road car appears within
-// 15 m of the car the vehicle AI drives. (The demo's map shows no teleport marker yet, so the run
-// starts the teleport through the map's game rather than with its keys.)
+// it. Then the player drives 150 m west along the south side and goes back through the pause menu
+// with its keys: Escape pauses, M opens the map, N selects Delivery's marker (free roam opens
+// Delivery at the start) and T teleports to the start point beside it. One second after the
+// teleport ends the street there is full in the same way, and no kerbside car stands within its
+// reach plus 4 m of an obstacle. Then the police put a car on the road ahead of the player with the
+// vehicle AI at its wheel (as a police car keeps it after leaving a chase: it chases nobody, so the
+// map may still teleport); the player reverses clear of the point and the pause map brings it
+// back: while the road round the player refills as a disc, no road car appears within 15 m of the
+// car the vehicle AI drives.
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
@@ -19,15 +19,17 @@
 #include "core/app/GameClock.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/SessionController.h"
+#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GroundDistance.h"
+#include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/PoliceRunAccess.h"
-#include "ui/hud/MissionStartLocations.h"
 #include "ui/hud/PauseMapOverlay.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -42,24 +44,31 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the test programs build their files together.
 namespace TrafficFillRun
 {
 constexpr double kSecondsPerFrame = 1.0 / 30.0;
-constexpr const char* kFrameLimit = "2400";
+constexpr const char* kFrameLimit = "6000";
 /// One second of play.
 constexpr int32_t kOneSecond = 120;
-constexpr int32_t kStepLimit = 9000;
+constexpr int32_t kStepLimit = 20000;
 constexpr float kBandWidth = 50.0f;
 constexpr uint32_t kBands = 4;
 constexpr float kPeopleReach = 60.0f;
-/// Scan code of M.
-constexpr uint8_t kM = 50;
-constexpr int32_t kPressFrames = 2;
-/// The demo's point on the ring's east side among the places the pause map teleports to.
-constexpr uint32_t kEastSideEntry = 6;
+/// The player drives this far west along the south side before going back, within this many
+/// frames (the road there is clear of traffic on the run's seed; farther on, a straight drive on
+/// the keys meets the cars of a crossing); the second time it only reverses clear of the
+/// teleport's shortest reach (15 m).
+constexpr float kDriveAway = 150.0f;
+constexpr int32_t kDriveFrames = 3000;
+constexpr float kReverseAway = 22.0f;
+constexpr int32_t kReverseFrames = 300;
+/// Farther than the player's car covers in the frames of the keys.
+constexpr float kNoDriveThatFar = 10.0f;
 /// The obstacles' entity class.
 constexpr uint32_t kObstacleClass = 2;
 /// The police car stands this far ahead of the player's car; the vehicle AI counts it as driven
@@ -92,8 +101,16 @@ struct RunSeen
     int32_t m_phase = 0;
     int32_t m_frames = 0;
     int32_t m_teleportEndedAt = -1;
+    /// How far the player drove from the start point before the teleport.
+    float m_drivenAway = 0.0f;
+    float m_reversedAway = 0.0f;
+    /// The way back through the pause menu: paused by Escape, the map open by M, Delivery's
+    /// marker selected by N with the teleport offered, the teleport under way after T.
+    bool m_paused = false;
     bool m_mapOpened = false;
+    bool m_markerSelected = false;
     bool m_teleportStarted = false;
+    bool m_secondTeleportStarted = false;
     float m_playerFromTarget = -1.0f;
     StreetSeen m_atStart;
     StreetSeen m_afterTeleport;
@@ -110,9 +127,21 @@ struct RunSeen
 RunSeen s_run;
 std::vector<const TrafficAgent*> s_roadCarsKnown;
 
-Vector4 EastSide()
+float PlayerFromStart()
 {
-    return MissionStartLocations::PositionOf(*MissionStartLocations::Get(kEastSideEntry));
+    const GameWorld* const world = GameWorld::Get();
+    Vector4 player;
+    return world != nullptr && world->GetPlayerPosition(player) ? GroundDistance(player, PauseMapKeys::StartPoint())
+                                                                : -1.0f;
+}
+
+/// Whether a teleport is under way, or has already carried the player from `away` back to the start
+/// point (one that finds the ground in place ends within a frame), farther than the keys' frames
+/// could drive.
+bool TeleportSeen(float away)
+{
+    const float now = PlayerFromStart();
+    return GameFlowFlags::Get().m_teleportRunning || (now >= 0.0f && now < away - kNoDriveThatFar);
 }
 
 class ObstacleCollector final : public EntityRecordVisitor
@@ -275,26 +304,19 @@ public:
                 Next();
             }
             break;
-        case 1: // M opens the pause map
-            if (m_phaseFrames == 1)
-                QueueScriptedKey(kM, true);
-            if (m_phaseFrames == 1 + kPressFrames)
-            {
-                QueueScriptedKey(kM, false);
+        case 1: // the player drives away along the south side
+            if (DriveAway(DemoKeys::kUp, kDriveAway, kDriveFrames, run.m_drivenAway))
                 Next();
-            }
             break;
-        case 2: // the map's game carries the player to the east side
-            if (m_phaseFrames < 4)
-                break;
-            run.m_mapOpened = GameFlowFlags::Get().m_worldFrozen;
-            if (PauseMapGame* game = GetPauseMapGame(); game != nullptr && game->MayTeleport())
+        case 2: // and goes back through the pause map
+            run.m_teleportStarted = run.m_teleportStarted || TeleportSeen(run.m_drivenAway);
+            if (PauseMapKeys::TeleportToStart(m_phaseFrames, m_keysSeen))
             {
-                GameFlowFlags::Get().m_teleportFinished = false;
-                game->StartTeleport(EastSide(), true);
-                run.m_teleportStarted = true;
+                run.m_paused = m_keysSeen.m_paused;
+                run.m_mapOpened = m_keysSeen.m_mapOpened;
+                run.m_markerSelected = m_keysSeen.m_markerSelected;
+                Next(run.m_teleportStarted ? 3 : 10);
             }
-            Next();
             break;
         case 3: // the teleport ends
             if (GameFlowFlags::Get().m_teleportFinished && !GameFlowFlags::Get().m_teleportRunning)
@@ -307,7 +329,7 @@ public:
             if (steps >= run.m_teleportEndedAt + kOneSecond)
             {
                 LookAtTheStreet(run.m_afterTeleport);
-                run.m_playerFromTarget = GroundDistance(run.m_afterTeleport.m_player, EastSide());
+                run.m_playerFromTarget = GroundDistance(run.m_afterTeleport.m_player, PauseMapKeys::StartPoint());
                 run.m_policePlaced = PlacePoliceAhead();
                 Next(run.m_policePlaced ? 5 : 10);
             }
@@ -318,26 +340,19 @@ public:
             else if (m_phaseFrames > kPoliceWaitFrames)
                 Next(10);
             break;
-        case 6: // M opens the pause map again
-            if (m_phaseFrames == 1)
-                QueueScriptedKey(kM, true);
-            if (m_phaseFrames == 1 + kPressFrames)
+        case 6: // the player reverses clear of the start point
+            if (DriveAway(DemoKeys::kDown, kReverseAway, kReverseFrames, run.m_reversedAway))
             {
-                QueueScriptedKey(kM, false);
+                m_keysSeen = PauseMapKeys::Seen{};
                 Next();
             }
             break;
-        case 7: // its game brings the player back to the same point
-            if (m_phaseFrames < 4)
-                break;
-            if (PauseMapGame* game = GetPauseMapGame(); game != nullptr && game->MayTeleport())
+        case 7: // and the pause map brings it back
+            run.m_secondTeleportStarted = run.m_secondTeleportStarted || TeleportSeen(run.m_reversedAway);
+            if (PauseMapKeys::TeleportToStart(m_phaseFrames, m_keysSeen))
             {
-                GameFlowFlags::Get().m_teleportFinished = false;
-                game->StartTeleport(EastSide(), true);
-                Next();
+                Next(run.m_secondTeleportStarted ? 8 : 10);
             }
-            else
-                Next(10);
             break;
         case 8: // the teleport ends
             if (GameFlowFlags::Get().m_teleportFinished && !GameFlowFlags::Get().m_teleportRunning)
@@ -363,6 +378,19 @@ public:
     }
 
 private:
+    /// Holds the key from the phase's first frame until the player stands `reach` from the start
+    /// point or the frames run out, then lets it go: true once it is up.
+    bool DriveAway(uint8_t key, float reach, int32_t frames, float& away)
+    {
+        if (m_phaseFrames == 1)
+            QueueScriptedKey(key, true);
+        away = PlayerFromStart();
+        if (m_phaseFrames < 1 || (away < reach && m_phaseFrames < frames))
+            return false;
+        QueueScriptedKey(key, false);
+        return true;
+    }
+
     /// On to the next phase, or to the given one.
     void Next(int32_t phase = -1)
     {
@@ -373,6 +401,7 @@ private:
     int32_t m_lastSteps = -1;
     int32_t m_startTick = -1;
     int32_t m_phaseFrames = 0;
+    PauseMapKeys::Seen m_keysSeen;
 };
 
 void ExpectFilled(const StreetSeen& seen, const char* where)
@@ -383,6 +412,14 @@ void ExpectFilled(const StreetSeen& seen, const char* where)
             << where << ": traffic " << band * kBandWidth << "-" << (band + 1) * kBandWidth << " m away";
     EXPECT_GE(seen.m_peopleNear, 4u) << where << ": people on the pavements within " << kPeopleReach << " m";
     EXPECT_EQ(seen.m_driversOtherPaint, 0u) << where << ": every live driver keeps its car's paint";
+}
+
+/// The kerbside cars round the player keep their reach plus 4 m from the obstacles there.
+void ExpectKerbsideClear(const StreetSeen& seen, const char* where)
+{
+    EXPECT_GT(seen.m_obstacles, 0u) << where << ": obstacles within 200 m";
+    EXPECT_GT(seen.m_kerbsideCars, 0u) << where << ": cars park along the strips";
+    EXPECT_EQ(seen.m_kerbsideTooClose, 0u) << where << ": none within its reach plus 4 m of an obstacle";
 }
 
 void RunAndCheck()
@@ -397,33 +434,42 @@ void RunAndCheck()
     s_roadCarsKnown.clear();
 
     ExpectFilled(s_run.m_atStart, "at the start");
-    EXPECT_TRUE(s_run.m_mapOpened) << "M paused play on the map page";
-    ASSERT_TRUE(s_run.m_teleportStarted) << "the map's game may teleport";
+    ExpectKerbsideClear(s_run.m_atStart, "at the start");
+    EXPECT_GT(s_run.m_drivenAway, kDriveAway) << "the player drove beyond the traffic round the start";
+    EXPECT_TRUE(s_run.m_paused) << "Escape paused play";
+    EXPECT_TRUE(s_run.m_mapOpened) << "M opened the pause menu's map";
+    EXPECT_TRUE(s_run.m_markerSelected) << "N selected Delivery's marker and the map offered the teleport";
+    ASSERT_TRUE(s_run.m_teleportStarted) << "T started the teleport";
     ASSERT_GE(s_run.m_teleportEndedAt, 0) << "the teleport ended";
-    EXPECT_LT(s_run.m_playerFromTarget, 5.0f) << "the player stands on the east side";
+    EXPECT_LT(s_run.m_playerFromTarget, 5.0f) << "the player stands at the start point";
     ExpectFilled(s_run.m_afterTeleport, "after the teleport");
-    const StreetSeen& east = s_run.m_afterTeleport;
-    EXPECT_EQ(east.m_obstacles, 5u) << "the east side's bollards";
-    EXPECT_GT(east.m_kerbsideCars, 8u) << "cars park along the east side's strips";
-    EXPECT_GT(east.m_kerbsideBeside, 0u) << "some within 20 m of a bollard";
-    EXPECT_EQ(east.m_kerbsideTooClose, 0u) << "none within its reach plus 4 m of one";
+    ExpectKerbsideClear(s_run.m_afterTeleport, "after the teleport");
+    const StreetSeen& back = s_run.m_afterTeleport;
     ASSERT_TRUE(s_run.m_policePlaced) << "the police placed a car ahead of the player";
+    EXPECT_GT(s_run.m_reversedAway, PauseMapOverlay::kTeleportMinimumDistance) << "the player reversed clear";
+    ASSERT_TRUE(s_run.m_secondTeleportStarted) << "the keys started the second teleport";
     ASSERT_GE(s_run.m_secondTeleportEndedAt, 0) << "the second teleport ended";
     EXPECT_GT(s_run.m_aiCarsSeen, 0u) << "the vehicle AI drove the police car while the road refilled";
     EXPECT_GT(s_run.m_discCars, 0u) << "road cars came with the disc round the player";
     EXPECT_GE(s_run.m_nearestNewRoadCarToAi, kAiVehicleClearance) << "no road car beside the police car";
-    EXPECT_GT(s_run.m_atStart.m_drivers + east.m_drivers, 0u) << "live road cars with drivers round the player";
+    EXPECT_GT(s_run.m_atStart.m_drivers + back.m_drivers, 0u) << "live road cars with drivers round the player";
     RecordProperty("aiCarsSeen", int(s_run.m_aiCarsSeen));
     RecordProperty("discCars", int(s_run.m_discCars));
     RecordProperty("nearestDiscCarToAi", int(s_run.m_nearestNewRoadCarToAi));
     for (uint32_t band = 0; band < kBands; ++band)
     {
         RecordProperty(("startBand" + std::to_string(band)).c_str(), int(s_run.m_atStart.m_agentsInBand[band]));
-        RecordProperty(("eastBand" + std::to_string(band)).c_str(), int(s_run.m_afterTeleport.m_agentsInBand[band]));
+        RecordProperty(("backBand" + std::to_string(band)).c_str(), int(s_run.m_afterTeleport.m_agentsInBand[band]));
     }
     RecordProperty("peopleAtStart", int(s_run.m_atStart.m_peopleNear));
-    RecordProperty("peopleEast", int(s_run.m_afterTeleport.m_peopleNear));
-    RecordProperty("kerbsideEast", int(east.m_kerbsideCars));
+    RecordProperty("peopleBack", int(back.m_peopleNear));
+    RecordProperty("drivenAway", int(s_run.m_drivenAway));
+    for (const auto& [name, seen] : {std::pair{"Start", &s_run.m_atStart}, std::pair{"Back", &s_run.m_afterTeleport}})
+    {
+        RecordProperty(std::string("obstacles") + name, int(seen->m_obstacles));
+        RecordProperty(std::string("kerbside") + name, int(seen->m_kerbsideCars));
+        RecordProperty(std::string("kerbsideBeside") + name, int(seen->m_kerbsideBeside));
+    }
 }
 } // namespace TrafficFillRun
 

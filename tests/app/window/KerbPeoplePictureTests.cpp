@@ -1,14 +1,14 @@
-// The demo through OpenGL with a camera looking at the two people the demo stands on the kerb: each
+// The demo through OpenGL with a camera looking at the two people free roam stands on the kerb: each
 // body stands out from the wall behind it where the camera sees its chest and its legs, the wall
 // between them and beside them shows no body, their blob shadows darken the kerb at their feet, and
 // they wear their type's colours with skin at the head. Seen from beside the start, the first
 // person stands solid in front of the flashing sign beyond them.
 #include "characters/animation/CharacterTypeTable.h"
 #include "control/camera/modes/MainCamera.h"
-#include "game/session/DemoKerbPeople.h"
 #include "tests/support/app/ColourShares.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/GamePicture.h"
+#include "tests/support/app/KerbPeople.h"
 #include "tools/content/DemoCharacterModels.h"
 #include "tools/content/DemoRing.h"
 #include "world/seams/PresentationSeams.h"
@@ -36,7 +36,7 @@ constexpr float kShareTolerance = 0.05f;
 Vector4 KerbPlace(size_t n)
 {
     const float* start = DemoRing::kStartPosition;
-    return Vector4{start[0] + DemoKerbPeople::kOffsetsX[n], kKerbTop, start[2] + DemoKerbPeople::kOffsetZ, 1.0f};
+    return Vector4{start[0] + KerbPeople::kOffsetsX[n], kKerbTop, start[2] + KerbPeople::kOffsetZ, 1.0f};
 }
 
 /// A camera south of the people, at head height, looking north at the point between them.
@@ -170,7 +170,7 @@ TEST_F(KerbPeopleThroughGl, TheTwoPeopleStandOutFromTheWallWhereTheyStand)
     int32_t row = 0;
     int32_t shadowed = 0;
     std::string shadows;
-    for (size_t n = 0; n < DemoKerbPeople::kCount; ++n)
+    for (size_t n = 0; n < KerbPeople::kCount; ++n)
     {
         for (const float height : {kChestHeight, 0.5f})
         {
@@ -223,7 +223,7 @@ TEST_F(KerbPeopleThroughGl, EachPersonWearsTheColoursOfTheirTypeWithSkinAtTheHea
         {"leg", 0.5f, -0.1f, DemoCharacterModels::ColourOfCode(row->m_colours[0][1])},
         {"head", kHeadHeight, 0.0f, DemoCharacterModels::kSkinArgb},
     };
-    for (size_t n = 0; n < DemoKerbPeople::kCount; ++n)
+    for (size_t n = 0; n < KerbPeople::kCount; ++n)
         for (const BodyPlace& place : places)
         {
             Vector4 point = KerbPlace(n);
