@@ -381,6 +381,7 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     // The walk and the entry from the fixed seeds: every build reproduces them. Taken with Delivery
     // in the world from play's first step (free roam opens it as the world starts and it streams in
     // during the play start, where it used to stream in over play's first steps); with the missions'
-    // opening pass left out, the value taken before it comes back.
-    EXPECT_EQ(seen.m_hash.Get(), 0x388c6dbcd1d1c9d8ull) << std::hex << seen.m_hash.Get();
+    // opening pass left out, the value taken before it comes back. Re-taken once the walker, seated,
+    // drives off under the vehicle AI within the hashed steps.
+    EXPECT_EQ(seen.m_hash.Get(), 0xae09f68ce3d31caaull) << std::hex << seen.m_hash.Get();
 }
