@@ -85,16 +85,19 @@ bool MissionProgressTreeService::IsFar(const MissionProgressNode& node) const
 void MissionProgressTreeService::RequestAround(MissionProgressNode& node)
 {
     for (MissionProgressNode* child = node.m_firstChild; child != nullptr; child = child->m_nextSibling)
-    {
-        if (StatusOf(*child) != EStatus_Available || child->m_dataRequested ||
-            child->Has(MissionProgressNode::kNoAutomaticStreaming) || child->Has(MissionProgressNode::kNeverStream))
-            continue;
-        float squaredDistance = 0.0f;
-        if (IsFar(*child, squaredDistance))
-            Request(*child);
-        else
-            Defer(*child, squaredDistance);
-    }
+        RequestChild(*child);
+}
+
+void MissionProgressTreeService::RequestChild(MissionProgressNode& child)
+{
+    if (StatusOf(child) != EStatus_Available || child.m_dataRequested ||
+        child.Has(MissionProgressNode::kNoAutomaticStreaming) || child.Has(MissionProgressNode::kNeverStream))
+        return;
+    float squaredDistance = 0.0f;
+    if (IsFar(child, squaredDistance))
+        Request(child);
+    else
+        Defer(child, squaredDistance);
 }
 
 void MissionProgressTreeService::ReleaseChildren(MissionProgressNode& node, const MissionProgressNode* keep)

@@ -236,9 +236,15 @@ void MissionProgressTreeService::RegisterMarker(const MissionStartPoint& point)
     node->m_flags = point.m_flags;
     node->m_icon = point.m_icon;
     if (independent)
+    {
         m_independent[size_t(m_independentCount++)] = node;
-    else
-        node->AttachTo(*parent);
+        return;
+    }
+    node->AttachTo(*parent);
+    // The level's missions were marked before the missions holding the markers loaded: a marker
+    // that a loaded save left available asks for its data as it joins the free-roam root.
+    if (parent == m_path[0] && m_depth == 1 && m_openCount == 0)
+        RequestChild(*node);
 }
 
 void MissionProgressTreeService::SetMarkerMatrix(int32_t missionId, const Matrix44& matrix)

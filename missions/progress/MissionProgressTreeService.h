@@ -146,6 +146,8 @@ private:
     bool IsFar(const MissionProgressNode& node, float& squaredDistance) const;
     bool IsFar(const MissionProgressNode& node) const;
     void RequestAround(MissionProgressNode& node);
+    /// An available child's data is asked for now, or once the player is far enough.
+    void RequestChild(MissionProgressNode& child);
     void ReleaseChildren(MissionProgressNode& node, const MissionProgressNode* keep);
     void RequestAvailableIndependents();
     void ReleaseIndependentRequests(const MissionProgressNode* keep);
