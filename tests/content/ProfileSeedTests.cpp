@@ -177,6 +177,13 @@ TEST(ProfileSeeds, AProgressSaveHoldsItsCompletedMissionsInOrderAndItsMoneyWithi
         EXPECT_EQ(LoadI32(story.data(), kProgressEntries + 8 * i + 4), 3) << "completed";
     }
     EXPECT_EQ(LoadI32(story.data(), kMoney), 5000);
+    // The missions the completed ones opened follow them, available.
+    const std::vector<uint8_t> opened = ProfileFileWriter::ProgressSavePayload({11, 12, 13}, 0, {14});
+    ASSERT_EQ(LoadU32(opened.data(), kProgressCount), 4u);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 8 * 2), 13);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 8 * 3), 14);
+    EXPECT_EQ(LoadI32(opened.data(), kProgressEntries + 8 * 3 + 4), 1) << "available";
+    EXPECT_EQ(CheckSavePayload(opened.data(), opened.size(), kSeedLevelCount), ESavePayloadCheck_Ok);
     const std::vector<uint8_t> rich = ProfileFileWriter::ProgressSavePayload({}, kMaxMoney + 1);
     EXPECT_EQ(LoadI32(rich.data(), kMoney), kMaxMoney);
     EXPECT_EQ(CheckSavePayload(rich.data(), rich.size(), kSeedLevelCount), ESavePayloadCheck_Ok);

@@ -19,19 +19,27 @@ std::vector<uint8_t> FreshSavePayload()
     return payload;
 }
 
-std::vector<uint8_t> ProgressSavePayload(const std::vector<int32_t>& completedMissions, int32_t money)
+std::vector<uint8_t> ProgressSavePayload(const std::vector<int32_t>& completedMissions, int32_t money,
+                                         const std::vector<int32_t>& openMissions)
 {
     constexpr int32_t kCompleted = 3;
+    constexpr int32_t kAvailable = 1;
     std::vector<uint8_t> payload = FreshSavePayload();
     uint8_t* const block = payload.data() + SavePayloadLayout::kProgress;
-    const size_t count = std::min<size_t>(completedMissions.size(), ProgressLayout::kMaxProgressEntries);
+    size_t count = 0;
+    const auto add = [&](int32_t missionId, int32_t status) {
+        if (count >= size_t(ProgressLayout::kMaxProgressEntries))
+            return;
+        const size_t entry = ProgressLayout::kProgressEntries + count * ProgressLayout::kProgressEntryBytes;
+        StoreI32(block, entry, missionId);
+        StoreI32(block, entry + 4, status);
+        ++count;
+    };
+    for (const int32_t missionId : completedMissions)
+        add(missionId, kCompleted);
+    for (const int32_t missionId : openMissions)
+        add(missionId, kAvailable);
     StoreU32(block, ProgressLayout::kProgressCount, uint32_t(count));
-    for (size_t i = 0; i < count; ++i)
-    {
-        const size_t entry = ProgressLayout::kProgressEntries + i * ProgressLayout::kProgressEntryBytes;
-        StoreI32(block, entry, completedMissions[i]);
-        StoreI32(block, entry + 4, kCompleted);
-    }
     StoreI32(block, ProgressLayout::kMoney, std::clamp(money, 0, ProgressLayout::kMaxMoney));
     SealSavePayload(payload);
     return payload;

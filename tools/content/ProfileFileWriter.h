@@ -14,8 +14,10 @@ namespace ProfileFileWriter
 /// The payload of a fresh profile's save (block A then block B), checksummed.
 std::vector<uint8_t> FreshSavePayload();
 /// The payload of a save part-way through the story: each mission of `completedMissions` has the
-/// completed status (3), in that order, and the player holds `money`; checksummed.
-std::vector<uint8_t> ProgressSavePayload(const std::vector<int32_t>& completedMissions, int32_t money);
+/// completed status (3), in that order, then each of `openMissions` (those the completed ones
+/// opened) the available status (1), and the player holds `money`; checksummed.
+std::vector<uint8_t> ProgressSavePayload(const std::vector<int32_t>& completedMissions, int32_t money,
+                                         const std::vector<int32_t>& openMissions = {});
 /// Puts the payload's checksum in its first word.
 void SealSavePayload(std::vector<uint8_t>& payload);
 /// A whole save file: the header naming the save, no extra block, the payload as given.

@@ -23,13 +23,15 @@ inline std::string ProgressSavePath(const std::string& name)
     return kProgressSaveFolder + name + ".QVRSave";
 }
 
-/// Adds the save `name` with `completedMissions` completed and `money` to the run's files.
+/// Adds the save `name` with `completedMissions` completed, `openMissions` open and `money` to the
+/// run's files.
 inline void AddProgressSave(MemoryHostFileSystem& files, const std::string& name,
-                            const std::vector<int32_t>& completedMissions, int32_t money = 0)
+                            const std::vector<int32_t>& completedMissions, int32_t money = 0,
+                            const std::vector<int32_t>& openMissions = {})
 {
     const std::u16string wideName(name.begin(), name.end());
-    const std::vector<uint8_t> file =
-        ProfileFileWriter::SaveFile(wideName, ProfileFileWriter::ProgressSavePayload(completedMissions, money));
+    const std::vector<uint8_t> file = ProfileFileWriter::SaveFile(
+        wideName, ProfileFileWriter::ProgressSavePayload(completedMissions, money, openMissions));
     ASSERT_TRUE(files.AddFile(ProgressSavePath(name), file)) << name;
 }
 
