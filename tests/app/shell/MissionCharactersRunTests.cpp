@@ -98,7 +98,8 @@ struct WalkerSeen
     bool m_watchFired = false;
     int32_t m_playerControllers = -1;
     bool m_deactivated = false;
-    /// The walker's place and heading from the walk's start for kWalkerHashSteps steps.
+    /// The walker's place and heading from the walk's start until it sits in its car, within
+    /// kWalkerHashSteps steps.
     BitHash m_hash;
     int32_t m_hashedUpTo = -1;
 };
@@ -291,8 +292,13 @@ private:
         }
         if (run.m_walkStartStep >= 0 && steps < run.m_walkStartStep + kWalkerHashSteps)
         {
-            run.m_hash.Add(at);
-            run.m_hash.Add(heading);
+            // What the walk and the entry make of the walker: once seated it drives off under the
+            // vehicle AI, whose state carries over from the runs before in the same process.
+            if (run.m_seatedStep < 0)
+            {
+                run.m_hash.Add(at);
+                run.m_hash.Add(heading);
+            }
             run.m_hashedUpTo = steps;
         }
         else if (run.m_walkStartStep >= 0)
@@ -381,9 +387,9 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     // The walk and the entry from the fixed seeds: every build reproduces them. Taken with Delivery
     // in the world from play's first step (free roam opens it as the world starts and it streams in
     // during the play start, where it used to stream in over play's first steps); with the missions'
-    // opening pass left out, the value taken before it comes back. Taken again once On foot waits
-    // for the player at its start area (its tutorial box now stops the world as the car brakes
-    // there), when the demo's AI driver made way for Chase's fleeing car, and when free roam placed
-    // the kerb people: to be taken again with all three.
-    EXPECT_EQ(seen.m_hash.Get(), 0xf3ed4ff02b8a5ecbull) << std::hex << seen.m_hash.Get();
+    // opening pass left out, the value taken before it comes back. Re-taken when the hash came to
+    // end at the walker's seating (the walker now drives off), once On foot waits for the player at
+    // its start area, when the demo's AI driver made way for Chase's fleeing car, and when free
+    // roam placed the kerb people.
+    EXPECT_EQ(seen.m_hash.Get(), 0x05da6dcc6416f3b0ull) << std::hex << seen.m_hash.Get();
 }

@@ -277,6 +277,22 @@ TEST_P(MarkerStreaming, FlagsKeepTheDataFromBeingRequested)
     EXPECT_EQ(m_spooler.CountOf(12), GetParam().m_afterLevelStart);
 }
 
+// In the game the level start comes first and the markers join as free roam loads: a marker that the
+// loaded save left available asks for its data as it joins, one still unavailable does not.
+TEST_P(MarkerStreaming, AMarkerJoiningAfterTheLevelStartAsksForWhatTheSaveLeftAvailable)
+{
+    m_profile.m_pairs = {{-1, 5}, {11, 3}, {12, 1}};
+    Tree().MarkLevelMissions();
+    Register(11, Node::EKind_Marker, GetParam().m_flags);
+    Register(12, Node::EKind_Marker, GetParam().m_flags);
+    Register(13, Node::EKind_Marker, GetParam().m_flags);
+    EXPECT_EQ(m_spooler.CountOf(11), 0) << "completed";
+    EXPECT_EQ(m_spooler.CountOf(12), GetParam().m_afterLevelStart);
+    EXPECT_EQ(m_spooler.CountOf(13), 0) << "unavailable";
+    Tree().MarkLevelMissions();
+    EXPECT_EQ(m_spooler.CountOf(12), GetParam().m_afterLevelStart) << "asked for once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Flags, MarkerStreaming,
                          ::testing::Values(StreamingCase{"Plain", Node::kShowMarker, 1, 1},
                                            StreamingCase{"NoAutomaticStreaming", Node::kNoAutomaticStreaming, 0, 0},
@@ -326,10 +342,11 @@ TEST_F(MissionProgressTest, AMarkerOfAnOpenMissionAfterTheLevelStartAsksForItsDa
 TEST_F(MissionProgressTest, ANearMissionIsDeferredUntilThePlayerIsFarEnough)
 {
     m_profile.m_pairs = {{-1, 5}, {11, 1}};
-    Register(11);
     const float farSquared = FarSquared(m_spooler);
-    // Beside the marker (x = 1100, z = -424).
+    // Beside the marker (x = 1100, z = -424) as it joins and as the level starts.
     m_player.m_at = Vector4{1100.0f, 0.0f, -424.0f + 5.7f, 1.0f};
+    Register(11);
+    EXPECT_TRUE(Tree().IsDeferred(11));
     Tree().MarkLevelMissions();
     EXPECT_TRUE(Tree().IsDeferred(11));
     EXPECT_EQ(m_spooler.CountOf(11), 0);

@@ -1,0 +1,468 @@
+// On foot played from a save made after the chase (Delivery, the lap race and the chase completed),
+// on the player's keys alone: the player turns the red car round, drives east along the south side
+// and north up the east side, gets out (F) beside On foot's marker and walks onto it; the mission
+// starts. The player draws the pistol (left button): the character on the kerb stops facing the
+// player, turns on the spot, walks along the kerb to its car, round to the driver's door, sits in the
+// driver's seat and the mission's watch reports it seated; then it drives off under the vehicle AI.
+// When the mission goes, nothing of its nodes is left in the player's controller lists and no pilot
+// of its nodes is left with the vehicle AI.
+#include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
+#include "core/app/CharacterInterface.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/registry/ServiceTable.h"
+#include "missions/actors/CharacterInstance.h"
+#include "missions/actors/VehicleInstance.h"
+#include "missions/entities/PathInstance.h"
+#include "missions/files/MissionInstance.h"
+#include "missions/graph/MissionNodeList.h"
+#include "missions/nodes/characters/CharacterMoveNodes.h"
+#include "missions/nodes/characters/CharacterPoseNodes.h"
+#include "missions/nodes/characters/CharacterQueries.h"
+#include "missions/nodes/characters/CharacterWatchNodes.h"
+#include "missions/nodes/vehicles/AiDrivingNodes.h"
+#include "missions/nodes/vehicles/VehicleNodeSupport.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/ProgressSave.h"
+#include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TutorialBoxKeys.h"
+#include "tests/support/app/WalkOnKeys.h"
+#include "vehicles/bodies/VehicleBody.h"
+#include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/levels/LevelData.h"
+#include "world/seams/MissionProgressTree.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double kM4SecondsPerFrame = 1.0 / 60.0;
+constexpr const char* kM4Frames = "9000";
+constexpr const char* kM4Save = "after_the_chase";
+constexpr int32_t kM4OnFoot = 14;
+constexpr int32_t kM4StatusAvailable = 1;
+constexpr int32_t kM4StatusRunning = 5;
+constexpr int32_t kM4SettleSteps = 60;
+constexpr int32_t kM4PhaseLimit = 6000;
+constexpr int32_t kM4ThirtySeconds = 30 * 120;
+/// The drive-off is seen once the car has left its kerb place by this much, within this many steps.
+constexpr float kM4DriveOffDistance = 8.0f;
+constexpr int32_t kM4DriveOffLimit = 15 * 120;
+/// On foot's marker and the place on the east side's inner lane where the player stops beside it.
+constexpr float kM4MarkerX = 432.0f;
+constexpr float kM4MarkerZ = 20.0f;
+constexpr float kM4OnMarker = 0.5f;
+/// The drive, as the walker run drives it: round on the south side, east on its inner lane, north
+/// up the east side.
+constexpr float kM4TurnAimX = 60.0f;
+constexpr float kM4TurnAimZ = -427.0f;
+constexpr float kM4LaneZ = -421.0f;
+constexpr float kM4LaneCarrot = 30.0f;
+constexpr float kM4CornerX = 380.0f;
+constexpr float kM4NorthLaneX = 427.0f;
+constexpr float kM4StopZ = 14.0f;
+constexpr float kM4TurnSpeed = 6.0f;
+constexpr float kM4RunSpeed = 20.0f;
+constexpr int32_t kM4PressSteps = 12;
+constexpr int32_t kM4DrawDelaySteps = 90;
+
+struct M4WalkSeen
+{
+    enum EPhase
+    {
+        EPhase_Settle,
+        EPhase_TurnRound,
+        EPhase_RunEast,
+        EPhase_RunNorth,
+        EPhase_Stop,
+        EPhase_GetOut,
+        EPhase_ToMarker,
+        EPhase_Draw,
+        EPhase_Watch,
+        EPhase_DriveOff,
+        EPhase_Deactivate,
+        EPhase_Done,
+    };
+    EPhase m_phase = EPhase_Settle;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    int32_t m_statusAtSettle = -1;
+    bool m_markerShown = false;
+    bool m_found = false;
+    int32_t m_statusOnMarker = -1;
+    /// The last look on the way to the marker: the player's distance from it, On foot's status,
+    /// whether it is active and its facing node started.
+    float m_markerDistance = -1.0f;
+    int32_t m_lastStatus = -1;
+    bool m_active = false;
+    bool m_faceStarted = false;
+    bool m_facedBeforeDraw = false;
+    int32_t m_drawStep = -1;
+    int32_t m_faceStoppedStep = -1;
+    int32_t m_walkStartStep = -1;
+    float m_turnBeforeStep = 0.0f;
+    int32_t m_firstStepStep = -1;
+    float m_farthestFromPath = 0.0f;
+    int32_t m_walkSamples = 0;
+    int32_t m_doorStep = -1;
+    int32_t m_seatedStep = -1;
+    int32_t m_seat = -2;
+    bool m_watchFired = false;
+    bool m_wanderHasPilot = false;
+    float m_drivenOff = 0.0f;
+    bool m_stillDriving = false;
+    int32_t m_playerControllers = -1;
+    int32_t m_pilotsLeft = -1;
+    bool m_deactivated = false;
+    int32_t m_tutorialPresses = 0;
+};
+M4WalkSeen s_m4WalkSeen;
+
+int32_t M4WalkStatus()
+{
+    const MissionProgressTree* const tree = MissionProgressTree::Get();
+    return tree != nullptr ? tree->GetMissionStatus(kM4OnFoot) : -1;
+}
+
+class M4WalkScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        // On foot opens with a tutorial box that holds the world until it is read.
+        m_tutorial.OnFrame();
+        M4WalkSeen& run = s_m4WalkSeen;
+        run.m_tutorialPresses = m_tutorial.GetPresses();
+        SessionController* const session = PlaySession();
+        GameWorld* const world = GameWorld::Get();
+        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
+        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
+        if (session == nullptr || character == nullptr || run.m_phase == M4WalkSeen::EPhase_Done)
+            return;
+        if (m_car == nullptr)
+            m_car = character->GetCurrentVehicle();
+        if (m_car == nullptr)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        const int32_t in = steps - run.m_phaseStart;
+        if (in > kM4PhaseLimit)
+        {
+            run.m_failedPhase = run.m_phase;
+            return Finish(steps);
+        }
+        Matrix44 matrix;
+        m_car->GetMatrix(matrix);
+        const float speed = std::fabs(m_car->GetSpeed());
+        switch (run.m_phase)
+        {
+        case M4WalkSeen::EPhase_Settle:
+            if (steps < kM4SettleSteps)
+                break;
+            run.m_statusAtSettle = M4WalkStatus();
+            if (const MissionProgressTree* const tree = MissionProgressTree::Get())
+                run.m_markerShown = tree->IsMarkerShown(kM4OnFoot);
+            EmptyTheStreets();
+            NextScriptPhase(run, steps, M4WalkSeen::EPhase_TurnRound);
+            break;
+        case M4WalkSeen::EPhase_TurnRound:
+            Drive(kM4TurnAimX, kM4TurnAimZ, kM4TurnSpeed, speed);
+            if (matrix.m_rows[2].x > 0.9f)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_RunEast);
+            break;
+        case M4WalkSeen::EPhase_RunEast:
+            // Onto the inner lane within 30 m: the outer pavement further east passes free roam's
+            // garage doors, whose check opens the vehicle editor.
+            Drive(std::fmin(matrix.m_rows[3].x + kM4LaneCarrot, kM4CornerX + 40.0f), kM4LaneZ, kM4RunSpeed, speed);
+            if (matrix.m_rows[3].x > kM4CornerX)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_RunNorth);
+            break;
+        case M4WalkSeen::EPhase_RunNorth:
+            Drive(kM4NorthLaneX, matrix.m_rows[3].z + 40.0f > kM4StopZ ? kM4StopZ + 20.0f : matrix.m_rows[3].z + 40.0f,
+                  matrix.m_rows[3].z > kM4StopZ - 60.0f ? 8.0f : kM4RunSpeed, speed);
+            if (matrix.m_rows[3].z > kM4StopZ - 20.0f)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_Stop);
+            break;
+        case M4WalkSeen::EPhase_Stop:
+            Release();
+            HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.3f);
+            if (speed < 0.3f)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_GetOut);
+            break;
+        case M4WalkSeen::EPhase_GetOut:
+            HoldScriptedKey(DemoKeys::kDown, m_down, false);
+            HoldScriptedKey(DemoKeys::kF, m_f, in < kM4PressSteps);
+            if (in > kM4PressSteps && character->GetState() == ECharacterState_OnFoot &&
+                character->GetCurrentVehicle() == nullptr)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_ToMarker);
+            break;
+        case M4WalkSeen::EPhase_ToMarker:
+        {
+            HoldScriptedKey(DemoKeys::kF, m_f, false);
+            Vector4 at;
+            character->GetPosition(at);
+            const bool running = M4WalkStatus() == kM4StatusRunning;
+            const bool away = std::hypot(at.x - kM4MarkerX, at.z - kM4MarkerZ) > kM4OnMarker;
+            WalkTowardOnKeys(m_walkKeys, at, Vector4{kM4MarkerX, at.y, kM4MarkerZ, 1.0f}, away && !running);
+            run.m_markerDistance = std::hypot(at.x - kM4MarkerX, at.z - kM4MarkerZ);
+            run.m_lastStatus = M4WalkStatus();
+            run.m_active = FindMission();
+            run.m_faceStarted = m_face != nullptr && m_face->IsRegistered();
+            // The mission's start node starts the watch of the player, who is already out.
+            if (running && FindMission() && m_face->IsRegistered())
+            {
+                run.m_found = true;
+                run.m_statusOnMarker = M4WalkStatus();
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_Draw);
+            }
+            break;
+        }
+        case M4WalkSeen::EPhase_Draw:
+            if (in == kM4DrawDelaySteps - 1)
+                run.m_facedBeforeDraw = m_face->IsRegistered();
+            HoldScriptedMouseButton(0, m_left, in >= kM4DrawDelaySteps && in < kM4DrawDelaySteps + kM4PressSteps);
+            if (in >= kM4DrawDelaySteps + kM4PressSteps)
+            {
+                run.m_drawStep = steps;
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_Watch);
+            }
+            break;
+        case M4WalkSeen::EPhase_Watch:
+            HoldScriptedMouseButton(0, m_left, false);
+            WatchWalker(steps);
+            if (run.m_watchFired)
+            {
+                Matrix44 seated;
+                m_walkerCar->GetVehicle()->GetMatrix(seated);
+                m_kerbPlace = seated.m_rows[3];
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_DriveOff);
+            }
+            else if (in > kM4ThirtySeconds + 240)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_Deactivate);
+            break;
+        case M4WalkSeen::EPhase_DriveOff:
+            WatchDriveOff();
+            if (run.m_drivenOff > kM4DriveOffDistance || in > kM4DriveOffLimit)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_Deactivate);
+            break;
+        case M4WalkSeen::EPhase_Deactivate:
+            Deactivate();
+            Finish(steps);
+            break;
+        case M4WalkSeen::EPhase_Done:
+            break;
+        }
+    }
+
+private:
+    static CharacterInstance* PlayerInstance()
+    {
+        GameWorld* const world = GameWorld::Get();
+        return world != nullptr ? dynamic_cast<CharacterInstance*>(world->GetPlayerInstance()) : nullptr;
+    }
+
+    bool FindMission()
+    {
+        auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kM4OnFoot) : nullptr;
+        if (mission == nullptr)
+            return false;
+        for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
+        {
+            EntityInstance* const actor = mission->Actors().GetInstance(int32_t(i));
+            if (auto* const path = dynamic_cast<PathInstance*>(actor))
+                m_path = path;
+            else if (auto* const vehicle = dynamic_cast<VehicleInstance*>(actor))
+                m_walkerCar = vehicle;
+        }
+        m_playerOut = nullptr;
+        MissionNodeList* const nodes = mission->Nodes().GetNodeList();
+        for (int32_t i = 0; nodes != nullptr && i < nodes->Count(); ++i)
+        {
+            MissionNode* const node = nodes->Get(i);
+            if (auto* const watch = dynamic_cast<CharacterWatchInVehicleNode*>(node))
+                (m_playerOut == nullptr ? m_playerOut : m_seated) = watch;
+            else if (auto* const face = dynamic_cast<CharacterFaceNode*>(node))
+                m_face = face;
+            else if (auto* const walk = dynamic_cast<CharacterPathMoveNode*>(node))
+                m_walk = walk;
+            else if (auto* const getIn = dynamic_cast<CharacterGetIntoVehicleNode*>(node))
+                m_getIn = getIn;
+            else if (auto* const wander = dynamic_cast<AiWanderNode*>(node))
+                m_wander = wander;
+        }
+        m_walker = m_face != nullptr ? m_face->GetCharacter() : nullptr;
+        return m_path != nullptr && m_walkerCar != nullptr && m_walkerCar->GetVehicle() != nullptr &&
+               m_playerOut != nullptr && m_seated != nullptr && m_face != nullptr && m_walk != nullptr &&
+               m_getIn != nullptr && m_wander != nullptr && m_walker != nullptr;
+    }
+
+    void WatchWalker(int32_t steps)
+    {
+        M4WalkSeen& run = s_m4WalkSeen;
+        const Vector4 at = m_walker->GetPosition();
+        const float heading = m_walker->GetHeadingAt(steps);
+        if (run.m_faceStoppedStep < 0 && !m_face->IsRegistered())
+            run.m_faceStoppedStep = steps;
+        if (m_walk->IsRegistered())
+        {
+            if (run.m_walkStartStep < 0)
+            {
+                run.m_walkStartStep = steps;
+                m_walkFrom = at;
+                m_headingFrom = heading;
+            }
+            if (run.m_firstStepStep < 0)
+            {
+                run.m_turnBeforeStep = std::fmax(run.m_turnBeforeStep, std::fabs(heading - m_headingFrom));
+                if (std::hypot(at.x - m_walkFrom.x, at.z - m_walkFrom.z) > 0.1f)
+                    run.m_firstStepStep = steps;
+            }
+            const float nearest = std::sqrt(m_path->FindNearestPoint(at).m_distanceSquared);
+            run.m_farthestFromPath = std::fmax(run.m_farthestFromPath, nearest);
+            ++run.m_walkSamples;
+        }
+        if (run.m_doorStep < 0 && m_getIn->IsEntering())
+            run.m_doorStep = steps;
+        int32_t seat = -1;
+        if (run.m_seatedStep < 0 && CharacterSeatVehicle(*m_walker, seat) == m_walkerCar->GetVehicle() && seat >= 0 &&
+            !IsCharacterEnteringOrExiting(*m_walker))
+        {
+            run.m_seatedStep = steps;
+            run.m_seat = seat;
+        }
+        if (!run.m_watchFired && m_seated->GetLastValue() && !m_seated->IsRegistered())
+            run.m_watchFired = true;
+    }
+
+    void WatchDriveOff()
+    {
+        M4WalkSeen& run = s_m4WalkSeen;
+        VehicleBody* const car = m_walkerCar->GetVehicle();
+        Matrix44 matrix;
+        car->GetMatrix(matrix);
+        run.m_drivenOff = std::fmax(run.m_drivenOff,
+                                    std::hypot(matrix.m_rows[3].x - m_kerbPlace.x, matrix.m_rows[3].z - m_kerbPlace.z));
+        run.m_wanderHasPilot = run.m_wanderHasPilot || (m_wander->IsRegistered() && m_wander->GetPilot() != nullptr);
+        int32_t seat = -1;
+        run.m_stillDriving = CharacterSeatVehicle(*m_walker, seat) == car && seat == 0;
+    }
+
+    void Deactivate()
+    {
+        M4WalkSeen& run = s_m4WalkSeen;
+        if (auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem))
+        {
+            missions->DeactivateMission(kM4OnFoot, false);
+            run.m_deactivated = missions->FindActiveMission(kM4OnFoot) == nullptr;
+        }
+        if (CharacterInstance* const instance = PlayerInstance())
+        {
+            run.m_playerControllers = 0;
+            for (int32_t aspect = 0; aspect < ECharacterAspect_Count; ++aspect)
+                run.m_playerControllers += int32_t(instance->GetControllers().Count(aspect));
+        }
+        if (AiBehaviourManagerService* const behaviours = Behaviours())
+            run.m_pilotsLeft = int32_t(behaviours->GetPilotCount());
+    }
+
+    void Drive(float x, float z, float cruise, float speed)
+    {
+        HoldScriptedKey(DemoKeys::kUp, m_up, speed < cruise);
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > cruise + 4.0f);
+        SteerOnKeysTowards(*m_car, x, z, m_leftKey, m_rightKey);
+    }
+
+    void Release()
+    {
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kLeft, m_leftKey, false);
+        HoldScriptedKey(DemoKeys::kRight, m_rightKey, false);
+    }
+
+    void Finish(int32_t steps)
+    {
+        Release();
+        HoldScriptedKey(DemoKeys::kDown, m_down, false);
+        HoldScriptedKey(DemoKeys::kF, m_f, false);
+        HoldScriptedMouseButton(0, m_left, false);
+        WalkTowardOnKeys(m_walkKeys, Vector4{}, Vector4{}, false);
+        FinishScript(s_m4WalkSeen, steps, M4WalkSeen::EPhase_Done);
+    }
+
+    VehicleBody* m_car = nullptr;
+    TutorialBoxKeys m_tutorial;
+    WalkKeys m_walkKeys;
+    PathInstance* m_path = nullptr;
+    VehicleInstance* m_walkerCar = nullptr;
+    CharacterWatchInVehicleNode* m_playerOut = nullptr;
+    CharacterWatchInVehicleNode* m_seated = nullptr;
+    CharacterFaceNode* m_face = nullptr;
+    CharacterPathMoveNode* m_walk = nullptr;
+    CharacterGetIntoVehicleNode* m_getIn = nullptr;
+    AiWanderNode* m_wander = nullptr;
+    CharacterInstance* m_walker = nullptr;
+    Vector4 m_walkFrom{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_kerbPlace{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_headingFrom = 0.0f;
+    bool m_up = false;
+    bool m_down = false;
+    bool m_leftKey = false;
+    bool m_rightKey = false;
+    bool m_left = false;
+    bool m_f = false;
+};
+} // namespace
+
+TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInAndDrivesOff)
+{
+    s_m4WalkSeen = M4WalkSeen{};
+    LevelData::Get().Reset();
+    PlatformParts parts = FrameClockedParts(kM4SecondsPerFrame);
+    StartWithSave(parts, kM4Save);
+    RunGameOverDemoTree(
+        std::move(parts), kM4Frames,
+        [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kM4Save, {11, 12, 13}, 0, {kM4OnFoot});
+        });
+    LevelData::Get().Reset();
+
+    const M4WalkSeen& seen = s_m4WalkSeen;
+    EXPECT_EQ(seen.m_failedPhase, -1) << "every phase ended in time";
+    EXPECT_EQ(seen.m_statusAtSettle, kM4StatusAvailable) << "the save left On foot open";
+    EXPECT_TRUE(seen.m_markerShown) << "its marker shows";
+    ASSERT_TRUE(seen.m_found) << "walking onto the marker started On foot with its walker, path, car and nodes: "
+                              << seen.m_markerDistance << " m from the marker, status " << seen.m_lastStatus
+                              << ", active " << seen.m_active << ", facing " << seen.m_faceStarted;
+    EXPECT_EQ(seen.m_statusOnMarker, kM4StatusRunning);
+    EXPECT_GE(seen.m_tutorialPresses, 1) << "its tutorial box showed and was read";
+    EXPECT_TRUE(seen.m_facedBeforeDraw) << "the walker faced the player, who was out";
+    ASSERT_GT(seen.m_drawStep, 0);
+    EXPECT_GT(seen.m_faceStoppedStep, 0) << "the drawn weapon stopped the facing node";
+    ASSERT_GT(seen.m_walkStartStep, 0) << "and started the walk";
+    EXPECT_GT(seen.m_turnBeforeStep, 0.5f) << "it turned on the spot before its first step";
+    EXPECT_GT(seen.m_firstStepStep, seen.m_walkStartStep);
+    EXPECT_LT(seen.m_farthestFromPath, 0.5f) << seen.m_walkSamples << " samples";
+    EXPECT_GT(seen.m_doorStep, 0) << "it reached the door approach";
+    ASSERT_GT(seen.m_seatedStep, 0) << "it sat in the car";
+    EXPECT_LE(seen.m_seatedStep - seen.m_drawStep, kM4ThirtySeconds);
+    EXPECT_EQ(seen.m_seat, 0);
+    EXPECT_TRUE(seen.m_watchFired) << "the in-vehicle watch reported it seated";
+    EXPECT_TRUE(seen.m_wanderHasPilot) << "the wander node took the car's driver as its pilot";
+    EXPECT_GT(seen.m_drivenOff, kM4DriveOffDistance) << "and drove off";
+    EXPECT_TRUE(seen.m_stillDriving) << "with the walker at the wheel";
+    EXPECT_TRUE(seen.m_deactivated);
+    EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
+    EXPECT_EQ(seen.m_pilotsLeft, 0) << "nor a pilot of its nodes with the vehicle AI";
+}
