@@ -1,5 +1,5 @@
-# Checks "tamsol-data sounds" without a shell: the demo's bank file lists banks 0 to 4 and the radio's
-# six banks of 16 blips, with their sounds (the rotor loop and the gunshots last in bank 4), the sound rules list their
+# Checks "tamsol-data sounds" without a shell: the demo's bank file lists banks 0 to 4, an empty bank 5,
+# the race countdown's two tones in bank 6 and the radio's six banks of 16 blips, with their sounds (the rotor loop and the gunshots last in bank 4), the sound rules list their
 # banks, tyre tables, impact rule and each era's speech banks, the vehicle sound file its
 # banks and layers, the phrase file its voice and whole phrases, one sound becomes a WAV file, and
 # damaged files are refused with exit code 1 and one line naming the file.
@@ -14,18 +14,18 @@ set(music "${WORK}/demo/MUSIC/49.XA")
 set(phrases "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/CHRSOUND.DAT")
 
 run(sounds "${banks}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 11\n" OR NOT run_out MATCHES "\nbank 0 sounds 7\n" OR
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 13\n" OR NOT run_out MATCHES "\nbank 0 sounds 7\n" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n" OR NOT run_out MATCHES "\n  sound 3 rate 22050 frames 11025 channels 2 flags 0x80" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n  sound 0 rate 22050 frames 5512 channels 1 flags 0x00 priority 60 loop -1\n  sound 1 [^\n]* loop 0\n" OR
-   NOT run_out MATCHES "\nbank 4 sounds 14\n" OR NOT run_out MATCHES "\n  sound 11 rate 22050 frames 11025 channels 1 flags 0x00 priority 80 loop 0\n  sound 12 [^\n]* loop -1\n  sound 13 [^\n]* loop -1\nbank 5 sounds 16\n" OR
-   NOT run_out MATCHES "\nbank 10 sounds 16\n  sound 0 rate 22050 frames 2205 channels 1 ")
+   NOT run_out MATCHES "\nbank 4 sounds 14\n" OR NOT run_out MATCHES "\n  sound 11 rate 22050 frames 11025 channels 1 flags 0x00 priority 80 loop 0\n  sound 12 [^\n]* loop -1\n  sound 13 [^\n]* loop -1\nbank 5 sounds 0\nbank 6 sounds 2\n" OR
+   NOT run_out MATCHES "\nbank 12 sounds 16\n  sound 0 rate 22050 frames 2205 channels 1 ")
   fail("the demo banks: ${run_code} [${run_out}] ${run_err}")
 endif()
 
 run(sounds "${rules}")
 if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^GS33\n" OR NOT run_out MATCHES "\nresident banks 1 4\npast banks 2\npresent banks 3\nskid table 4 bank 4\nrolling table 4 bank 4\n" OR
    NOT run_out MATCHES "\nimpact 0 bank 4 sound 10 volume 100 pitch 1 speeds 5000-1000000000\nimpact 1 bank 1 sound 0 volume 100 pitch 1 " OR
-   NOT run_out MATCHES "\nspeech past banks 5 6 7 8 9 10 volume 80\nspeech present banks 5 6 7 8 9 10 volume 90\n$")
+   NOT run_out MATCHES "\nspeech past banks 7 8 9 10 11 12 volume 80\nspeech present banks 7 8 9 10 11 12 volume 90\n$")
   fail("the demo sound rules: ${run_code} [${run_out}] ${run_err}")
 endif()
 

@@ -1,6 +1,7 @@
 # Checks "tamsol-data spool" without a shell: the demo's vehicle package lists its groups, both
-# era's cars, the parked car, the motorbike, the truck, its trailer, the tank and the traffic's
-# saloon and van, and damaged packages are refused with exit code 1 and one line naming the file.
+# era's cars, the parked car, the motorbike, the truck, its trailer, the tank, the traffic's saloon
+# and van and the garage's race car, and damaged packages are refused with exit code 1 and one line
+# naming the file.
 # cmake -DTOOL=tamsol-data -DWORK=folder -P SpoolCommandCheck.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CommandCheck.cmake)
 
@@ -11,10 +12,10 @@ run(spool "${package}")
 if(NOT run_code EQUAL 0)
   fail("the demo's vehicle package is refused: ${run_code} ${run_err}")
 endif()
-if(NOT run_out MATCHES "^ids: 10\ngroup 0: buffer [1-9][0-9]* bytes, 10 loaders\ngroup 1: buffer 0 bytes, 0 loaders\n")
+if(NOT run_out MATCHES "^ids: 11\ngroup 0: buffer [1-9][0-9]* bytes, 11 loaders\ngroup 1: buffer 0 bytes, 0 loaders\n")
   fail("the demo's vehicle package lists: [${run_out}]")
 endif()
-if(NOT run_out MATCHES "\n0x000b entry 1 group 0 tag SPAS buffer [1-9][0-9]*\n0x002d entry 2 group 0 tag SPAS buffer [1-9][0-9]*\n0x000c entry 3 group 0 tag SPAS buffer [1-9][0-9]*\n0x0014 entry 4 group 0 tag SPAS buffer [1-9][0-9]*\n0x0015 entry 5 group 0 tag SPAS buffer [1-9][0-9]*\n0x0016 entry 6 group 0 tag SPAS buffer [1-9][0-9]*\n0x0017 entry 7 group 0 tag SPAS buffer [1-9][0-9]*\n0x000d entry 8 group 0 tag SPAS buffer [1-9][0-9]*\n0x000e entry 9 group 0 tag SPAS buffer [1-9][0-9]*\n0x0059 entry 10 group 0 tag SPAS buffer [1-9][0-9]*\n$")
+if(NOT run_out MATCHES "\n0x000b entry 1 group 0 tag SPAS buffer [1-9][0-9]*\n0x002d entry 2 group 0 tag SPAS buffer [1-9][0-9]*\n0x000c entry 3 group 0 tag SPAS buffer [1-9][0-9]*\n0x0014 entry 4 group 0 tag SPAS buffer [1-9][0-9]*\n0x0015 entry 5 group 0 tag SPAS buffer [1-9][0-9]*\n0x0016 entry 6 group 0 tag SPAS buffer [1-9][0-9]*\n0x0017 entry 7 group 0 tag SPAS buffer [1-9][0-9]*\n0x000d entry 8 group 0 tag SPAS buffer [1-9][0-9]*\n0x000e entry 9 group 0 tag SPAS buffer [1-9][0-9]*\n0x0059 entry 10 group 0 tag SPAS buffer [1-9][0-9]*\n0x002f entry 11 group 0 tag SPAS buffer [1-9][0-9]*\n$")
   fail("the demo's vehicles are not listed: [${run_out}]")
 endif()
 

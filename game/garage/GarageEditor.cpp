@@ -80,6 +80,16 @@ void GarageEditor::StoreSnapshot()
         (void)m_vehicle->WriteState(snapshot);
 }
 
+void GarageEditor::ForgetVehicle(const VehicleBody& vehicle)
+{
+    if (m_preview == &vehicle)
+        m_preview = nullptr;
+    if (m_vehicle != &vehicle)
+        return;
+    m_vehicle = nullptr;
+    m_model = nullptr;
+}
+
 void GarageEditor::ReleaseVehicle()
 {
     if (m_vehicle != nullptr)

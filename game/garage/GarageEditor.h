@@ -210,6 +210,9 @@ public:
     Vector4 GetExitPosition(int32_t garage) const;
     void SetTestRunPosition(const Vector4& position) { m_testPosition = position; }
     void SetPreviewVehicle(VehicleBody* vehicle) { m_preview = vehicle; }
+    /// The vehicle is being deleted (a level's end, a release): the editor holds it no longer; the
+    /// tracked slot stays, for the vehicle bound again after a reload.
+    void ForgetVehicle(const VehicleBody& vehicle);
     VehicleBody* GetPreviewVehicle() const { return m_preview; }
 
     // ---- Preview and driving out ---------------------------------------------------------------

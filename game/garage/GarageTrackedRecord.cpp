@@ -10,6 +10,7 @@ class GarageTrackedRecord final : public GarageVehicleRecord
 {
 public:
     void Update() override { GarageEditor::Get().UpdateTrackedRecord(); }
+    void ForgetVehicle(const VehicleBody& vehicle) override { GarageEditor::Get().ForgetVehicle(vehicle); }
 };
 
 GarageTrackedRecord s_record;

@@ -285,6 +285,9 @@ VehicleSystem::VehicleParts VehicleSystem::FetchParts(uint32_t& modelId) const
 
 void VehicleSystem::DestroyParts(VehicleBody* body, VehicleDynamics* dynamics)
 {
+    // The garage's record may hold the body past a level's end: it lets go of it first.
+    if (GarageVehicleRecord* const record = GarageVehicleRecord::Get(); record != nullptr && body != nullptr)
+        record->ForgetVehicle(*body);
     VehiclePoolSet::DeleteObject(body);
     VehiclePoolSet::DeleteObject(dynamics);
 }

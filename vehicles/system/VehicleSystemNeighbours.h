@@ -17,6 +17,8 @@ public:
     /// Stores the tracked vehicle's current values into its garage slot; nothing when none is
     /// tracked.
     virtual void Update() = 0;
+    /// The vehicle is about to be deleted: the record holds it no longer.
+    virtual void ForgetVehicle(const VehicleBody& /*vehicle*/) {}
 
     /// The installed record, or null.
     static GarageVehicleRecord* Get();

@@ -391,5 +391,5 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     // end at the walker's seating (the walker now drives off), once On foot waits for the player at
     // its start area, when the demo's AI driver made way for Chase's fleeing car, and when free
     // roam placed the kerb people.
-    EXPECT_EQ(seen.m_hash.Get(), 0x05da6dcc6416f3b0ull) << std::hex << seen.m_hash.Get();
+    EXPECT_EQ(seen.m_hash.Get(), 0x88d526304558fd3bull) << std::hex << seen.m_hash.Get();
 }

@@ -43,6 +43,10 @@ struct SessionRunSeen
     bool m_resumedBySecondEscape = false;
     int32_t m_stepsInHalfSecondAfterResume = -1;
     const SessionController* m_firstSession = nullptr;
+    int32_t m_stepsAtRestart = -1;
+    /// The first session went: no session, another one, or its world steps counted from 0 again
+    /// (a new session may take the old one's address).
+    bool m_levelLeft = false;
     bool m_playAfterRestart = false;
     int32_t m_stepsAfterRestart = -1;
     bool m_quitPosted = false;
@@ -123,12 +127,16 @@ public:
             {
                 s_run.m_stepsInHalfSecondAfterResume = session->GetWorldSteps() - s_run.m_mark;
                 s_run.m_firstSession = session;
+                s_run.m_stepsAtRestart = session->GetWorldSteps();
                 Post("restart");
                 Next(session);
             }
             break;
         case 4:   // the level reloads; play goes on in a new session
-            if (session != nullptr && session != s_run.m_firstSession && session->GetWorldSteps() >= 10)
+            if (session == nullptr || session != s_run.m_firstSession ||
+                session->GetWorldSteps() < s_run.m_stepsAtRestart)
+                s_run.m_levelLeft = true;
+            if (s_run.m_levelLeft && session != nullptr && session->GetWorldSteps() >= 10)
             {
                 s_run.m_playAfterRestart = true;
                 s_run.m_stepsAfterRestart = session->GetWorldSteps();

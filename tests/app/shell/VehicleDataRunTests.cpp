@@ -116,11 +116,12 @@ TEST(VehicleDataRun, TheLevelStartLoadsTheModelTableAndThePlayersCarAndAPinnedRe
     LevelData::Get().Reset();
 
     ASSERT_TRUE(s_vehicleRun.m_inPlay);
-    EXPECT_EQ(s_vehicleRun.m_classes, (std::vector<int>{1, 1, 1, 3, 5, 6, 13, 1, 1, 1}));
+    EXPECT_EQ(s_vehicleRun.m_classes, (std::vector<int>{1, 1, 1, 3, 5, 6, 13, 1, 1, 1, 1}));
     EXPECT_EQ(s_vehicleRun.m_names,
               (std::vector<std::string>{"DemoNow", "DemoThen", "DemoParked", "DemoBike", "DemoTruck", "DemoTrailer",
-                                        "DemoTank", "DemoSaloon", "DemoVan", "DemoPoliceVan"}));
-    EXPECT_EQ(s_vehicleRun.m_occupantGroups, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2, 0}));
+                                        "DemoTank", "DemoSaloon", "DemoVan", "DemoPoliceVan", "DemoRacer"}));
+    // Each model's category byte, from the garage's category lists that hold its id.
+    EXPECT_EQ(s_vehicleRun.m_occupantGroups, (std::vector<int>{4, 4, 7, 6, 0, 4, 6, 1, 3, 0, 7}));
     EXPECT_EQ(s_vehicleRun.m_playerWheels, 4);
     EXPECT_EQ(s_vehicleRun.m_playerMass, 1350.0f) << "the handling blob of the level data";
     EXPECT_EQ(s_vehicleRun.m_playerPaint, 0xC02828FFu);

@@ -295,6 +295,19 @@ const EditorCase kEditorCases[] = {
          EXPECT_EQ(test.Editor().RebindSavedVehicle(&vehicle), 4);
          EXPECT_EQ(test.Editor().RebindSavedVehicle(&vehicle), -1) << "a vehicle is edited already";
      }},
+    {"AVehicleDeletedAtALevelsEndIsForgottenAndTheTrackedSlotBindsItsSuccessor",
+     [](GarageEditorTest& test) {
+         GarageTestVehicle& vehicle = test.BindWithMask(12, 0);
+         test.Editor().SetTrackedSlot(&vehicle);
+         test.Editor().SetPreviewVehicle(&vehicle);
+         const int slot = test.Editor().GetSlot();
+         test.Editor().ForgetVehicle(vehicle);
+         EXPECT_EQ(test.Editor().GetVehicle(), nullptr);
+         EXPECT_EQ(test.Editor().GetPreviewVehicle(), nullptr);
+         test.Editor().UpdateTrackedRecord();   // reads no vehicle
+         GarageTestVehicle& successor = test.MakeVehicle(12);
+         EXPECT_EQ(test.Editor().RebindSavedVehicle(&successor), slot);
+     }},
     {"ANewVehicleTakesAFreshSetUpAndAModelWithoutAVehicleIsRefused",
      [](GarageEditorTest& test) {
          uint8_t* const slot = test.Account().m_block.data() + GarageLayout::SlotOffset(6);

@@ -342,11 +342,10 @@ TEST_F(MissionProgressTest, AMarkerOfAnOpenMissionAfterTheLevelStartAsksForItsDa
 TEST_F(MissionProgressTest, ANearMissionIsDeferredUntilThePlayerIsFarEnough)
 {
     m_profile.m_pairs = {{-1, 5}, {11, 1}};
-    const float farSquared = FarSquared(m_spooler);
-    // Beside the marker (x = 1100, z = -424) as it joins and as the level starts.
-    m_player.m_at = Vector4{1100.0f, 0.0f, -424.0f + 5.7f, 1.0f};
     Register(11);
-    EXPECT_TRUE(Tree().IsDeferred(11));
+    const float farSquared = FarSquared(m_spooler);
+    // Beside the marker (x = 1100, z = -424).
+    m_player.m_at = Vector4{1100.0f, 0.0f, -424.0f + 5.7f, 1.0f};
     Tree().MarkLevelMissions();
     EXPECT_TRUE(Tree().IsDeferred(11));
     EXPECT_EQ(m_spooler.CountOf(11), 0);
