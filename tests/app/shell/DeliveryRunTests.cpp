@@ -315,7 +315,7 @@ public:
             const bool standing = std::fabs(car->GetSpeed()) < kStandingSpeed;
             if (!standing)
                 m_waypoint = 0;
-            const Vector4 waypoint = Waypoint(*car, m_waypoint);
+            const Vector4 waypoint = DriverDoorWaypoint(*car, m_waypoint);
             const bool near = FlatDistance(at, waypoint.x, waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
             if (near && m_waypoint < 2 && standing)
                 ++m_waypoint;
@@ -343,7 +343,7 @@ public:
             // which then rolls away along it with nobody at the wheel: the player walks round to the
             // door again where it stops.
             else if (in >= kTap && car != nullptr && player->GetState() == ECharacterState_OnFoot &&
-                     FlatDistance(Waypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
+                     FlatDistance(DriverDoorWaypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
             {
                 ++run.m_carPushed;
                 m_waypoint = 0;
@@ -392,19 +392,6 @@ public:
     }
 
 private:
-    /// The walk to the wheel seat's door: past the rear corner on the car's +x side, beside the door,
-    /// and the door, level with the car's centre.
-    static Vector4 Waypoint(const VehicleBody& car, int32_t n)
-    {
-        Matrix44 matrix;
-        car.GetMatrix(matrix);
-        const float out = n == 2 ? 0.0f : 1.5f;
-        const float back = n == 0 ? 0.5f * car.GetLength() + 1.5f : 0.0f;
-        return matrix.m_rows[3]
-            .Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f + out))
-            .Add3(matrix.m_rows[2].Scale3(-back));
-    }
-
     void Finish(int32_t steps)
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);

@@ -6,6 +6,7 @@
 #include "core/maths/Vector4.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cmath>
@@ -36,4 +37,17 @@ inline void WalkTowardOnKeys(WalkKeys& keys, const Vector4& at, const Vector4& g
     const uint8_t codes[4] = {DemoKeys::kW, DemoKeys::kS, DemoKeys::kA, DemoKeys::kD};
     for (int i = 0; i < 4; ++i)
         HoldScriptedKey(codes[i], keys.m_held[i], want[i]);
+}
+
+/// The walk to a car's wheel-seat door, point `n` of three: past the rear corner on the car's +x
+/// side, beside the door, and the door, level with the car's centre.
+inline Vector4 DriverDoorWaypoint(const VehicleBody& car, int32_t n)
+{
+    Matrix44 matrix;
+    car.GetMatrix(matrix);
+    const float out = n == 2 ? 0.0f : 1.5f;
+    const float back = n == 0 ? 0.5f * car.GetLength() + 1.5f : 0.0f;
+    return matrix.m_rows[3]
+        .Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f + out))
+        .Add3(matrix.m_rows[2].Scale3(-back));
 }
