@@ -4,13 +4,7 @@
 // facing east with its driver at the wheel, both among the hazards other road users keep clear of,
 // the driver's actor made only once the car is in the world. The chase itself waits for the player
 // at its marker, so no go-to node takes the car while the player is far from it.
-#include "ai/common/AiControlRecord.h"
-#include "ai/population/roads/RoadNetwork.h"
-#include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "ai/pursuit/behaviours/AiPilot.h"
-#include "ai/pursuit/driving/VehicleAi.h"
-#include "ai/pursuit/manager/VehicleAiGroup.h"
-#include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -54,11 +48,6 @@ constexpr int32_t kChaseLoadSteps = 600;
 constexpr float kChaseCarX = -60.0f;
 constexpr float kChaseCarZ = 424.0f;
 constexpr uint32_t kChasePoints = 4;
-/// Steps the AI's group timer is watched over.
-constexpr int32_t kChaseTimerSteps = 5;
-/// Sections of the ring: south-west, south-east, east, north, west.
-constexpr uint32_t kChaseEastSection = 2;
-constexpr uint32_t kChaseNorthSection = 3;
 
 struct ChaseSeen
 {
@@ -83,14 +72,7 @@ struct ChaseSeen
     bool m_carHazard = false;
     bool m_driverHazard = false;
     /// The car under the AI: its record on the missions' channel, with an AI and one group.
-    int32_t m_firstGoStep = -1;
-    bool m_firstGoToTheFirstPoint = false;
-    bool m_registered = false;
-    bool m_hasAi = false;
-    int32_t m_groups = -1;
-    int32_t m_firstTimer = -1;
-    int32_t m_laterTimer = -1;
-    std::vector<uint32_t> m_firstPathSections;
+    int32_t m_firstGoStep = -1;   ///< the step a go-to first had a pilot, -1 never
 };
 ChaseSeen s_chase;
 
@@ -145,8 +127,7 @@ public:
         case ChaseSeen::EPhase_Watch:
             WatchTheCarAppear(steps);
             WatchTheAi(steps);
-            if ((run.m_laterTimer >= 0 && !run.m_firstPathSections.empty()) ||
-                steps - run.m_phaseStart > kChaseLoadSteps)
+            if (steps - run.m_phaseStart > kChaseLoadSteps)
                 FinishScript(run, steps, ChaseSeen::EPhase_Done);
             break;
         case ChaseSeen::EPhase_Done:
@@ -208,32 +189,12 @@ private:
         run.m_driverHazard = ChaseHazardHolds(EHazardKind_Character, actor->GetLinkedCharacter());
     }
 
-    /// The first go-to's pilot under the vehicle AI.
+    /// Whether a go-to node has taken the car: its pilot made.
     void WatchTheAi(int32_t steps)
     {
         ChaseSeen& run = s_chase;
-        VehicleAiManagerService* const manager = GetVehicleAiManager();
-        AiPilot* const pilot = m_gotos.front()->GetPilot();
-        if (manager == nullptr || pilot == nullptr)
-            return;
-        const VehicleAi* const ai = manager->FindAiOfVehicle(&pilot->GetRecord(), AiBehaviourManagerService::kChannel);
-        const int32_t timer = ai != nullptr && ai->GetGroup() != nullptr ? ai->GetGroup()->GetPursuitTimer() : -1;
-        if (run.m_firstGoStep < 0)
-        {
+        if (run.m_firstGoStep < 0 && m_gotos.front()->GetPilot() != nullptr)
             run.m_firstGoStep = steps;
-            // The first go-to heads for the first point, the east side's.
-            run.m_firstGoToTheFirstPoint = m_gotos.front()->IsRegistered();
-            run.m_registered = manager->GetVehicle(0, AiBehaviourManagerService::kChannel) == &pilot->GetRecord();
-            run.m_hasAi = ai != nullptr;
-            run.m_groups = int32_t(manager->GetTotalGroupCount());
-            run.m_firstTimer = timer;
-        }
-        else if (steps - run.m_firstGoStep == kChaseTimerSteps)
-            run.m_laterTimer = timer;
-        if (ai != nullptr && run.m_firstPathSections.empty() && ai->GetRoadPath().GetCount() > 0)
-            for (uint32_t i = 0; i < ai->GetRoadPath().GetCount(); ++i)
-                run.m_firstPathSections.push_back(
-                    RoadNetwork::Current().IndexOf(*ai->GetRoadPath().GetSpan(i).m_section));
     }
 
     VehicleInstance* m_car = nullptr;
@@ -243,7 +204,7 @@ private:
 };
 } // namespace
 
-TEST(ChaseCarRun, TheFleeingCarComesWithItsDriverAtTheWheelAndGoesUnderTheAiTowardItsFirstPoint)
+TEST(ChaseCarRun, TheFleeingCarComesWithItsDriverAtTheWheelAndNoGoToTakesItWhileThePlayerIsFar)
 {
     s_chase = ChaseSeen{};
     LevelData::Get().Reset();
