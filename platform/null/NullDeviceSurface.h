@@ -34,15 +34,32 @@ public:
     /// The device gives up its own reference (before releasing it).
     void ClearDeviceOwned() { m_deviceOwned = false; }
     NullDeviceTexture* GetContainer() const { return m_container; }
-    /// Rows top first, GetPitch bytes apart.
-    std::span<uint8_t> GetPixels() { return *m_pixels; }
-    std::span<const uint8_t> GetPixels() const { return *m_pixels; }
+    /// Rows top first, GetPitch bytes apart (with every fill applied).
+    std::span<uint8_t> GetPixels();
+    std::span<const uint8_t> GetPixels() const;
     uint32_t GetPitch() const { return m_pitch; }
-    /// Exchanges the pixel bytes with `other`, which must hold as many.
-    void ExchangePixels(std::vector<uint8_t>& other) { m_pixels->swap(other); }
+    /// Exchanges the pixel bytes (with every fill applied) with `other`, which must hold as many.
+    void ExchangePixels(std::vector<uint8_t>& other);
+    /// Rewrites each 32-bit word of `rect`, which lies inside the surface: word = (word & keep) | set.
+    /// A surface with pixels of its own keeps the fill until its pixels are read: the device
+    /// clears whole surfaces every frame that nothing may read.
+    void FillWords(const DeviceRect& rect, uint32_t keep, uint32_t set);
 
 private:
+    struct Fill
+    {
+        DeviceRect m_rect;
+        uint32_t m_keep = 0;
+        uint32_t m_set = 0;
+    };
+    /// Fills kept before the pending ones are written out.
+    static constexpr size_t kMaxPendingFills = 8;
+
+    void ApplyFill(const Fill& fill);
+    void ApplyPendingFills() const;
+
     SurfaceDesc m_desc;
+    mutable std::vector<Fill> m_pendingFills;
     NullDeviceTexture* m_container = nullptr;
     std::vector<uint8_t> m_ownPixels;
     std::vector<uint8_t>* m_pixels = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -31,33 +32,6 @@ DeviceRect ClipToSurface(const Viewport& viewport, const SurfaceDesc& desc)
     return rect;
 }
 
-/// Rewrites each 32-bit word of the rectangle: word = (word & keep) | set.
-void FillWords(NullDeviceSurface& surface, const DeviceRect& rect, uint32_t keep, uint32_t set)
-{
-    std::span<uint8_t> pixels = surface.GetPixels();
-    if (keep == 0 && rect.m_left < rect.m_right && rect.m_top < rect.m_bottom)
-    {
-        // Nothing of the old words stays: the first row is written word by word and copied down.
-        const size_t rowBytes = size_t(rect.m_right - rect.m_left) * kWordBytes;
-        uint8_t* const first = pixels.data() + size_t(rect.m_top) * surface.GetPitch() + size_t(rect.m_left) * kWordBytes;
-        for (size_t offset = 0; offset < rowBytes; offset += kWordBytes)
-            std::memcpy(first + offset, &set, kWordBytes);
-        for (int32_t y = rect.m_top + 1; y < rect.m_bottom; ++y)
-            std::memcpy(first + size_t(y - rect.m_top) * surface.GetPitch(), first, rowBytes);
-        return;
-    }
-    for (int32_t y = rect.m_top; y < rect.m_bottom; ++y)
-    {
-        uint8_t* row = pixels.data() + size_t(y) * surface.GetPitch();
-        for (int32_t x = rect.m_left; x < rect.m_right; ++x)
-        {
-            uint32_t word = 0;
-            std::memcpy(&word, row + size_t(x) * kWordBytes, kWordBytes);
-            word = (word & keep) | set;
-            std::memcpy(row + size_t(x) * kWordBytes, &word, kWordBytes);
-        }
-    }
-}
 
 bool RectInside(const DeviceRect& rect, const SurfaceDesc& desc)
 {
@@ -277,7 +251,7 @@ DeviceResult NullGraphicsDevice::Clear(uint32_t flags, uint32_t colour, float de
     const bool valid = flags != 0 && (flags & ~(EClearFlags_Target | depthFlags)) == 0 &&
                        ((flags & depthFlags) == 0 || depthSurface != nullptr) && depth >= 0.0f && depth <= 1.0f;
     if (valid && (flags & EClearFlags_Target) != 0 && IsWordColourFormat(target->GetDesc().m_format))
-        FillWords(*target, ClipToSurface(m_viewport, target->GetDesc()), 0, colour);
+        target->FillWords(ClipToSurface(m_viewport, target->GetDesc()), 0, colour);
     if (valid && (flags & depthFlags) != 0 && depthSurface->GetDesc().m_format == EFormat_D24S8)
     {
         uint32_t keep = 0xFFFFFFFFu;
@@ -292,7 +266,7 @@ DeviceResult NullGraphicsDevice::Clear(uint32_t flags, uint32_t colour, float de
             keep &= ~kStencilMask;
             set |= stencil & kStencilMask;
         }
-        FillWords(*depthSurface, ClipToSurface(m_viewport, depthSurface->GetDesc()), keep, set);
+        depthSurface->FillWords(ClipToSurface(m_viewport, depthSurface->GetDesc()), keep, set);
     }
     const DeviceResult result = valid ? kDeviceOk : kDeviceInvalidCall;
     Log().Record(EGraphicsCall_Clear, 0, {double(flags), double(colour), double(depth), double(stencil)}, result);
