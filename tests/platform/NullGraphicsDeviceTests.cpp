@@ -214,3 +214,34 @@ TEST_F(NullGraphicsDevicePictures, StretchRectScalesWithTheNearestTexel)
               "StretchRect(" + std::to_string(GetNullObjectId(from.Get())) + ",0,0,4,4," +
                   std::to_string(GetNullObjectId(to.Get())) + ",0,0,2,2)");
 }
+
+TEST_F(NullGraphicsDevicePictures, KeptClearsShowInOrderWhereverThePixelsAreRead)
+{
+    // More clears than a surface keeps, each over the right half of the one before: the reader
+    // sees the later clear wherever two overlap.
+    for (uint32_t i = 0; i < 12; ++i)
+    {
+        ASSERT_EQ(m_device->SetViewport(Viewport{i * 10, 0, 20, 20, 0.0f, 1.0f}), kDeviceOk);
+        ASSERT_EQ(m_device->Clear(EClearFlags_Target | EClearFlags_Stencil, 0xFF000000u | i, 0.0f, i), kDeviceOk);
+    }
+    const NullDeviceSurface& colour = *m_null->GetCurrentRenderTarget();
+    const NullDeviceSurface& depth = *m_null->GetCurrentDepthStencil();
+    for (uint32_t i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ(ReadWord(colour.GetPixels(), colour.GetPitch(), i * 10 + 5, 10), 0xFF000000u | i) << i;
+        EXPECT_EQ(ReadWord(depth.GetPixels(), depth.GetPitch(), i * 10 + 5, 10) & 0xFFu, i) << i;
+    }
+    EXPECT_EQ(ReadWord(colour.GetPixels(), colour.GetPitch(), 125, 10), 0xFF00000Bu);
+
+    // A texture drawn into is read as a texture: its level's clear shows there at once.
+    DeviceRef<DeviceTexture> texture;
+    ASSERT_EQ(Factory().CreateTexture(4, 4, 1, EUsage_RenderTarget, EFormat_A8R8G8B8, EPool_Default, texture.Out()),
+              kDeviceOk);
+    DeviceRef<DeviceSurface> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level.Out()), kDeviceOk);
+    ASSERT_EQ(m_device->SetRenderTarget(level.Get()), kDeviceOk);
+    ASSERT_EQ(m_device->SetViewport(Viewport{0, 0, 4, 4, 0.0f, 1.0f}), kDeviceOk);
+    ASSERT_EQ(m_device->Clear(EClearFlags_Target, 0xFF123456u, 1.0f, 0), kDeviceOk);
+    const auto& texels = dynamic_cast<NullDeviceTexture&>(*texture.Get());
+    EXPECT_EQ(ReadWord(texels.GetLevelBytes(0), 16, 3, 3), 0xFF123456u);
+}
