@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 uint32_t end = 0;
                 if (!BankImage::ReadFileSpan(bytes.data(), bank, uint32_t(size), start, end))
                     continue;
-                Check(start < end && end <= size);
+                Check(start <= end && end <= size);
                 BankImageSound sounds[BankImage::kMaxSounds];
                 int count = 0;
                 if (BankImage::Parse(bytes.data() + start, end - start, sounds, count))

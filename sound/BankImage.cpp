@@ -57,5 +57,5 @@ bool BankImage::ReadFileSpan(const uint8_t* header, uint32_t index, uint32_t fil
         return false;
     start = Word(header + 8 + 4 * index);
     end = Word(header + 12 + 4 * index);
-    return end > start && end <= fileSize;
+    return end >= start && end <= fileSize;
 }

@@ -51,6 +51,7 @@ bool Parse(const uint8_t* image, uint32_t size, BankImageSound (&out)[kMaxSounds
 /// The bank count of a bank file header (2048 bytes); false without the magic or when the
 /// offsets do not fit the header.
 bool ReadFileCount(const uint8_t* header, uint32_t& count);
-/// Bank i's span in a file of `fileSize` bytes; false when empty, decreasing or past the end.
+/// Bank i's span in a file of `fileSize` bytes; false when decreasing or past the end. A bank whose
+/// offset equals the next one's is an empty place in the file: its span is empty (no image).
 bool ReadFileSpan(const uint8_t* header, uint32_t index, uint32_t fileSize, uint32_t& start, uint32_t& end);
 } // namespace BankImage

@@ -114,7 +114,7 @@ bool SoundBank::LoadIndex()
         uint32_t end = 0;
         if (!BankImage::ReadFileSpan(header.get(), bank, uint32_t(fileSize), start, end))
         {
-            ReportDataFile(m_path, "", ("bank " + std::to_string(bank) + " is empty, reversed or past the end").c_str());
+            ReportDataFile(m_path, "", ("bank " + std::to_string(bank) + " is reversed or past the end").c_str());
             break;
         }
     }
@@ -290,7 +290,9 @@ bool SoundBank::RunLoad(FileBank& bank)
     {
         uint32_t start = 0;
         uint32_t end = 0;
-        if (bank.m_requestCount == 0 || !BankImage::ReadFileSpan(m_header.get(), uint32_t(slot), m_fileSize, start, end))
+        // A free place in the file (an empty span) loads nothing, as a damaged span does.
+        if (bank.m_requestCount == 0 ||
+            !BankImage::ReadFileSpan(m_header.get(), uint32_t(slot), m_fileSize, start, end) || end == start)
         {
             FinishLoad(bank);
             return true;

@@ -60,9 +60,12 @@ bool ReadBank(const std::vector<uint8_t>& file, uint32_t bank, BankImageSound (&
     uint32_t end = 0;
     if (!BankImage::ReadFileSpan(file.data(), bank, uint32_t(file.size()), start, end))
     {
-        why = "bank " + std::to_string(bank) + " is empty, reversed or past the end";
+        why = "bank " + std::to_string(bank) + " is reversed or past the end";
         return false;
     }
+    count = 0;
+    if (end == start)
+        return true;   // a free place in the file: no sounds
     if (!BankImage::Parse(file.data() + start, end - start, sounds, count))
     {
         why = "bank " + std::to_string(bank) + " holds a damaged sound table";

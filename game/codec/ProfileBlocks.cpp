@@ -17,6 +17,10 @@ constexpr uint32_t kMissionTable[ProgressLayout::kMissionTableSize] = {
     376, 377, 378, 39,  350, 24,  104, 111, 106, 108, 110, 275, 276, 277, 452, 184, 367, 368, 369, 370,
     168, 169, 170, 180, 181, 182, 365, 366, 123, 187, 186, 95,  371, 372, 373, 374};
 
+/// The game's own missions outside the table, in the order of the spare grade fields.
+constexpr uint32_t kSpareGradeMissions[ProgressLayout::kMissionGradeFields - ProgressLayout::kMissionTableSize] = {
+    11, 12, 13, 14};
+
 constexpr uint32_t kExtraMissions[6] = {136, 137, 138, 177, 178, 179};
 
 constexpr uint32_t kStoryMissions[ProgressBlock::kStoryMissionCount] = {
@@ -84,6 +88,17 @@ int FindMissionPosition(uint32_t missionId)
 {
     const auto* const found = std::find(std::begin(kMissionTable), std::end(kMissionTable), missionId);
     return found == std::end(kMissionTable) ? -1 : int(found - std::begin(kMissionTable));
+}
+
+int FindMissionGradeField(uint32_t missionId)
+{
+    const int position = FindMissionPosition(missionId);
+    if (position >= 0)
+        return position;
+    const auto* const spare = std::find(std::begin(kSpareGradeMissions), std::end(kSpareGradeMissions), missionId);
+    return spare == std::end(kSpareGradeMissions)
+               ? -1
+               : ProgressLayout::kMissionTableSize + int(spare - std::begin(kSpareGradeMissions));
 }
 
 int FindExtraMissionField(uint32_t missionId)

@@ -22,6 +22,10 @@ void FillFreshGarageBlock(uint8_t* block);
 /// The mission table: the position of a mission's record and grade, -1 when the id is not in it
 /// (the first match counts).
 int FindMissionPosition(uint32_t missionId);
+/// The grade field of a mission: its table position, or for the game's own missions that the table
+/// does not hold (ids 11-14) one of the four spare fields after the table's (116-119); -1 for any
+/// other id. Those missions have a grade but no record.
+int FindMissionGradeField(uint32_t missionId);
 /// The 2-bit field of the six extra mission ids, -1 for any other id.
 int FindExtraMissionField(uint32_t missionId);
 uint32_t MissionTableId(int position);

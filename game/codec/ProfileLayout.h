@@ -41,7 +41,10 @@ constexpr size_t kPickupEntryBytes = 8;
 constexpr size_t kMissionRecords = 3008;
 constexpr int kMissionTableSize = 116;
 constexpr size_t kMissionGrades = 3472;
+/// The grades' 30 bytes hold 120 two-bit fields: the table's 116, then four spare ones.
+constexpr int kMissionGradeFields = 120;
 constexpr size_t kExtraGrades = 3502;
+static_assert(kMissionGrades + kMissionGradeFields / 4 == kExtraGrades);
 /// Garage indices a stored profile may name: none (-1) or one of the four garages.
 constexpr int32_t kNoGarage = -1;
 constexpr int32_t kLastGarage = 3;

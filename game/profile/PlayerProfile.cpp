@@ -420,7 +420,7 @@ void PlayerProfile::SetMissionRecord(uint32_t id, uint32_t record)
 
 int PlayerProfile::GetMissionGrade(uint32_t id) const
 {
-    const int position = FindMissionPosition(id);
+    const int position = FindMissionGradeField(id);
     if (position < 0)
         return 0;
     return m_progress[kMissionGrades + size_t(position) / 4] >> (2 * (position % 4)) & kGradeMask;
@@ -428,7 +428,7 @@ int PlayerProfile::GetMissionGrade(uint32_t id) const
 
 void PlayerProfile::SetMissionGrade(uint32_t id, int grade)
 {
-    const int position = FindMissionPosition(id);
+    const int position = FindMissionGradeField(id);
     if (position < 0)
         return;
     uint8_t& byte = m_progress[kMissionGrades + size_t(position) / 4];

@@ -126,6 +126,7 @@ public:
     /// The status the progress entries hold for a mission; false when they hold none.
     bool GetMissionStatus(uint32_t id, uint32_t& status) const;
     virtual void SetMissionRecord(uint32_t id, uint32_t record);
+    /// A mission's grade lies in its grade field (FindMissionGradeField); 0 for a mission without one.
     virtual int GetMissionGrade(uint32_t id) const;
     /// Keeps the grade's two low bits.
     virtual void SetMissionGrade(uint32_t id, int grade);

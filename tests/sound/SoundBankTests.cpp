@@ -8,11 +8,13 @@
 #include "tests/sound/SoundSystemFixture.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/world/DataReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -26,6 +28,7 @@ public:
 };
 
 constexpr const char* kBankPath = "AUDIO:SOUNDS\\SOUND.GSD";
+
 
 class SoundBankTest : public ::testing::Test
 {
@@ -218,7 +221,9 @@ TEST_P(SoundBankFileTest, ADamagedBankFileLoadsNothingAndTheSlotFails)
 {
     PutBankFile("GERMAN", {});
     m_files.Put("TERRITORY/AMERICAS/LOCALE/GERMAN/SOUNDS/SOUND.GSD", GetParam().m_make());
+    const DataReportCapture reports;
     EXPECT_EQ(m_banks->Initialise(kBankPath), GetParam().m_indexReady);
+    EXPECT_EQ(DataReportCapture::Lines().size(), 1u) << "the damaged file is named";
     EXPECT_TRUE(m_banks->AddBankRef(0));
     m_banks->Update();
     RunJobs();
@@ -234,6 +239,25 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundBankFileTest,
                          [](const ::testing::TestParamInfo<DamagedFileCase>& entry) {
                              return std::string(entry.param.m_name);
                          });
+
+TEST_F(SoundBankTest, AFreePlaceInTheFileLoadsNothingAndTheBanksAfterItLoad)
+{
+    // Banks 0 and 2 hold sounds; the file leaves 1 free (its offset equals bank 2's).
+    PutBankFile("GERMAN", {MakeBankImage({TestSound{}}), {}, MakeBankImage({TestSound{}, TestSound{}})});
+    const DataReportCapture reports;
+    ASSERT_TRUE(m_banks->Initialise(kBankPath));
+    EXPECT_TRUE(DataReportCapture::Lines().empty()) << "a free place is no damage: " << DataReportCapture::Lines().front();
+    EXPECT_EQ(m_banks->GetFileBankCount(), 3u);
+    for (const int slot : {0, 1, 2})
+        EXPECT_TRUE(m_banks->AddBankRef(slot));
+    m_banks->Update();
+    RunJobs();
+    EXPECT_EQ(Voices().GetBankSoundCount(0), 1);
+    EXPECT_EQ(Voices().GetBankSoundCount(1), 0);
+    EXPECT_EQ(m_banks->GetState(1), SoundBank::ESlotState_Failed) << "nothing to load";
+    EXPECT_EQ(Voices().GetBankSoundCount(2), 2);
+    EXPECT_TRUE(m_banks->IsBankLoaded(2));
+}
 
 TEST(SoundBankDeviceTest, WhenNoDeviceOpensTheBanksPlayDeviceless)
 {

@@ -80,6 +80,13 @@ constexpr DemoSound kSounds[] = {
     // The races: the count's short beep and the start's longer, higher tone.
     {6, EWave_Tone,   880.0, 0.20, 0,                                      90, -1},
     {6, EWave_Tone,  1760.0, 0.60, 0,                                      90, -1},
+    // The tutorial boxes' bank: the progress notice's ping, two places no one plays yet, a box
+    // coming up (a rising chime) and the last box going (a falling one).
+    {180, EWave_Tone, 1175.0, 0.15, 0,                                      60, -1},
+    {180, EWave_Tone,  523.0, 0.05, 0,                                      10, -1},
+    {180, EWave_Tone,  523.0, 0.05, 0,                                      10, -1},
+    {180, EWave_Chord, 523.0, 0.40, 0,                                      70, -1},
+    {180, EWave_Chord, 392.0, 0.30, 0,                                      70, -1},
     // The vehicle's streamed bank.
     {20, EWave_Chord, 110.0, 0.50, 0,                                      70,  0},
     // The streamed speech bank: one spoken line stands in as a rising tone.
@@ -560,16 +567,20 @@ bool DemoSoundData::BuildPhraseFile(std::vector<uint8_t>& out, std::string& erro
 
 bool DemoSoundData::BuildBankFile(std::vector<uint8_t>& out, std::string& error)
 {
-    constexpr uint32_t kBanks = kBankCount;
+    constexpr uint32_t kBanks = kFileBankCount;
+    static_assert(kBanks <= BankImage::kMaxFileBanks);
     out.assign(BankImage::kFileHeaderBytes, 0);
     std::memcpy(out.data(), "BK31", 4);
     PutWord(out, 4, kBanks);
     for (uint32_t bank = 0; bank < kBanks; ++bank)
     {
+        // A free place spans nothing: its offset is the next bank's.
+        PutWord(out, 8 + 4 * bank, uint32_t(out.size()));
+        if (bank >= uint32_t(kBankCount) && bank != uint32_t(kTutorialBank))
+            continue;
         std::vector<uint8_t> image;
         if (!BuildBankImage(int(bank), image, error))
             return false;
-        PutWord(out, 8 + 4 * bank, uint32_t(out.size()));
         out.insert(out.end(), image.begin(), image.end());
     }
     PutWord(out, 8 + 4 * kBanks, uint32_t(out.size()));
@@ -578,7 +589,7 @@ bool DemoSoundData::BuildBankFile(std::vector<uint8_t>& out, std::string& error)
 
 bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
 {
-    // The header, then the lists: resident banks 1 and 4, past era bank 2, present era bank 3; the
+    // The header, then the lists: resident banks 1, 4 and 180, past era bank 2, present era bank 3; the
     // tyre tables, the impact rules and the sliding rule.
     out.assign(GameSoundData::kHeaderBytes, 0);
     std::memcpy(out.data(), "GS33", 4);
@@ -594,7 +605,7 @@ bool DemoSoundData::BuildGameData(std::vector<uint8_t>& out, std::string&)
         out.resize((out.size() + 3) & ~size_t(3), 0);   // kept word-aligned
     };
     bankList(GameSoundData::EField_ResidentCount, GameSoundData::EField_ResidentBanks,
-             {uint16_t(kResidentBank), uint16_t(kVehicleBank)});
+             {uint16_t(kResidentBank), uint16_t(kVehicleBank), uint16_t(kTutorialBank)});
     bankList(GameSoundData::EField_PastCount, GameSoundData::EField_PastBanks, {uint16_t(kPastEraBank)});
     bankList(GameSoundData::EField_PresentCount, GameSoundData::EField_PresentBanks, {uint16_t(kPresentEraBank)});
     AppendSurfaceTables(out);

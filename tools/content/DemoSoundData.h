@@ -40,6 +40,14 @@ inline constexpr int kFirstRadioBank = 7;
 inline constexpr int kRadioBankCount = 6;
 inline constexpr int kRadioSoundsPerBank = 16;
 inline constexpr int kBankCount = kFirstRadioBank + kRadioBankCount;
+/// The tutorial boxes' bank, resident in play: sound 0 the HUD's progress notice (whose bank this
+/// is in the past era), 1 and 2 kept for sounds not made yet, 3 a box comes up, 4 the last box goes.
+inline constexpr int kTutorialBank = 180;
+inline constexpr int kTutorialArrivalSound = 3;
+inline constexpr int kTutorialDismissalSound = 4;
+/// The bank file runs to the tutorial's bank; the places from kBankCount up to it are left free
+/// (empty spans), the streamed banks' slots among them.
+inline constexpr int kFileBankCount = kTutorialBank + 1;
 /// The radio's loudness in each era's half of the speech table, in percent.
 inline constexpr uint8_t kPastRadioVolume = 80;
 inline constexpr uint8_t kPresentRadioVolume = 90;

@@ -97,6 +97,7 @@ struct TeachSeen
     bool m_markerShown = false;
     bool m_runningBefore = true;
     int32_t m_moneyBefore = -1;
+    int32_t m_gradeBefore = -1;
     int32_t m_autosavesBefore = -1;
     // At the marker: the box.
     float m_boxZ = 0.0f;
@@ -118,6 +119,7 @@ struct TeachSeen
     bool m_backIn = false;
     // The end.
     int32_t m_moneyAfter = -1;
+    int32_t m_gradeAfter = -1;
     int32_t m_autosavesAfter = -1;
     bool m_noticeShown = false;
     int32_t m_statusAfter = -1;
@@ -182,6 +184,7 @@ public:
                 run.m_runningBefore = tree->IsMissionRunning(kTeachOnFoot);
             }
             run.m_moneyBefore = MissionProfileAccess::Get().GetMoney();
+            run.m_gradeBefore = MissionProfileAccess::Get().GetMissionGrade(kTeachOnFoot);
             if (const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
                 run.m_autosavesBefore = autosave->GetStartCount();
             NextScriptPhase(run, steps, TeachSeen::EPhase_TurnRound);
@@ -325,6 +328,7 @@ private:
     {
         TeachSeen& run = s_teach;
         run.m_moneyAfter = MissionProfileAccess::Get().GetMoney();
+        run.m_gradeAfter = MissionProfileAccess::Get().GetMissionGrade(kTeachOnFoot);
         if (const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
         {
             run.m_autosavesAfter = autosave->GetStartCount();
@@ -402,6 +406,7 @@ TEST(OnFootTeachRun, TheTutorialBoxHoldsTheWorldTheLineSpeaksAndTheEndPaysAndSav
     EXPECT_TRUE(seen.m_markerShown);
     EXPECT_FALSE(seen.m_runningBefore);
     EXPECT_EQ(seen.m_moneyBefore, kTeachMoney);
+    EXPECT_EQ(seen.m_gradeBefore, 0) << "not graded yet";
     // At the marker the box comes up with the mission running; under it neither W nor the
     // accelerator moves the player, and the screen is darkened; Backspace takes it away.
     EXPECT_GT(seen.m_boxZ, kTeachMarkerZ - 12.0f);
@@ -423,6 +428,7 @@ TEST(OnFootTeachRun, TheTutorialBoxHoldsTheWorldTheLineSpeaksAndTheEndPaysAndSav
     EXPECT_TRUE(seen.m_backIn);
     // The targets down: 500 more and an autosave with its notice; the mission is done.
     EXPECT_EQ(seen.m_moneyAfter, kTeachMoney + 500);
+    EXPECT_EQ(seen.m_gradeAfter, 1) << "the mission's first grade";
     EXPECT_GT(seen.m_autosavesAfter, seen.m_autosavesBefore);
     EXPECT_TRUE(seen.m_noticeShown);
     EXPECT_EQ(seen.m_statusAfter, 3) << "completed";

@@ -1,8 +1,8 @@
 // The game run with its sounds: the start-up opens the bank file and the menus hold their bank, a
-// level start takes the resident banks (the vehicles' among them), its era's bank and the bank its streamed vehicle carries, a
-// level switch swaps the era's bank, a speech bank asked for in play streams in from the audio
-// package with its subtitles, and at the end every sound service is gone and every device buffer
-// made was released.
+// level start takes the resident banks (the vehicles' and the tutorial boxes' among them), its era's
+// bank and the bank its streamed vehicle carries, a level switch swaps the era's bank, a speech bank
+// asked for in play streams in from the audio package with its subtitles, and at the end every sound
+// service is gone and every device buffer made was released.
 #include "app/GameMain.h"
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
@@ -196,11 +196,11 @@ void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
 void ExpectBanksOfBothLevelsAndNothingLeft()
 {
     EXPECT_TRUE(s_heard.m_managerInitialised);
-    EXPECT_EQ(s_heard.m_firstPlayBanks, (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 20}))
-        << "the menus', resident, the present era, the vehicles', the radio's six speech banks and vehicle 11's "
-           "bank 20 through the SSBK";
+    EXPECT_EQ(s_heard.m_firstPlayBanks, (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 20, 180}))
+        << "the menus', resident, the present era, the vehicles', the radio's six speech banks, vehicle 11's "
+           "bank 20 through the SSBK and the tutorial boxes' resident bank";
     EXPECT_TRUE(s_heard.m_secondPlay);
-    EXPECT_EQ(s_heard.m_secondPlayBanks, (std::vector<int>{0, 1, 2, 4, 7, 8, 9, 10, 11, 12}))
+    EXPECT_EQ(s_heard.m_secondPlayBanks, (std::vector<int>{0, 1, 2, 4, 7, 8, 9, 10, 11, 12, 180}))
         << "level 1 is of the earlier era";
     for (int service : kSoundServices)
         EXPECT_EQ(ServiceTable[service], nullptr) << service;
@@ -238,7 +238,8 @@ TEST(SoundRun, ASpeechBankAskedForInPlayStreamsInFromTheAudioPackageWithItsSubti
     RunGame<SpeechCountdown>(std::make_unique<NullAudioSystem>(log), "120");
     EXPECT_TRUE(s_speech.m_accepted);
     ASSERT_TRUE(s_speech.m_arrived) << "the bank came through the spooler into the streamed slot";
-    EXPECT_EQ(s_speech.m_banks, (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 20, DemoSoundData::kSpeechBankSlot}));
+    EXPECT_EQ(s_speech.m_banks, (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 20, DemoSoundData::kSpeechBankSlot,
+                                                DemoSoundData::kTutorialBank}));
     EXPECT_TRUE(s_speech.m_subtitles);
     EXPECT_EQ(s_speech.m_line, u"Control: the car is yours. Drive safely.");
     EXPECT_TRUE(s_speech.m_playing) << "\"start_subs\" plays the speech's subtitles";

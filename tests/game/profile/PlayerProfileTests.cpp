@@ -371,6 +371,45 @@ TEST_F(ProfileBlocksTest, AGradeAboveThreeKeepsItsTwoBitsAndLeavesItsNeighboursA
     EXPECT_EQ(LoadU16(Progress(), ProgressLayout::kExtraGrades), 3u << 6);
 }
 
+/// One case: a mission id and the grade field it should land in (-1: none), and whether it has a
+/// record.
+struct GradeFieldCase
+{
+    const char* m_name;
+    uint32_t m_id;
+    int m_field;
+    bool m_hasRecord;
+};
+
+class MissionGradeFieldTest : public ProfileBlocksTest, public ::testing::WithParamInterface<GradeFieldCase>
+{
+};
+
+TEST_P(MissionGradeFieldTest, AGradeLandsInItsMissionsTwoBitsAndNowhereElse)
+{
+    const GradeFieldCase& row = GetParam();
+    std::vector<uint8_t> before(Progress(), Progress() + ProgressLayout::kSize);
+    m_profile.SetMissionGrade(row.m_id, 2);
+    EXPECT_EQ(m_profile.GetMissionGrade(row.m_id), row.m_field >= 0 ? 2 : 0);
+    if (row.m_field >= 0)
+        before[ProgressLayout::kMissionGrades + size_t(row.m_field) / 4] |= uint8_t(2 << (2 * (row.m_field % 4)));
+    EXPECT_EQ(std::vector<uint8_t>(Progress(), Progress() + ProgressLayout::kSize), before)
+        << "only the mission's own two bits change";
+    uint32_t record = 0;
+    EXPECT_EQ(m_profile.GetMissionRecord(row.m_id, record), row.m_hasRecord);
+    m_profile.SetMissionGrade(row.m_id, 1);
+    EXPECT_EQ(m_profile.GetMissionGrade(row.m_id), row.m_field >= 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missions, MissionGradeFieldTest,
+    ::testing::Values(GradeFieldCase{"FirstOfTheTable", 136, 0, true}, GradeFieldCase{"FreeRoamInTheTable", 10, 17, true},
+                      GradeFieldCase{"LastOfTheTable", 374, 115, true},
+                      GradeFieldCase{"DeliveryInTheFirstSpareField", 11, 116, false},
+                      GradeFieldCase{"OnFootInTheLastSpareField", 14, 119, false},
+                      GradeFieldCase{"AnyOtherIdHasNone", 15, -1, false}, GradeFieldCase{"NorHasZero", 0, -1, false}),
+    [](const auto& entry) { return std::string(entry.param.m_name); });
+
 // ---- Pickups --------------------------------------------------------------------------------------
 
 TEST_F(ProfileBlocksTest, TheTenthEleventhAndFiftyFirstPickupsAnswerTheirMessages)

@@ -24,6 +24,8 @@
 #include "core/time/JobQueue.h"
 #include "tests/sound/SoundSystemFixture.h"
 #include "tests/support/FileSystemTestScope.h"
+#include "tests/support/world/DataReportCapture.h"
+#include "tools/content/DemoSoundData.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +80,10 @@ MissionRecordSpec Tutorial(int32_t wires, float x = 0.5f, float y = 0.5f, float 
                                                  ScalarProperty("Width", width), LogicWires(wires)});
 }
 
-/// Sounds long enough to be still playing when the test looks (no sound tick ends them).
-std::vector<TestSound> Sounds(int count)
-{
-    return std::vector<TestSound>(size_t(count), TestSound{});
-}
-
-/// The mission nodes on the main ticker through the game's speed, the real sound system and sound
-/// manager, and scripted keys read by the input service once a frame.
+/// The mission nodes on the main ticker through the game's speed, the real sound banks and sound
+/// manager on the demo's bank file and sound rules (the rules' resident banks, the tutorial boxes'
+/// among them, and the menus' bank, which the front end holds), and scripted keys read by the input
+/// service once a frame.
 class TutorialNodeTest : public LogicNodeTest
 {
 protected:
@@ -121,19 +119,20 @@ protected:
         m_simulation.Reset();
         ServiceTable[EService_SimulationActionFlags] = &m_simulation;
         ServiceTable[EService_Ticker] = &m_ticker;
-        ServiceTable[EService_SoundSystem] = m_sound.m_system.get();
         ServiceTable[EService_SoundManager] = &m_sounds;
-        ASSERT_TRUE(m_sound.Register(TutorialMessageNode::kArrivalBank, Sounds(5)));
-        ASSERT_TRUE(m_sound.Register(TutorialMessageNode::kShownBank, Sounds(7)));
+        LoadTheDemosSounds();
         GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
     }
     void TearDown() override
     {
         GameSpeed::Get().DetachWorldStep(m_ticker, m_worldStep);
         LogicNodeTest::TearDown();
-        for (const int id : {int(EService_SimulationActionFlags), int(EService_Ticker), int(EService_SoundSystem),
-                             int(EService_SoundManager), int(EService_RendererService)})
+        m_sounds.Shutdown();
+        for (const int id : {int(EService_SimulationActionFlags), int(EService_Ticker), int(EService_SoundManager),
+                             int(EService_SoundBank), int(EService_RendererService)})
             ServiceTable[id] = nullptr;
+        m_banks.Shutdown();
+        SetService<JobQueue>(EService_JobQueue, nullptr);
         m_input.Stop();
         SetService<InputService>(EService_InputService, nullptr);
         SetService<PlatformService>(EService_PlatformService, m_savedPlatformService);
@@ -141,10 +140,40 @@ protected:
         GameSpeed::Get().Reset();
     }
 
+    /// The bank file and the sound rules the content builder writes, read as the game's start-up and
+    /// level start read them.
+    void LoadTheDemosSounds()
+    {
+        std::vector<uint8_t> bankFile;
+        std::vector<uint8_t> rules;
+        std::string error;
+        ASSERT_TRUE(DemoSoundData::BuildBankFile(bankFile, error)) << error;
+        ASSERT_TRUE(DemoSoundData::BuildGameData(rules, error)) << error;
+        m_files.Put("SOUNDS/SOUND.GSD", bankFile);
+        m_files.Put("SOUNDS/GAMEDATA.DAT", rules);
+        SetService<JobQueue>(EService_JobQueue, &m_jobs);
+        const DataReportCapture reports;
+        ASSERT_TRUE(m_banks.Initialise(DemoSoundData::kBankFileGamePath));
+        EXPECT_FALSE(DataReportCapture::Holds("SOUND.GSD")) << "the free places between the banks are no damage";
+        ServiceTable[EService_SoundBank] = &m_banks;
+        ASSERT_TRUE(m_banks.AddBankRef(DemoSoundData::kFrontEndBank));
+        m_sounds.Initialise(DemoSoundData::kGameDataPath);
+        for (int n = 0; n < 100 && !m_jobs.IsIdle(); ++n)
+            m_jobs.Run();
+        ASSERT_TRUE(m_sounds.IsInitialised());
+        m_banks.Update();
+        for (int n = 0; n < 100 && !m_jobs.IsIdle(); ++n)
+            m_jobs.Run();
+        m_voices = GetService<SoundSystem>(EService_SoundSystem);
+        ASSERT_NE(m_voices, nullptr);
+        m_voices->Fire();
+        ASSERT_EQ(m_voices->GetBankSoundCount(TutorialMessageNode::kArrivalBank), 5) << "the tutorial boxes' bank";
+        ASSERT_GT(m_voices->GetBankSoundCount(TutorialMessageNode::kShownBank), TutorialMessageNode::kShownSound);
+    }
     /// One frame of 1/120 s: the keys read, then the main ticker.
     void Frame()
     {
-        m_sound.m_platform.Clock().AdvanceSeconds(kFrameSeconds);
+        static_cast<ManualHostClock&>(GetPlatform()->GetClock()).AdvanceSeconds(kFrameSeconds);
         m_input.Update();
         m_ticker.Tick(PerfTimer::SecondsToTicks(kFrameSeconds));
     }
@@ -187,7 +216,7 @@ protected:
         int count = 0;
         for (int i = 0; i < SoundSystem::kVoiceCount; ++i)
         {
-            const Voice& voice = m_sound.m_system->GetVoice(i);
+            const Voice& voice = m_voices->GetVoice(i);
             count += !voice.IsFree() && voice.GetBank() == bank && voice.GetSound() == sound ? 1 : 0;
         }
         return count;
@@ -195,7 +224,11 @@ protected:
     TutorialMessageNode* Box(int32_t n) const { return Node<TutorialMessageNode>(n); }
     float TimeScale() const { return GameSpeed::Get().GetTimeScale(); }
 
-    SoundSystemFixture m_sound;
+    std::shared_ptr<AudioCallLog> m_log = std::make_shared<AudioCallLog>();
+    FileSystemTestScope m_files{PartsWithAudio(m_log)};
+    JobQueue m_jobs;
+    SoundBank m_banks;
+    SoundSystem* m_voices = nullptr;
     SoundManager m_sounds;
     PlatformService m_platformService;
     PlatformService* m_savedPlatformService = nullptr;
