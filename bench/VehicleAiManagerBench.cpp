@@ -150,7 +150,7 @@ void BM_VehicleAiManagerUpdate(benchmark::State& state)
         state.counters["newestTrail"] = static_cast<double>(manager.GetShared().m_trails->GetNewestId());
         state.counters["tacticShare"] =
             benchmark::Counter(tacticSteps / kGroups, benchmark::Counter::kAvgIterations);
-        outside.LeaveGroup(true);
+        VehicleAiGroup::LeaveGroup(outside, true);
         manager.ReleaseAll();
     }
     ObjectPool::Release(EWorldPool_VehicleAiGroup);

@@ -4,7 +4,6 @@
 #include "characters/CharacterSeats.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/Skeleton.h"
-#include "control/camera/modes/MountedGunCamera.h"
 #include "core/app/GameClock.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectTypeIds.h"
@@ -12,8 +11,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "render/core/RenderView.h"
-#include "ui/hud/OverlayManager.h"
 #include "world/PickupKinds.h"
+#include "vehicle_use/weapons/MountedGunState.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
@@ -123,6 +122,8 @@ CharacterManager* Manager()
 {
     return CharacterManager::Get();
 }
+
+Character::AimMarkerDrawer s_aimMarkerDrawer = nullptr;
 } // namespace
 
 Character::Character()
@@ -1247,8 +1248,13 @@ void Character::DrawAimMarker(RenderView& view) const
     // Behind a mounted gun the reticle sits where the gun's camera fixed it.
     const MountedGunState& gun = MountedGunState::Get();
     const Vector4 point = m_body.m_onSeatPoint && gun.m_active ? gun.m_aimPoint : aim->GetPosition();
-    if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
-        overlays->DrawTargetMarker(view, point, nullptr, false);
+    if (s_aimMarkerDrawer != nullptr)
+        s_aimMarkerDrawer(view, point);
+}
+
+void Character::SetAimMarkerDrawer(AimMarkerDrawer drawer)
+{
+    s_aimMarkerDrawer = drawer;
 }
 
 void Character::Draw(RenderView& view, float alpha)

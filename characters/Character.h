@@ -84,6 +84,9 @@ public:
     void Draw(RenderView& view, float alpha) override;
     /// The player's character marks the target it aims at on the overlays.
     void DrawAimMarker(RenderView& view) const;
+    /// Draws the aim marker at the point; the weapon fire, which chooses the targets, installs it.
+    using AimMarkerDrawer = void (*)(RenderView& view, const Vector4& point);
+    static void SetAimMarkerDrawer(AimMarkerDrawer drawer);
     void SetMatrix(const Matrix44& matrix) override;
     void SetMatrixKeepPrevious(const Matrix44& matrix) override;
     void SetMoveDirection(const Vector4& direction, bool flag, bool flag2) override;

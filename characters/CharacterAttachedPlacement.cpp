@@ -1,9 +1,9 @@
 #include "characters/Character.h"
 
-#include "characters/CharacterAttachment.h"
 #include "characters/animation/AnimationClip.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "core/maths/Quaternion.h"
+#include "vehicle_use/CharacterAttachment.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 

@@ -1,6 +1,6 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
-#include "control/player/PlayerSeams.h"
+#include "core/app/PlayerProfileAccess.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/standins/InGameServices.h"

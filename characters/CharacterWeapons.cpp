@@ -4,8 +4,8 @@
 #include "characters/CharacterBody.h"
 #include "core/maths/MathsConstants.h"
 #include "core/registry/ServiceTable.h"
+#include "vehicle_use/weapons/AimWindow.h"
 #include "vehicle_use/weapons/TargetRef.h"
-#include "vehicle_use/weapons/fire/AutoAim.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 

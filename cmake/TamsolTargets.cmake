@@ -2,9 +2,11 @@
 
 # One static library per source folder; its sources are the .cpp files below it (below FOLDER,
 # a subfolder of the current one, when given), except the folders named in EXCLUDE (backends
-# that are libraries of their own). DEPENDS are the libraries it calls, linked PUBLIC.
+# that are libraries of their own). ALSO names further subfolders of the current one whose files
+# belong to the same library (two folders of one concept that call each other both ways).
+# DEPENDS are the libraries it calls, linked PUBLIC.
 function(tamsol_library name)
-  cmake_parse_arguments(ARG "" "FOLDER" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "EXCLUDE;ALSO;DEPENDS" ${ARGN})
   set(root ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_FOLDER)
     set(root ${root}/${ARG_FOLDER})
@@ -13,22 +15,28 @@ function(tamsol_library name)
   foreach(folder IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${root}/${folder}/")
   endforeach()
+  set(roots ${root})
+  foreach(folder IN LISTS ARG_ALSO)
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${more})
+    list(APPEND roots ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  endforeach()
   if(NOT sources)
     return()   # a folder whose first code has not landed yet
   endif()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC tamsol_options ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY TAMSOL_LIBRARIES ${name})
-  # Where its files live, for the include check: the folder, less the excluded subfolders.
+  # Where its files live, for the include check: the folders, less the excluded subfolders.
   set(excluded)
   foreach(folder IN LISTS ARG_EXCLUDE)
     list(APPEND excluded ${root}/${folder})
   endforeach()
-  set_target_properties(${name} PROPERTIES TAMSOL_ROOT ${root} TAMSOL_EXCLUDED "${excluded}")
+  set_target_properties(${name} PROPERTIES TAMSOL_ROOT "${roots}" TAMSOL_EXCLUDED "${excluded}")
 endfunction()
 
 # Writes the project's libraries for the include check, one block each: "library NAME",
-# "root FOLDER", "excluded FOLDER" per excluded subfolder, "links NAME" per library it links
+# "root FOLDER" per folder, "excluded FOLDER" per excluded subfolder, "links NAME" per library it links
 # directly or through others. The list is read off the target graph, so it is never kept by hand.
 function(tamsol_write_layer_list file)
   get_property(libraries GLOBAL PROPERTY TAMSOL_LIBRARIES)
@@ -36,7 +44,10 @@ function(tamsol_write_layer_list file)
   foreach(library IN LISTS libraries)
     get_target_property(root ${library} TAMSOL_ROOT)
     get_target_property(excluded ${library} TAMSOL_EXCLUDED)
-    string(APPEND text "library ${library}\nroot ${root}\n")
+    string(APPEND text "library ${library}\n")
+    foreach(folder IN LISTS root)
+      string(APPEND text "root ${folder}\n")
+    endforeach()
     foreach(folder IN LISTS excluded)
       string(APPEND text "excluded ${folder}\n")
     endforeach()

@@ -12,6 +12,7 @@
 #include "sound/SoundBank.h"
 #include "sound/SoundFileRead.h"
 #include "sound/SoundSystem.h"
+#include "vehicles/bodies/VehicleHitchCues.h"
 
 #include <new>
 
@@ -376,4 +377,5 @@ static const StaticRegistration s_registration{[] {
     RegisterService(&CreateOnHeap<MusicPlaylist>, EService_MusicPlaylist);
     RegisterService(&CreateOnHeap<SoundEnvironment>, EService_SoundEnvironment);
     RegisterService(&CreateOnHeap<SpeechQueue>, EService_SpeechQueue);
+    SetHitchCuePlayer(&VehicleSoundSets::PlayCouplingCue);
 }};

@@ -3,8 +3,8 @@
 // off, death and getting off.
 #include "vehicle_use/BikeRideController.h"
 
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
-#include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
 #include "core/maths/FastTrig.h"
@@ -184,7 +184,7 @@ bool BikeRideController::IsBusy() const
 
 // --- Life ---------------------------------------------------------------------------------------------
 
-void BikeRideController::Attach(CharacterInterface* character, CharacterBody* body)
+void BikeRideController::Attach(CharacterInterface* character, RideBody* body)
 {
     m_character = character;
     m_rider = dynamic_cast<RideCharacter*>(character);
@@ -197,13 +197,13 @@ void BikeRideController::Attach(CharacterInterface* character, CharacterBody* bo
     for (int32_t i = 0; i < 4; ++i)
     {
         m_handles[i].Clear();
-        m_numbers[i] = CharacterBody::kReleasedAnimation;
+        m_numbers[i] = RideBody::kReleasedAnimation;
     }
     m_vehicleVelocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     m_fullBodyMode = EBikeFullBodyMode_None;
     m_overlayMode = EBikeOverlayMode_None;
     if (body == nullptr || body->m_state != ECharacterState_Seated ||
-        GetVehicleDynamicsType(Bike()) != CharacterBody::kMotorbikeDynamics)
+        GetVehicleDynamicsType(Bike()) != RideBody::kMotorbikeDynamics)
         return;
     body->m_snapHead = true;
     if (BikeSpeed() > kStandingSpeed)
@@ -222,7 +222,7 @@ void BikeRideController::BeginRiding(bool keepWeapon)
 {
     if (m_body == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     b.m_seatState = 4;
     if (m_rider != nullptr)
         m_rider->LetGoOfLookAt();
@@ -243,7 +243,7 @@ void BikeRideController::Update(float /*step*/)
 {
     if (m_body == nullptr || m_character == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_state != ECharacterState_Seated ||
         (m_fullBodyMode == EBikeFullBodyMode_None && m_overlayMode == EBikeOverlayMode_None))
         return;
@@ -286,34 +286,34 @@ void BikeRideController::ReleaseClips()
 
 void BikeRideController::ReleaseEverything()
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     if (b.m_animationPlayer != nullptr && layer0.m_handle.IsValid())
         b.m_animationPlayer->Release(layer0.m_handle);
     layer0.m_handle.Clear();
-    layer0.m_animation = CharacterBody::kNoAnimation;
+    layer0.m_animation = RideBody::kNoAnimation;
     for (int32_t layer = 1; layer < 4; ++layer)
-        FadeOutHandle(layer, CharacterBody::kNoAnimation);
+        FadeOutHandle(layer, RideBody::kNoAnimation);
 }
 
 // --- Clips --------------------------------------------------------------------------------------------
 
 void BikeRideController::PlayFullBody(int32_t animation, float fade)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_animationPlayer == nullptr)
         return;
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     if (layer0.m_handle.IsValid())
         b.m_animationPlayer->Release(layer0.m_handle);
     layer0.m_handle.Clear();
-    layer0.m_animation = CharacterBody::kReleasedAnimation;
+    layer0.m_animation = RideBody::kReleasedAnimation;
     CharacterClipContext context = b.ClipContext();
     context.m_seatPosition = 0;
     layer0.m_handle = PlayCharacterAnimation(*b.m_animationPlayer, context, animation, 0, fade);
     if (!layer0.m_handle.IsValid())
     {
-        layer0.m_animation = CharacterBody::kNoAnimation;
+        layer0.m_animation = RideBody::kNoAnimation;
         PlayDefaultFullBody();
     }
     else
@@ -330,27 +330,27 @@ void BikeRideController::PlayFullBody(int32_t animation, float fade)
 
 void BikeRideController::PlayDefaultFullBody()
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     CharacterClipContext context;
     context.m_ownGroup = kDefaultGroup;
     context.m_baseGroup = b.m_baseGroup;
     context.m_clipVariant = 0;
     layer0.m_handle = PlayCharacterAnimation(*b.m_animationPlayer, context, 0, 0, -1.0f);
-    layer0.m_animation = layer0.m_handle.IsValid() ? 0 : CharacterBody::kNoAnimation;
+    layer0.m_animation = layer0.m_handle.IsValid() ? 0 : RideBody::kNoAnimation;
 }
 
 float BikeRideController::PlayOverlay(int32_t animation, int32_t layer, bool once, float fade)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_animationPlayer == nullptr)
         return 0.0f;
-    CharacterBody::ClipHandle& own = b.m_clipHandles[1];
+    RideBody::ClipHandle& own = b.m_clipHandles[1];
     if (own.m_handle.IsValid() && HasRideClipEnded(own.m_handle))
     {
         b.m_animationPlayer->FadeOutAndRelease(own.m_handle, kFade);
         own.m_handle.Clear();
-        own.m_animation = CharacterBody::kReleasedAnimation;
+        own.m_animation = RideBody::kReleasedAnimation;
     }
     if (m_handles[layer].IsValid())
         b.m_animationPlayer->Release(m_handles[layer]);
@@ -358,7 +358,7 @@ float BikeRideController::PlayOverlay(int32_t animation, int32_t layer, bool onc
     const ClipRef clip = FindCharacterClipRef(b.ClipContext(), animation);
     if (!clip.IsValid())
     {
-        m_numbers[layer] = CharacterBody::kNoAnimation;
+        m_numbers[layer] = RideBody::kNoAnimation;
         return 0.0f;
     }
     if (once)
@@ -371,7 +371,7 @@ float BikeRideController::PlayOverlay(int32_t animation, int32_t layer, bool onc
 
 void BikeRideController::FadeOutHandle(int32_t layer, int32_t number)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (m_handles[layer].IsValid() && b.m_animationPlayer != nullptr)
         b.m_animationPlayer->FadeOutAndRelease(m_handles[layer], kFade);
     m_handles[layer].Clear();
@@ -382,7 +382,7 @@ void BikeRideController::FadeOutHandle(int32_t layer, int32_t number)
 
 void BikeRideController::RunFullBodyMode()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const bool leave = b.m_vehicleActionRequested;
     switch (m_fullBodyMode)
     {
@@ -408,7 +408,7 @@ void BikeRideController::RunFullBodyMode()
     case EBikeFullBodyMode_PullingAway:
         if (!m_handles[2].IsValid() || HasRideClipEnded(m_handles[2]))
         {
-            FadeOutHandle(2, CharacterBody::kReleasedAnimation);
+            FadeOutHandle(2, RideBody::kReleasedAnimation);
             StartRiding();
         }
         else
@@ -473,7 +473,7 @@ void BikeRideController::RunFullBodyMode()
 
 void BikeRideController::StartStanding(bool smooth, bool leaning)
 {
-    FadeOutHandle(2, CharacterBody::kReleasedAnimation);
+    FadeOutHandle(2, RideBody::kReleasedAnimation);
     PlayFullBody(kSeatedAnimation, -1.0f);
     PlayOverlay(kFeetDownAnimation, 2, false, !smooth ? -1.0f : (leaning ? kLeaningFade : kSmoothFade));
     if (m_body->m_animationPlayer != nullptr)
@@ -507,7 +507,7 @@ void BikeRideController::StartStopping()
 
 void BikeRideController::StartReversing()
 {
-    FadeOutHandle(2, CharacterBody::kReleasedAnimation);
+    FadeOutHandle(2, RideBody::kReleasedAnimation);
     PlayFullBody(kReversingAnimation, -1.0f);
     m_fullBodyMode = EBikeFullBodyMode_Reversing;
 }
@@ -543,7 +543,7 @@ void BikeRideController::StartJolt(int32_t index)
 
 void BikeRideController::CheckKnockOff()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_list != kPlayerList)
         return;
     Vector4 v = m_vehicleVelocity;
@@ -593,7 +593,7 @@ void BikeRideController::UpdateSteeringBlend(bool onLayer1)
 
 void BikeRideController::UpdateRidingPose(bool jump)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const Inputs inputs = ReadInputs();
     float c = inputs.m_steering;
     if (inputs.m_throttle < 0.0f)
@@ -702,7 +702,7 @@ void BikeRideController::UpdateRidingPose(bool jump)
 
 void BikeRideController::GetOff()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleBody* const bike = Bike();
     const int32_t kind = b.m_requestedVehicleAction;
     if (b.m_linkedVehicle != nullptr && b.m_linkedVehicle != b.m_currentVehicle)
@@ -753,17 +753,17 @@ void BikeRideController::GetOff()
     b.m_requestedVehicleAction = -2;
     m_character->NotifyListeners(3, b.m_seatType, BikeSpeed() >= kBailOutSpeed ? 1 : 0);
     b.m_state = ECharacterState_GettingOut;
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
-    CharacterBody::ClipHandle& layer1 = b.m_clipHandles[1];
-    for (CharacterBody::ClipHandle* clip : {&layer0, &layer1})
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody::ClipHandle& layer1 = b.m_clipHandles[1];
+    for (RideBody::ClipHandle* clip : {&layer0, &layer1})
     {
         if (b.m_animationPlayer != nullptr && clip->m_handle.IsValid())
             b.m_animationPlayer->Release(clip->m_handle);
         clip->m_handle.Clear();
-        clip->m_animation = CharacterBody::kReleasedAnimation;
+        clip->m_animation = RideBody::kReleasedAnimation;
     }
     for (int32_t layer = 1; layer < 4; ++layer)
-        FadeOutHandle(layer, CharacterBody::kNoAnimation);
+        FadeOutHandle(layer, RideBody::kNoAnimation);
     m_fullBodyMode = EBikeFullBodyMode_None;
     m_overlayMode = EBikeOverlayMode_None;
     m_putAwayPending = false;
@@ -833,7 +833,7 @@ void BikeRideController::FinishLeaving(const Matrix44* pose)
 {
     if (m_body == nullptr || m_character == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleBody* const vehicle = Bike();
     if (vehicle == nullptr)
         return;
@@ -844,14 +844,14 @@ void BikeRideController::FinishLeaving(const Matrix44* pose)
     b.m_state = ECharacterState_OnFoot;
     for (const int32_t layer : {0, 1})
     {
-        CharacterBody::ClipHandle& clip = b.m_clipHandles[layer];
+        RideBody::ClipHandle& clip = b.m_clipHandles[layer];
         if (b.m_animationPlayer != nullptr && clip.m_handle.IsValid())
             b.m_animationPlayer->Release(clip.m_handle);
         clip.m_handle.Clear();
-        clip.m_animation = CharacterBody::kReleasedAnimation;
+        clip.m_animation = RideBody::kReleasedAnimation;
     }
     for (int32_t layer = 1; layer < 4; ++layer)
-        FadeOutHandle(layer, CharacterBody::kNoAnimation);
+        FadeOutHandle(layer, RideBody::kNoAnimation);
     m_fullBodyMode = EBikeFullBodyMode_None;
     m_overlayMode = EBikeOverlayMode_None;
     m_putAwayPending = false;

@@ -10,7 +10,7 @@ class CharacterInterface;
 class RideCharacter;
 class VehicleBody;
 class Weapon;
-struct CharacterBody;
+struct RideBody;
 
 /// The whole-body machine of a motorbike rider (layer 0, and the feet on layer 2).
 enum EBikeFullBodyMode : int32_t
@@ -58,7 +58,7 @@ public:
     /// The speed above which a head-on obstacle knocks the player off.
     static constexpr float kKnockOffSpeed = 31.0f;
 
-    void Attach(CharacterInterface* character, CharacterBody* body);
+    void Attach(CharacterInterface* character, RideBody* body);
     /// One character step; acts only while seated on a motorbike.
     void Update(float step);
     /// Lets the clips go (the character's release).
@@ -148,7 +148,7 @@ private:
 
     CharacterInterface* m_character = nullptr;
     RideCharacter* m_rider = nullptr;
-    CharacterBody* m_body = nullptr;
+    RideBody* m_body = nullptr;
     int32_t m_fullBodyMode = EBikeFullBodyMode_None;
     int32_t m_overlayMode = EBikeOverlayMode_None;
     AnimHandle m_handles[4];

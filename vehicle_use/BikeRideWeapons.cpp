@@ -3,8 +3,8 @@
 // clips' weapon events.
 #include "vehicle_use/BikeRideController.h"
 
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
-#include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/WeaponFire.h"
@@ -82,7 +82,7 @@ bool BikeRideController::WantsPutAway() const
 
 void BikeRideController::RunOverlayMode()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const bool reversing = m_fullBodyMode == EBikeFullBodyMode_Reversing;
     const auto finished = [this](int32_t layer) { return !m_handles[layer].IsValid() || HasRideClipEnded(m_handles[layer]); };
     switch (m_overlayMode)
@@ -132,7 +132,7 @@ void BikeRideController::RunOverlayMode()
             --m_aimHold;
             if (m_aimHold <= 0 || (m_hadAimTarget && !HasAimTarget()))
             {
-                FadeOutHandle(1, CharacterBody::kReleasedAnimation);
+                FadeOutHandle(1, RideBody::kReleasedAnimation);
                 StartArmed();
             }
             else if (b.m_pendingWeapon != nullptr)
@@ -153,14 +153,14 @@ void BikeRideController::RunOverlayMode()
             StartArmed();
         else
         {
-            FadeOutHandle(1, CharacterBody::kReleasedAnimation);
+            FadeOutHandle(1, RideBody::kReleasedAnimation);
             m_overlayMode = EBikeOverlayMode_Unarmed;
         }
         break;
     case EBikeOverlayMode_PuttingAway:
         if (finished(1))
         {
-            FadeOutHandle(1, CharacterBody::kReleasedAnimation);
+            FadeOutHandle(1, RideBody::kReleasedAnimation);
             m_overlayMode = EBikeOverlayMode_Unarmed;
         }
         break;
@@ -178,7 +178,7 @@ void BikeRideController::RunOverlayMode()
 
 void BikeRideController::StartDraw()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     m_pendingWeapon = b.m_pendingWeapon;
     b.m_clipVariant = 1;
     PlayOverlay(kDrawAnimation, 1, false, -1.0f);
@@ -198,7 +198,7 @@ void BikeRideController::StartArmed()
 
 void BikeRideController::StartAim()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     PlayOverlay(216, 1, false, -1.0f);
     if (m_handles[1].IsValid())
     {
@@ -240,7 +240,7 @@ void BikeRideController::StartReload()
 
 void BikeRideController::UpdateAimBlend(bool matchDurations)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     Vector4 direction = b.m_worldMatrix.m_rows[2];
     if (HasAimTarget())
     {
@@ -293,7 +293,7 @@ void BikeRideController::UpdateAimBlend(bool matchDurations)
 
 void BikeRideController::FireFromBike()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (!b.m_fireRequest || !IsArmed() || !b.m_heldWeapon.CanFire() || m_fullBodyMode == EBikeFullBodyMode_Jolted)
         return;
     m_aimHold = kAimHoldSteps;
@@ -328,7 +328,7 @@ void BikeRideController::FireFromBike()
 
 void BikeRideController::HandleAnimationEvents()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_animationPlayer == nullptr)
         return;
     const uint32_t events = b.m_animationPlayer->GetEventMask();

@@ -2,8 +2,8 @@
 // handlers, the layer clip operations with their fall-backs, death in the seat and scripted clips.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
-#include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
 #include "vehicle_use/RideCharacter.h"
@@ -99,7 +99,7 @@ void CarRideController::ClearModeState()
     m_vehicleVelocity = m_previousVehicleVelocity = m_vehicleAcceleration = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-void CarRideController::Attach(CharacterInterface* character, CharacterBody* body)
+void CarRideController::Attach(CharacterInterface* character, RideBody* body)
 {
     m_character = character;
     m_rider = dynamic_cast<RideCharacter*>(character);
@@ -109,9 +109,9 @@ void CarRideController::Attach(CharacterInterface* character, CharacterBody* bod
     std::fill(std::begin(m_modelEntryValues), std::end(m_modelEntryValues), 1.0f);
     if (body == nullptr)
         return;
-    CharacterBody& b = *body;
+    RideBody& b = *body;
     VehicleBody* const vehicle = b.m_currentVehicle;
-    if (vehicle == nullptr || GetVehicleDynamicsType(vehicle) == CharacterBody::kMotorbikeDynamics ||
+    if (vehicle == nullptr || GetVehicleDynamicsType(vehicle) == RideBody::kMotorbikeDynamics ||
         b.m_state != ECharacterState_Seated)
         return;
     // Drawn for seated characters only, so that the shared random sequence of those on foot stays
@@ -128,12 +128,12 @@ void CarRideController::Attach(CharacterInterface* character, CharacterBody* bod
         for (int layer = 0; layer < 3; ++layer)
             player->SetLayerWeight(layer, 1.0f);
         PlayFullBody(kPassengerAnimation, false);
-        CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+        RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
         if (!layer0.m_handle.IsValid())
         {
             b.m_snapHead = true;
             layer0.m_handle = PlayCharacterAnimation(*player, b.ClipContext(), kPassengerAnimation, 0, 0.0f);
-            layer0.m_animation = layer0.m_handle.IsValid() ? kPassengerAnimation : CharacterBody::kNoAnimation;
+            layer0.m_animation = layer0.m_handle.IsValid() ? kPassengerAnimation : RideBody::kNoAnimation;
         }
         if (m_rider != nullptr)
             m_rider->ReinitialiseModelState();
@@ -249,12 +249,12 @@ void CarRideController::BeginRiding(bool closeDoor, bool clearWeapon)
 {
     if (m_body == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     b.m_seatState = 4;
     if (m_randomFactor == 0.0f)
         m_randomFactor = NextRandom();
     m_doorCommandPending = false;
-    m_onMotorbike = GetVehicleDynamicsType(b.m_currentVehicle) == CharacterBody::kMotorbikeDynamics;
+    m_onMotorbike = GetVehicleDynamicsType(b.m_currentVehicle) == RideBody::kMotorbikeDynamics;
     const float* const entry = GetModelEntryValues(b.m_seatType, b.m_currentVehicle);
     std::copy(entry, entry + 4, m_modelEntryValues);
     m_wheelStart = b.m_seatPosition == 1 && IsInPlayersList();
@@ -297,7 +297,7 @@ void CarRideController::StartSeatPose(bool snap)
 
 void CarRideController::ReadVehicleMotion(float step)
 {
-    const CharacterBody& b = *m_body;
+    const RideBody& b = *m_body;
     Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
     b.m_currentVehicle->GetVelocity(velocity);
     const Vector4 local = IntoFrame(b.m_worldMatrix, velocity);
@@ -312,7 +312,7 @@ void CarRideController::Update(float step)
 {
     if (m_body == nullptr || m_character == nullptr || m_body->m_currentVehicle == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_poseRequest)
         b.m_holdPose = true;
     ReadVehicleMotion(step);
@@ -432,14 +432,14 @@ void CarRideController::ReleaseAnimations()
 {
     if (m_body == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     for (int32_t layer = 0; layer < 4; ++layer)
     {
-        CharacterBody::ClipHandle& clip = b.m_clipHandles[layer];
+        RideBody::ClipHandle& clip = b.m_clipHandles[layer];
         if (b.m_animationPlayer != nullptr && clip.m_handle.IsValid())
             b.m_animationPlayer->Release(clip.m_handle);
         clip.m_handle.Clear();
-        clip.m_animation = CharacterBody::kNoAnimation;
+        clip.m_animation = RideBody::kNoAnimation;
     }
     m_wheelStart = false;
     m_fidgetTimer.Clear();
@@ -458,7 +458,7 @@ void CarRideController::ReleaseAnimations()
 void CarRideController::ReleaseClips()
 {
     CharacterInterface* const character = m_character;
-    CharacterBody* const body = m_body;
+    RideBody* const body = m_body;
     RideCharacter* const rider = m_rider;
     if (body == nullptr || (m_mode == ECarRideMode_Inactive && body->GetRideMode() != ERideMode_Car))
         return;
@@ -472,10 +472,10 @@ void CarRideController::ReleaseClips()
 
 void CarRideController::PlayFullBody(int32_t animation, bool snap)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_animationPlayer == nullptr)
         return;
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     if (layer0.m_handle.IsValid())
         b.m_animationPlayer->Release(layer0.m_handle);
     layer0.m_handle.Clear();
@@ -488,15 +488,15 @@ void CarRideController::PlayFullBody(int32_t animation, bool snap)
             layer0.m_animation = animation;
             return;
         }
-        layer0.m_animation = CharacterBody::kNoAnimation;
+        layer0.m_animation = RideBody::kNoAnimation;
     }
     PlayDefaultFullBody();
 }
 
 void CarRideController::PlayDefaultFullBody()
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     if (b.m_animationPlayer == nullptr)
         return;
     if (layer0.m_handle.IsValid())
@@ -506,15 +506,15 @@ void CarRideController::PlayDefaultFullBody()
     context.m_baseGroup = b.m_baseGroup;
     context.m_clipVariant = 0;
     layer0.m_handle = PlayCharacterAnimation(*b.m_animationPlayer, context, 0, 0, -1.0f);
-    layer0.m_animation = layer0.m_handle.IsValid() ? 0 : CharacterBody::kNoAnimation;
+    layer0.m_animation = layer0.m_handle.IsValid() ? 0 : RideBody::kNoAnimation;
 }
 
 void CarRideController::PoseFullBody(int32_t animation, float phase, float fadeIn)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_animationPlayer == nullptr)
         return;
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     const ClipRef clip = FindCharacterClipRef(b.ClipContext(), animation);
     if (!clip.IsValid())
     {
@@ -543,10 +543,10 @@ void CarRideController::PoseFullBody(int32_t animation, float phase, float fadeI
 
 void CarRideController::PlayUpperBody(int32_t animation, bool once, float rate, float phase)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_animationPlayer == nullptr)
         return;
-    CharacterBody::ClipHandle& upper = b.m_clipHandles[1];
+    RideBody::ClipHandle& upper = b.m_clipHandles[1];
     if (upper.m_handle.IsValid())
         b.m_animationPlayer->Release(upper.m_handle);
     upper.m_handle.Clear();
@@ -554,7 +554,7 @@ void CarRideController::PlayUpperBody(int32_t animation, bool once, float rate, 
     m_upperBodyForward = rate >= 0.0f;
     if (!clip.IsValid())
     {
-        upper.m_animation = CharacterBody::kReleasedAnimation;
+        upper.m_animation = RideBody::kReleasedAnimation;
         PlayDefaultFullBody();
         return;
     }
@@ -567,7 +567,7 @@ void CarRideController::PlayUpperBody(int32_t animation, bool once, float rate, 
     upper.m_handle = b.m_animationPlayer->PlayClip(clip, 1, -1.0f);
     if (!upper.m_handle.IsValid())
     {
-        upper.m_animation = CharacterBody::kReleasedAnimation;
+        upper.m_animation = RideBody::kReleasedAnimation;
         PlayFullBody(kPassengerAnimation, false);
         return;
     }
@@ -578,8 +578,8 @@ void CarRideController::PlayUpperBody(int32_t animation, bool once, float rate, 
 
 float CarRideController::PlayOverlayLayer(int32_t animation, bool once, int32_t layer, float rate, float phase)
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& clip = b.m_clipHandles[layer];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& clip = b.m_clipHandles[layer];
     if (b.m_animationPlayer == nullptr)
         return 0.0f;
     if (clip.m_handle.IsValid())
@@ -588,7 +588,7 @@ float CarRideController::PlayOverlayLayer(int32_t animation, bool once, int32_t 
     const ClipRef ref = FindCharacterClipRef(b.ClipContext(), animation);
     if (!ref.IsValid())
     {
-        clip.m_animation = CharacterBody::kNoAnimation;
+        clip.m_animation = RideBody::kNoAnimation;
         return 0.0f;
     }
     if (once)
@@ -610,40 +610,40 @@ float CarRideController::PlayOverlayLayer(int32_t animation, bool once, int32_t 
 
 void CarRideController::ReleaseLayer(int32_t layer)
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& clip = b.m_clipHandles[layer];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& clip = b.m_clipHandles[layer];
     if (!clip.m_handle.IsValid())
     {
-        clip.m_animation = CharacterBody::kNoAnimation;
+        clip.m_animation = RideBody::kNoAnimation;
         return;
     }
     if (b.m_animationPlayer != nullptr)
         b.m_animationPlayer->Release(clip.m_handle);
     clip.m_handle.Clear();
-    clip.m_animation = CharacterBody::kReleasedAnimation;
+    clip.m_animation = RideBody::kReleasedAnimation;
 }
 
 void CarRideController::FadeOutLayer2()
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& clip = b.m_clipHandles[2];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& clip = b.m_clipHandles[2];
     if (!clip.m_handle.IsValid() || b.m_animationPlayer == nullptr)
     {
-        clip.m_animation = CharacterBody::kNoAnimation;
+        clip.m_animation = RideBody::kNoAnimation;
         return;
     }
     b.m_animationPlayer->FadeOutAndRelease(clip.m_handle, kLargestFade);
     clip.m_handle.Clear();
-    clip.m_animation = CharacterBody::kReleasedAnimation;
+    clip.m_animation = RideBody::kReleasedAnimation;
 }
 
 void CarRideController::FadeOutLayer3()
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& clip = b.m_clipHandles[3];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& clip = b.m_clipHandles[3];
     if (!clip.m_handle.IsValid() || b.m_animationPlayer == nullptr)
     {
-        clip.m_animation = CharacterBody::kNoAnimation;
+        clip.m_animation = RideBody::kNoAnimation;
         return;
     }
     if ((clip.m_handle.GetClip().GetFlags() & kLoopingFlag) == 0)
@@ -651,22 +651,22 @@ void CarRideController::FadeOutLayer3()
     else
         b.m_animationPlayer->Release(clip.m_handle);
     clip.m_handle.Clear();
-    clip.m_animation = CharacterBody::kReleasedAnimation;
+    clip.m_animation = RideBody::kReleasedAnimation;
 }
 
 float CarRideController::FadeOutUpperLayer()
 {
-    CharacterBody& b = *m_body;
-    CharacterBody::ClipHandle& upper = b.m_clipHandles[1];
+    RideBody& b = *m_body;
+    RideBody::ClipHandle& upper = b.m_clipHandles[1];
     if (!upper.m_handle.IsValid() || b.m_animationPlayer == nullptr)
     {
-        upper.m_animation = CharacterBody::kNoAnimation;
+        upper.m_animation = RideBody::kNoAnimation;
         return 0.0f;
     }
     float t = kLargestFade;
-    const CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    const RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     const AnimHandle& h = layer0.m_handle;
-    if (h.IsValid() && h.IsRunning() && h.GetSpeed() != 0.0f && layer0.m_animation != CharacterBody::kNoAnimation)
+    if (h.IsValid() && h.IsRunning() && h.GetSpeed() != 0.0f && layer0.m_animation != RideBody::kNoAnimation)
     {
         const ClipRef clip = h.GetClip();
         const uint16_t flags = clip.GetFlags();
@@ -690,7 +690,7 @@ float CarRideController::FadeOutUpperLayer()
         upper.m_handle.Resume();
     b.m_animationPlayer->FadeOutAndRelease(upper.m_handle, t);
     upper.m_handle.Clear();
-    upper.m_animation = CharacterBody::kReleasedAnimation;
+    upper.m_animation = RideBody::kReleasedAnimation;
     return t;
 }
 
@@ -698,13 +698,13 @@ float CarRideController::FadeOutUpperLayer()
 
 void CarRideController::DropHeldWeapon()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     b.m_heldWeapon.Clear();
 }
 
 void CarRideController::DieInSeat()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     m_doorTimer.Clear();
     m_doorClosing = false;
     const int32_t death =
@@ -717,7 +717,7 @@ void CarRideController::DieInSeat()
         m_overlayChannels[0] = m_overlayChannels[1] = 0;
         FadeOutUpperLayer();
     };
-    CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+    RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
     if (clip.IsValid() && b.m_animationPlayer != nullptr && (clip.GetFlags() & kOwnMaskFlag) == 0)
     {
         if (layer0.m_handle.IsValid())
@@ -732,7 +732,7 @@ void CarRideController::DieInSeat()
             m_subMode = ECarRideSubMode_None;
             return;
         }
-        layer0.m_animation = CharacterBody::kNoAnimation;
+        layer0.m_animation = RideBody::kNoAnimation;
     }
     else if (clip.IsValid() && b.m_animationPlayer != nullptr)
     {
@@ -743,7 +743,7 @@ void CarRideController::DieInSeat()
             m_mode = ECarRideMode_DyingInSeat;
         }
         clearOverlays();
-        CharacterBody::ClipHandle& upper = b.m_clipHandles[1];
+        RideBody::ClipHandle& upper = b.m_clipHandles[1];
         upper.m_handle = b.m_animationPlayer->PlayClip(clip, 1, -1.0f);
         m_subMode = ECarRideSubMode_None;
         if (upper.m_handle.IsValid())
@@ -767,7 +767,7 @@ void CarRideController::DieInSeat()
 
 void CarRideController::WaitForDeathClip()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const AnimHandle& layer0 = b.m_clipHandles[0].m_handle;
     const AnimHandle& layer1 = b.m_clipHandles[1].m_handle;
     const auto dead = [this, &b] {
@@ -799,7 +799,7 @@ void CarRideController::WaitForDeathClip()
 
 void CarRideController::BeginScriptedClip()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     m_doorTimer.Clear();
     m_doorClosing = false;
     FadeOutLayer3();

@@ -11,7 +11,7 @@ class RideCharacter;
 class VehicleBody;
 class Weapon;
 struct ApproachPath;
-struct CharacterBody;
+struct RideBody;
 
 /// A wait the ride controller counts down: running, its duration (-1 unset) and the time gone.
 struct RideTimer
@@ -96,7 +96,7 @@ public:
     /// Forgets the character and its body.
     void ClearCharacter();
     /// Binds and resets the controller; a character already seated in a car sits at once.
-    void Attach(CharacterInterface* character, CharacterBody* body);
+    void Attach(CharacterInterface* character, RideBody* body);
     /// One character step; acts only in a car.
     void Update(float step);
     /// Releases the clips of layers 0-3 and returns to rest, forgetting the character.
@@ -270,7 +270,7 @@ private:
 
     CharacterInterface* m_character = nullptr;
     RideCharacter* m_rider = nullptr;
-    CharacterBody* m_body = nullptr;
+    RideBody* m_body = nullptr;
     int32_t m_mode = ECarRideMode_Inactive;
     int32_t m_subMode = ECarRideSubMode_None;
     bool m_onMotorbike = false;

@@ -2,8 +2,8 @@
 // the model tests.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
-#include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
 #include "vehicle_use/RideCharacter.h"
@@ -87,7 +87,7 @@ void CarRideController::CloseOwnDoor(bool force)
 
 void CarRideController::EndDoorClose()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleBody* const vehicle = b.m_currentVehicle;
     const AnimHandle& upper = b.m_clipHandles[kUpperHandle].m_handle;
     const bool finished = !upper.IsValid() || HasRideClipEnded(upper);
@@ -102,7 +102,7 @@ void CarRideController::EndDoorClose()
         if (upper.IsValid() && b.m_animationPlayer != nullptr)
             b.m_animationPlayer->FadeOutAndRelease(b.m_clipHandles[kUpperHandle].m_handle, std::max(t, kLargestFade));
         b.m_clipHandles[kUpperHandle].m_handle.Clear();
-        b.m_clipHandles[kUpperHandle].m_animation = CharacterBody::kReleasedAnimation;
+        b.m_clipHandles[kUpperHandle].m_animation = RideBody::kReleasedAnimation;
         SendDoorSwing(*vehicle, m_doorNode, 0.0f, t * kReachSlowdown, opening, 0.0f);
         m_doorClosing = true;
         m_doorTimer.Start(t * kReachSlowdown + kStep);
@@ -118,7 +118,7 @@ void CarRideController::EndDoorClose()
 
 void CarRideController::CloseFrontDoors(bool justSeated)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleBody* const vehicle = b.m_currentVehicle;
     if (vehicle == nullptr)
         return;

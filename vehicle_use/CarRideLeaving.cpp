@@ -2,9 +2,9 @@
 // outside at once, or handing it to the on-foot controller with the planned path.
 #include "vehicle_use/CarRideController.h"
 
-#include "characters/CharacterBody.h"
 #include "core/app/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideCharacter.h"
 #include "vehicle_use/RideLeaving.h"
 #include "vehicle_use/SeatDoors.h"
@@ -120,7 +120,7 @@ void CarRideController::ClearControls(VehicleBody& vehicle)
 
 int32_t CarRideController::PlanApproach(ApproachPath& path)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleBody* const vehicle = b.m_currentVehicle;
     const int32_t seat = b.m_seatType;
     if (vehicle == nullptr || seat < 0 || seat > 7)
@@ -242,7 +242,7 @@ void CarRideController::BeginLeaving()
 {
     if (m_body == nullptr || m_character == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_linkedVehicle != nullptr)
         return;
     VehicleBody* const vehicle = b.m_currentVehicle;
@@ -384,7 +384,7 @@ void CarRideController::ExitAtOnce(VehicleBody* vehicle, const ApproachPath& pat
 void CarRideController::NormalExit(VehicleBody* vehicle, int32_t plannedSeat, const ApproachPath& path,
                                    bool sideExit)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (vehicle != nullptr)
         ClearControls(*vehicle);
     m_character->NotifyListeners(2, b.m_seatType, 0);
@@ -459,7 +459,7 @@ void CarRideController::NormalExit(VehicleBody* vehicle, int32_t plannedSeat, co
 
 void CarRideController::ClearAfterLeaving(bool keepLayer3Timer)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     m_fidgetTimer.Clear();
     if (!keepLayer3Timer)
         m_layer3Timer.Clear();
@@ -486,7 +486,7 @@ void CarRideController::FinishLeaving(const Matrix44* pose)
 {
     if (m_body == nullptr || m_character == nullptr)
         return;
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleBody* const vehicle = b.m_currentVehicle != nullptr ? b.m_currentVehicle : b.m_linkedVehicle;
     if (vehicle == nullptr)
         return;

@@ -2,8 +2,8 @@
 // head fidgets, the jolts and the aim blends with the seats' aim ranges.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
-#include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
 #include "core/maths/FastTrig.h"
@@ -103,7 +103,7 @@ float UpValueOf(const Vector4& local)
 
 void CarRideController::StartWheelPose(bool snap)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     b.m_seatState = 4;
     b.m_seatPose = 2;
     if (snap)
@@ -119,7 +119,7 @@ void CarRideController::StartWheelPose(bool snap)
 
 void CarRideController::StartPassengerPose(bool snap)
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     b.m_seatState = 4;
     b.m_seatPose = 1;
     const float fade = snap ? 0.0f : -1.0f;
@@ -152,7 +152,7 @@ void CarRideController::StartPassengerPose(bool snap)
 
 void CarRideController::UpdateWheel()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleDynamics* const dynamics = DynamicsOf(b.m_currentVehicle);
     if (b.m_seatClass == 0 || dynamics == nullptr)
         return;
@@ -237,7 +237,7 @@ void CarRideController::RunDoorTimer(float speed)
 
 void CarRideController::UpdatePassenger()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     VehicleDynamics* const dynamics = DynamicsOf(b.m_currentVehicle);
     if (b.m_seatClass != 0)
     {
@@ -270,7 +270,7 @@ void CarRideController::StartIdleFidget()
 
 void CarRideController::UpdateIdleFidget()
 {
-    CharacterBody::ClipHandle& upper = m_body->m_clipHandles[1];
+    RideBody::ClipHandle& upper = m_body->m_clipHandles[1];
     if (upper.m_handle.IsValid())
     {
         if (HasRideClipEnded(upper.m_handle))
@@ -301,7 +301,7 @@ void CarRideController::StartHeadFidget()
 
 void CarRideController::UpdateHeadFidget()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const AnimHandle& head = b.m_clipHandles[3].m_handle;
     if (head.IsValid())
     {
@@ -333,18 +333,18 @@ void CarRideController::StopHeadFidget(bool immediate)
 {
     if (m_overlayChannels[1] == 1)
     {
-        CharacterBody& b = *m_body;
-        CharacterBody::ClipHandle& head = b.m_clipHandles[3];
+        RideBody& b = *m_body;
+        RideBody::ClipHandle& head = b.m_clipHandles[3];
         if (immediate)
             ReleaseLayer(3);
         else if (head.m_handle.IsValid() && b.m_animationPlayer != nullptr)
         {
             b.m_animationPlayer->FadeOutAndRelease(head.m_handle, 0.2f);
             head.m_handle.Clear();
-            head.m_animation = CharacterBody::kReleasedAnimation;
+            head.m_animation = RideBody::kReleasedAnimation;
         }
         else
-            head.m_animation = CharacterBody::kNoAnimation;
+            head.m_animation = RideBody::kNoAnimation;
     }
     m_layer3Timer.Clear();
     m_overlayChannels[1] = 0;
@@ -525,7 +525,7 @@ void CarRideController::StartAimingByTarget()
 
 void CarRideController::StartFreeAim()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (m_subMode == ECarRideSubMode_AimFree || b.m_animationPlayer == nullptr)
         return;
     b.m_animationPlayer->SetLayerWeight(1, 1.0f);
@@ -533,11 +533,11 @@ void CarRideController::StartFreeAim()
     const ClipRef high = FindCharacterClipRef(b.ClipContext(), kAimHighAnimation);
     if (high.IsValid())
     {
-        CharacterBody::ClipHandle& upper = b.m_clipHandles[1];
+        RideBody::ClipHandle& upper = b.m_clipHandles[1];
         if (upper.m_handle.IsValid())
             b.m_animationPlayer->Release(upper.m_handle);
         upper.m_handle = b.m_animationPlayer->PlayClip(high, 1, -1.0f);
-        upper.m_animation = upper.m_handle.IsValid() ? kAimHighAnimation : CharacterBody::kReleasedAnimation;
+        upper.m_animation = upper.m_handle.IsValid() ? kAimHighAnimation : RideBody::kReleasedAnimation;
         if (upper.m_handle.IsValid())
         {
             upper.m_handle.Pause();
@@ -566,7 +566,7 @@ void CarRideController::StartTargetAim()
 
 void CarRideController::UpdateAim()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     AnimHandle& upper = b.m_clipHandles[1].m_handle;
     if (!upper.IsValid())
         return;

@@ -2,8 +2,8 @@
 // switching, reloading and putting away with their clips' events, and firing with its recoil.
 #include "vehicle_use/CarRideController.h"
 
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
-#include "characters/CharacterBody.h"
 #include "characters/animation/CharacterClipPlay.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/WeaponFire.h"
@@ -88,7 +88,7 @@ bool CarRideController::IsInWeaponPose() const
 
 bool CarRideController::ShouldKeepAiming()
 {
-    const CharacterBody& b = *m_body;
+    const RideBody& b = *m_body;
     const bool aimSubMode = m_subMode >= ECarRideSubMode_AimFree && m_subMode <= 7;
     const bool idle = m_subMode == ECarRideSubMode_None && m_mode != ECarRideMode_PuttingAwayWeapon && m_mode != 6;
     if (!aimSubMode && !idle)
@@ -120,7 +120,7 @@ bool CarRideController::ShouldKeepAiming()
 
 void CarRideController::UpdateWeapons()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_pendingWeapon != nullptr)
     {
         if (IsArmed() || m_weaponToEquip != nullptr)
@@ -165,7 +165,7 @@ void CarRideController::UpdateWeapons()
 
 void CarRideController::DrawWeaponInSeat()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (m_subMode == ECarRideSubMode_ClosingDoor)
         return;
     if (!m_doorClosing)
@@ -200,7 +200,7 @@ void CarRideController::DrawWeaponInSeat()
 
 void CarRideController::ResetUnarmedPose()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     m_doorCommandPending = false;
     b.m_pendingWeapon = nullptr;
     b.m_heldWeapon.Clear();
@@ -224,7 +224,7 @@ void CarRideController::EndWeaponDraw()
 
 void CarRideController::SwitchWeaponInSeat()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (!IsArmed())
     {
         DrawWeaponInSeat();
@@ -260,7 +260,7 @@ void CarRideController::EndWeaponSwitch()
 
 void CarRideController::ReloadInSeat()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (!m_doorClosing)
         m_doorTimer.Clear();
     if (!IsArmed() || !b.m_heldWeapon.CanReload())
@@ -281,7 +281,7 @@ void CarRideController::ReloadInSeat()
 
 void CarRideController::EndReload()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const AnimHandle& upper = b.m_clipHandles[1].m_handle;
     if (upper.IsValid() && !HasRideClipEnded(upper))
         return;
@@ -299,13 +299,13 @@ void CarRideController::EndReload()
 
 void CarRideController::HolsterInSeat()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (!m_doorClosing)
         m_doorTimer.Clear();
     m_fidgetTimer.Clear();
     if (IsArmed())
     {
-        CharacterBody::ClipHandle& layer0 = b.m_clipHandles[0];
+        RideBody::ClipHandle& layer0 = b.m_clipHandles[0];
         if (layer0.m_animation == kDrawAnimation && layer0.m_handle.IsValid())
         {
             layer0.m_handle.SetDirectionBackward();
@@ -352,7 +352,7 @@ void CarRideController::HolsterInSeat()
 
 void CarRideController::EndHolster()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const AnimHandle& layer0 = b.m_clipHandles[0].m_handle;
     if (layer0.IsValid() && !HasRideClipEnded(layer0))
         return;
@@ -387,7 +387,7 @@ void CarRideController::EndHolster()
 
 void CarRideController::HandleAnimationEvents()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     if (b.m_animationPlayer == nullptr)
         return;
     const uint32_t events = b.m_animationPlayer->GetEventMask();
@@ -441,7 +441,7 @@ void CarRideController::HandleAnimationEvents()
 
 void CarRideController::FireFromSeat()
 {
-    CharacterBody& b = *m_body;
+    RideBody& b = *m_body;
     const bool aiming = m_subMode >= ECarRideSubMode_AimFree && m_subMode <= 7;
     if (!aiming)
     {
@@ -477,7 +477,7 @@ void CarRideController::FireFromSeat()
     StopHeadFidget(true);
     const int32_t recoilNumber = b.m_clipHandles[2].m_animation;
     const int32_t position = b.m_seatPosition;
-    if ((recoilNumber == CharacterBody::kReleasedAnimation || recoilNumber == CharacterBody::kNoAnimation) &&
+    if ((recoilNumber == RideBody::kReleasedAnimation || recoilNumber == RideBody::kNoAnimation) &&
         position >= 1 && position <= 4)
     {
         const bool rapid = b.m_heldWeapon.IsRapidFire();

@@ -1,10 +1,10 @@
 #include "vehicle_use/RideLeaving.h"
 
-#include "characters/CharacterBody.h"
 #include "core/app/CharacterInterface.h"
+#include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideCharacter.h"
 
-void LeaveSeatForGood(CharacterBody& b, CharacterInterface& character, RideCharacter* rider, VehicleBody* vehicle,
+void LeaveSeatForGood(RideBody& b, CharacterInterface& character, RideCharacter* rider, VehicleBody* vehicle,
                       bool minusTwoIsUnset)
 {
     const auto isUnset = [&b, minusTwoIsUnset] {

@@ -1,12 +1,12 @@
 #include "vehicle_use/VehicleApproachPath.h"
 
-#include "characters/CharacterAttachment.h"
 #include "core/app/CharacterInterface.h"
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
 #include "physics/queries/CylinderQuery.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
+#include "vehicle_use/CharacterAttachment.h"
 #include "vehicle_use/SeatDoors.h"
 #include "vehicle_use/VehicleEntryChoice.h"
 #include "vehicle_use/VehicleFramePoints.h"

@@ -3,7 +3,7 @@
 #include "characters/CharacterBody.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "characters/onfoot/OnFootShared.h"
-#include "control/camera/modes/MountedGunCamera.h"
+#include "vehicle_use/weapons/MountedGunState.h"
 #include "vehicle_use/weapons/TargetRef.h"
 
 #include <algorithm>

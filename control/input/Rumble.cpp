@@ -6,6 +6,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "vehicles/VehicleRumble.h"
 
 namespace
 {
@@ -117,4 +118,17 @@ void Rumble::PlayWeaponPreset(int32_t player)
     PlayEnabled(player, kImpactChannel, EEnvelope_Shot);
 }
 
-static const StaticRegistration s_registration{[] { RegisterService(&CreateOnHeap<Rumble>, EService_Rumble); }};
+namespace
+{
+/// The vehicles' rumble requests play as impulses of the level's rumble service.
+void PlayVehicleImpulse(int32_t player, float strength)
+{
+    if (auto* rumble = GetService<Rumble>(EService_Rumble))
+        rumble->PlayImpulse(player, strength);
+}
+} // namespace
+
+static const StaticRegistration s_registration{[] {
+    RegisterService(&CreateOnHeap<Rumble>, EService_Rumble);
+    SetVehicleRumblePlayer(&PlayVehicleImpulse);
+}};

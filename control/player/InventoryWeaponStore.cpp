@@ -1,6 +1,6 @@
 #include "control/player/InventoryWeaponStore.h"
 
-#include "characters/WeaponInventory.h"
+#include "control/player/WeaponInventory.h"
 #include "vehicle_use/weapons/Weapon.h"
 
 #include <algorithm>

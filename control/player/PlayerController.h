@@ -1,8 +1,8 @@
 #pragma once
 
-#include "characters/WeaponInventory.h"
 #include "control/player/InventoryWeaponStore.h"
 #include "control/player/PlayerSeams.h"
+#include "control/player/WeaponInventory.h"
 #include "core/app/CharacterInterface.h"
 #include "core/input/InputActionHandle.h"
 #include "core/maths/Matrix44.h"

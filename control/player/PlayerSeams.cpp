@@ -15,8 +15,6 @@
 
 namespace
 {
-PlayerProfileAccess s_leastProfile;
-PlayerProfileAccess* s_profile = nullptr;
 PlayerWorldAccess s_leastWorld;
 PlayerWorldAccess* s_world = nullptr;
 PlayerVehicleAccess s_leastVehicle;
@@ -46,16 +44,6 @@ public:
     Vector4 m_position{0.0f, 0.0f, 0.0f, 1.0f};
 };
 } // namespace
-
-PlayerProfileAccess& PlayerProfileAccess::Get()
-{
-    return s_profile != nullptr ? *s_profile : s_leastProfile;
-}
-
-void PlayerProfileAccess::Install(PlayerProfileAccess* access)
-{
-    s_profile = access;
-}
 
 PlayerWorldAccess& PlayerWorldAccess::Get()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/PlayerProfileAccess.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
@@ -12,25 +13,6 @@ class Weapon;
 // player and the vehicle it drives. Each is an interface with
 // the least behaviour the game has until the owning code lands; the running game uses the
 // defaults, tests install their own.
-
-/// The player's profile as the controller reads it. Least: nothing unlocked, look not inverted.
-class PlayerProfileAccess
-{
-public:
-    virtual ~PlayerProfileAccess() = default;
-    virtual bool IsWeaponUnlocked(int32_t /*type*/) const { return false; }
-    virtual int32_t GetWeaponAmmo(int32_t /*type*/) const { return 0; }
-    virtual bool IsRewardUnlocked(int32_t /*reward*/) const { return false; }
-    virtual bool IsRewardOn(int32_t /*reward*/) const { return false; }
-    virtual bool IsLookInverted() const { return false; }
-    /// A numbered option of the profile (option 10: a mission retry leaves the weapons as they are).
-    virtual bool IsOptionSet(int32_t /*option*/) const { return false; }
-
-    /// The installed access, or the least one.
-    static PlayerProfileAccess& Get();
-    /// Null: the least one again.
-    static void Install(PlayerProfileAccess* access);
-};
 
 /// The world around the player: ground, places to put it back at, the camera and its fade, the
 /// time of day and the player's sounds.

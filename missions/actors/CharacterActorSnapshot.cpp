@@ -1,8 +1,8 @@
 // The character actor's part of the mission state snapshot: what it saves as a mission starts and
 // puts back on a retry.
 #include "characters/Character.h"
-#include "characters/WeaponInventory.h"
 #include "control/player/PlayerController.h"
+#include "control/player/WeaponInventory.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/MissionEntityTrackerService.h"

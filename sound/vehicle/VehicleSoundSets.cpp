@@ -168,6 +168,12 @@ const VehicleSoundSet* VehicleSoundSets::FindSet(const VehicleBody* vehicle) con
     return nullptr;
 }
 
+void VehicleSoundSets::PlayCouplingCue(const VehicleBody& vehicle, bool coupling)
+{
+    if (auto* sets = GetService<VehicleSoundSets>(EService_VehicleSoundSets))
+        sets->PlayCue(&vehicle, coupling ? 0 : 1);
+}
+
 void VehicleSoundSets::PlayCue(const VehicleBody* vehicle, int cue)
 {
     for (VehicleSoundSet& set : m_sets)

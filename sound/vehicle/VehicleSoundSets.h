@@ -39,6 +39,9 @@ public:
     void PlaySecondPairedCue(const VehicleBody* vehicle) { PlayCue(vehicle, 1); }
     void PlayFirstOccupantCue(const VehicleBody* vehicle) { PlayCue(vehicle, 2); }
     void PlaySecondOccupantCue(const VehicleBody* vehicle) { PlayCue(vehicle, 3); }
+    /// The vehicle bodies' coupling cue player: the first or second paired cue of the vehicle's
+    /// set in the level's sound sets (service 96), when there are any.
+    static void PlayCouplingCue(const VehicleBody& vehicle, bool coupling);
 
     const VehicleSoundSet& GetSet(int index) const { return m_sets[index]; }
     const EngineSoundSlot& GetSlot(int index) const { return m_slots[index]; }

@@ -1,6 +1,7 @@
 # cmake -DSOURCE_ROOT=project -DWORK=folder -P IncludeLayersCheckTest.cmake
-# The include check on a small tree of two libraries (ui links world): as it stands the check
-# passes; with one include of ui/ added to a file of world/ it fails and names that include.
+# The include check on a small tree of two libraries (ui links world; ui's files lie in ui/ and
+# hud/): as it stands the check passes; with one include of ui/ added to a file of world/ it fails
+# and names that include, and so it does for an include of ui's second folder.
 cmake_minimum_required(VERSION 3.25)
 
 function(run_check tree build out_result out_output)
@@ -38,5 +39,13 @@ endif()
 string(FIND "${output}" "ui/Menu.h:3" at)
 if(NOT at EQUAL -1)
   message(FATAL_ERROR "the check blames ui's own include of world:\n${output}")
+endif()
+
+file(WRITE ${WORK}/tree/world/WorldState.cpp "${text}#include \"hud/Overlay.h\"\n")
+run_check(${WORK}/tree ${WORK}/build result output)
+set(expected "world/WorldState.cpp:7: world includes \"hud/Overlay.h\" of ui, which it does not link")
+string(FIND "${output}" "${expected}" at)
+if(result EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "the check does not name the include of ui's second folder as \"${expected}\":\n${output}")
 endif()
 file(REMOVE_RECURSE ${WORK})

@@ -1,16 +1,23 @@
 #include "vehicles/bodies/VehicleHitchCues.h"
 
-#include "core/registry/ServiceTable.h"
-#include "sound/GameAudioServices.h"
+namespace
+{
+HitchCuePlayer s_player = nullptr;
+} // namespace
+
+void SetHitchCuePlayer(HitchCuePlayer player)
+{
+    s_player = player;
+}
 
 void PlayHitchCue(const VehicleBody& vehicle)
 {
-    if (auto* sets = GetService<VehicleSoundSets>(EService_VehicleSoundSets))
-        sets->PlayFirstPairedCue(&vehicle);
+    if (s_player != nullptr)
+        s_player(vehicle, true);
 }
 
 void PlayUnhitchCue(const VehicleBody& vehicle)
 {
-    if (auto* sets = GetService<VehicleSoundSets>(EService_VehicleSoundSets))
-        sets->PlaySecondPairedCue(&vehicle);
+    if (s_player != nullptr)
+        s_player(vehicle, false);
 }

@@ -1,9 +1,9 @@
 #include "vehicles/system/InGameVehicleNeighbours.h"
 
-#include "control/input/Rumble.h"
 #include "core/registry/ServiceTable.h"
 #include "render/services/VisualEffectSeams.h"
 #include "sound/vehicle/VehicleSoundSets.h"
+#include "vehicles/VehicleRumble.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
@@ -56,6 +56,5 @@ void InGameVehicleNeighbours::ReleaseVehicleSounds(VehicleBody& vehicle)
 
 void InGameVehicleNeighbours::PlayRumbleImpulse(int32_t player, float strength)
 {
-    if (auto* rumble = GetService<Rumble>(EService_Rumble))
-        rumble->PlayImpulse(player, strength);
+    PlayVehicleRumble(player, strength);
 }

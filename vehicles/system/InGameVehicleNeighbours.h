@@ -18,6 +18,6 @@ public:
     bool DrawsHeadlightBeams() const override;
     void GatherLighting(const Vector4& point, Vector4& ambient, Vector4 (&lights)[3]) const override;
     void ReleaseVehicleSounds(VehicleBody& vehicle) override;
-    /// The rumble service's impulse for the player.
+    /// The pad rumble's impulse for the player (through the player the controls register).
     void PlayRumbleImpulse(int32_t player, float strength) override;
 };

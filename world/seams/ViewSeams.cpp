@@ -54,14 +54,6 @@ Matrix44 Camera::GetMatrix() const
     return frame;
 }
 
-void TimeOfDay::PushRenderParameters(RenderView& view)
-{
-    const Vector4 shadow = GetShadowVector();
-    view.SetLightingLock(0);
-    view.SetAmbientColour(GetAmbientColour());
-    view.SetDirectionalLight(ViewLight{GetSunDirection(), GetDirectionalColour()}, &shadow);
-}
-
 void Camera::ApplyToView(RenderView& view)
 {
     view.SetFieldOfView(GetFieldOfView());

@@ -6,7 +6,6 @@
 #include "ai/pursuit/driving/DrivingTuning.h"
 #include "ai/pursuit/driving/PoliceWaypoint.h"
 #include "ai/pursuit/driving/VehicleAiAngles.h"
-#include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/navigation/NavigationSeed.h"
 #include "ai/pursuit/navigation/RoadPlanner.h"
 #include "core/app/CharacterInterface.h"
@@ -460,18 +459,6 @@ void VehicleAi::Halt()
         return;
     if (VehicleBody* const vehicle = m_record->GetCharacterVehicle())
         StopControls(*vehicle);
-}
-
-void VehicleAi::LeaveGroup(bool reset)
-{
-    if (m_group != nullptr)
-        m_group->Leave(this);
-    m_group = nullptr;
-    if (!reset)
-        return;
-    ClearPlans();
-    ClearRoute();
-    m_target = nullptr;
 }
 
 void VehicleAi::ClearPlans()

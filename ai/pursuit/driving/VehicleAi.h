@@ -93,8 +93,6 @@ public:
     AiPursuitTargetRef* GetTarget() const { return m_target; }
     void SetGroup(VehicleAiGroup* group) { m_group = group; }
     VehicleAiGroup* GetGroup() const { return m_group; }
-    /// Leaves its group; with a reset it also forgets its plans, its road path and its target.
-    void LeaveGroup(bool reset);
     /// Releases the goal and following searches and empties the goal list and the local path.
     void ClearPlans();
     /// Releases the road search and empties the road path.

@@ -91,6 +91,18 @@ void VehicleAiGroup::Leave(VehicleAi* ai)
         m_tacticCount = 0;
 }
 
+void VehicleAiGroup::LeaveGroup(VehicleAi& ai, bool reset)
+{
+    if (VehicleAiGroup* const group = ai.GetGroup())
+        group->Leave(&ai);
+    ai.SetGroup(nullptr);
+    if (!reset)
+        return;
+    ai.ClearPlans();
+    ai.ClearRoute();
+    ai.SetTarget(nullptr);
+}
+
 void VehicleAiGroup::Release()
 {
     for (uint32_t i = 0; i < m_tacticMemberCount; ++i)

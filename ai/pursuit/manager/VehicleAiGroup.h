@@ -59,6 +59,9 @@ public:
     void Bind(AiPursuitTargetRef* target, uint32_t seed, const VehicleAiShared* shared = nullptr);
     bool Join(VehicleAi* ai);
     void Leave(VehicleAi* ai);
+    /// The AI leaves the group it is in (if any); with a reset it also forgets its plans, its road
+    /// path and its target.
+    static void LeaveGroup(VehicleAi& ai, bool reset);
     /// Every member's group pointer is cleared; the group ends.
     void Release();
     void Update();

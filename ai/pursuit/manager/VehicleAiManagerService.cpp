@@ -391,7 +391,7 @@ bool VehicleAiManagerService::AssignAi(AiControlRecord* record, int32_t channel)
 
 void VehicleAiManagerService::DestroyAi(VehicleAiChannel::VehicleEntry& entry, VehicleAiChannel& channel)
 {
-    entry.m_ai->LeaveGroup(false);
+    VehicleAiGroup::LeaveGroup(*entry.m_ai, false);
     DeleteObject(entry.m_ai);
     entry.m_ai = nullptr;
     --channel.m_aiCount;
@@ -504,7 +504,7 @@ VehicleAiGroup* VehicleAiManagerService::SetPursuit(AiControlRecord* record, AiP
             return ai->GetGroup();
         }
         if (ai->GetGroup() != nullptr)
-            ai->LeaveGroup(true);
+            VehicleAiGroup::LeaveGroup(*ai, true);
     }
     if (!AddTarget(target, channel) || !CreateGroup(target, channel))
         return nullptr;
@@ -532,7 +532,7 @@ bool VehicleAiManagerService::LeavePursuit(AiControlRecord* record, int32_t chan
         return true;
     }
     if (entry->m_ai->GetGroup() != nullptr)
-        entry->m_ai->LeaveGroup(false);
+        VehicleAiGroup::LeaveGroup(*entry->m_ai, false);
     return true;
 }
 
@@ -543,7 +543,7 @@ bool VehicleAiManagerService::ReleaseVehicle(AiControlRecord* record, int32_t ch
     if (entry == nullptr)
         return false;
     if (entry->m_ai != nullptr)
-        entry->m_ai->LeaveGroup(true);
+        VehicleAiGroup::LeaveGroup(*entry->m_ai, true);
     ReleaseAi(record, channel);
     return true;
 }

@@ -94,12 +94,6 @@ PlayerWeaponStore* WeaponsOf(PlayerObject* player)
 }
 } // namespace
 
-MountedGunState& MountedGunState::Get()
-{
-    static MountedGunState state;
-    return state;
-}
-
 std::array<int32_t, 2> MountedGunCamera::LoadoutTypes(int32_t era)
 {
     return era == 0 ? std::array<int32_t, 2>{4, 6} : std::array<int32_t, 2>{11, 13};

@@ -3,6 +3,7 @@
 #include "control/camera/modes/CameraMode.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/Vector4.h"
+#include "vehicle_use/weapons/MountedGunState.h"
 #include "vehicle_use/weapons/TargetRef.h"
 
 #include <array>
@@ -12,22 +13,6 @@ class CharacterInterface;
 class InputContext;
 class PlayerObject;
 class PositionedObject;
-
-/// What the mounted gun shares with the player's character while it is in use: the aiming
-/// reticle's point and the head's pitch come from here.
-struct MountedGunState
-{
-    bool m_active = false;
-    /// Unit, w 0.
-    Vector4 m_aimDirection{0.0f, 0.0f, 1.0f, 0.0f};
-    /// The pitch the gun is heading for, in radians.
-    float m_pitchTarget = 0.0f;
-    Vector4 m_cameraPosition{0.0f, 10.0f, 0.0f, 1.0f};
-    /// Where the reticle sits: the end of the aim ray.
-    Vector4 m_aimPoint{0.0f, 10.0f, 0.0f, 1.0f};
-
-    static MountedGunState& Get();
-};
 
 /// Type 86, from the heap: the player's character stands behind a fixed gun on an outside seat point
 /// of a vehicle. The camera takes the look input, turns the character and its aim with it, and lends

@@ -1,7 +1,9 @@
 #include "control/input/Rumble.h"
 
 #include "core/input/RumblePreset.h"
+#include "core/registry/ServiceTable.h"
 #include "tests/core/input/InputServiceFixture.h"
+#include "vehicles/VehicleRumble.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +125,16 @@ TEST_F(RumbleTest, NothingReachesTheDeviceWithVibrationOffOrBeforeInit)
 
     m_rumble.PlayShakePreset(0);
     EXPECT_EQ(NextMotors().first, Motor(255));
+}
+
+TEST_F(RumbleTest, AVehiclesRumbleRequestPlaysAsAnImpulseOfTheLevelsRumble)
+{
+    // Without a rumble service the request goes nowhere.
+    PlayVehicleRumble(0, 0.15f);
+    EXPECT_EQ(NextMotors(), std::make_pair(uint16_t(0), uint16_t(0)));
+
+    SetService<Rumble>(EService_Rumble, &m_rumble);
+    PlayVehicleRumble(0, 0.15f);
+    EXPECT_EQ(NextMotors().first, Motor(75)) << "the impulse envelope between 0.1 and 0.2";
+    SetService<Rumble>(EService_Rumble, nullptr);
 }

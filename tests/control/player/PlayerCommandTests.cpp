@@ -3,11 +3,11 @@
 // the type a seat skips, getting out by speed, the markers without a look binding and the seat's
 // inaccuracy. The drive-by holster is the real player's, in the seat holster game run.
 #include "characters/ProximityList.h"
-#include "characters/WeaponInventory.h"
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
 #include "control/input/InputBindingTable.h"
 #include "control/player/PlayerController.h"
+#include "control/player/WeaponInventory.h"
 #include "core/input/InputActions.h"
 #include "core/registry/ServiceTable.h"
 #include "effects/marks/TargetMarkers.h"

@@ -1,10 +1,10 @@
 // The mission state snapshot over real characters, the player made by the player's character actor
 // and the vehicle system of the vehicle tests: what the player's actor saves as a mission starts
 // and what a retry puts back, on foot, at the wheel of a mission vehicle and of a plain one.
-#include "characters/WeaponInventory.h"
 #include "control/player/HumanPlayer.h"
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerSeams.h"
+#include "control/player/WeaponInventory.h"
 #include "core/app/RespawnPoint.h"
 #include "effects/world/MoodTimeOfDay.h"
 #include "missions/actors/CharacterActor.h"

@@ -1,7 +1,10 @@
 // The characters' auto-aim searches run on the auto-aim: a seated shooter looks within its seat's
-// window, one on foot within the cone ahead of the camera.
+// window, one on foot within the cone ahead of the camera. The target the player aims at is marked
+// on the overlays.
 #include "characters/Character.h"
 #include "core/maths/Matrix44.h"
+#include "core/registry/ServiceTable.h"
+#include "ui/hud/OverlayManager.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/fire/AutoAim.h"
 
@@ -19,9 +22,19 @@ bool SearchForShooter(const Vector4& eye, const Vector4& cameraPosition, const V
     return autoAim.SelectInCone(eye, cameraForward, out);
 }
 
+void DrawAimMarker(RenderView& view, const Vector4& point)
+{
+    if (auto* overlays = GetService<OverlayManager>(EService_OverlayManager))
+        overlays->DrawTargetMarker(view, point, nullptr, false);
+}
+
 struct AutoAimSearchInstaller
 {
-    AutoAimSearchInstaller() { Character::SetAutoAimSearch(SearchForShooter); }
+    AutoAimSearchInstaller()
+    {
+        Character::SetAutoAimSearch(SearchForShooter);
+        Character::SetAimMarkerDrawer(DrawAimMarker);
+    }
 };
 const AutoAimSearchInstaller s_installer;
 } // namespace

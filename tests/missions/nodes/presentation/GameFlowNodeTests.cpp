@@ -1,8 +1,8 @@
 // The cut-scene node on a world whose player character is alive or dead: it enters and leaves the
 // mode and does nothing while the player has no character in play. The weapon node on a player
 // with a real inventory: a clip for the weapon in hand, a new weapon taken in hand when it ranks highest.
-#include "characters/WeaponInventory.h"
 #include "control/player/InventoryWeaponStore.h"
+#include "control/player/WeaponInventory.h"
 #include "core/app/GameFlowFlags.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"

@@ -1,4 +1,4 @@
-#include "characters/WeaponInventory.h"
+#include "control/player/WeaponInventory.h"
 #include "core/registry/ServiceTable.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"

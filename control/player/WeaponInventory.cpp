@@ -1,4 +1,4 @@
-#include "characters/WeaponInventory.h"
+#include "control/player/WeaponInventory.h"
 
 #include "core/registry/DeleteObject.h"
 #include "vehicle_use/weapons/Weapon.h"

@@ -1,17 +1,17 @@
 // The seated eye points by seat class and position, and a matrix stood upright on an up vector.
-#include "characters/CharacterAttachment.h"
+#include "vehicle_use/CharacterAttachment.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr float kNear = 1e-5f;
+constexpr float kEyeTolerance = 1e-5f;
 
 void ExpectNear(const Vector4& seen, float x, float y, float z, const char* what)
 {
-    EXPECT_NEAR(seen.x, x, kNear) << what;
-    EXPECT_NEAR(seen.y, y, kNear) << what;
-    EXPECT_NEAR(seen.z, z, kNear) << what;
+    EXPECT_NEAR(seen.x, x, kEyeTolerance) << what;
+    EXPECT_NEAR(seen.y, y, kEyeTolerance) << what;
+    EXPECT_NEAR(seen.z, z, kEyeTolerance) << what;
 }
 } // namespace
 

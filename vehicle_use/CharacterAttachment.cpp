@@ -1,5 +1,5 @@
-#include "characters/CharacterAttachment.h"
 
+#include "vehicle_use/CharacterAttachment.h"
 namespace
 {
 constexpr Vector4 kStandingEye{-0.1f, 1.7f, 0.0f, 0.0f};

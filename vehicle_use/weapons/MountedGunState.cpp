@@ -1,0 +1,7 @@
+#include "vehicle_use/weapons/MountedGunState.h"
+
+MountedGunState& MountedGunState::Get()
+{
+    static MountedGunState state;
+    return state;
+}
