@@ -262,10 +262,10 @@ std::string ScreenRecords(const MenuScreenSource& screen)
 TEST(DemoGarageTutorialMenuTest, HoldsTheGaragesScreensAfterAWelcomePageThatRunsTheLesson)
 {
     const MenuSource source = ReadGarageMenu(DemoGarageData::kMenuTutorial);
-    for (const char* name : {"Main",    "Dialog",    "VehSel",  "vCat",    "NoCar",   "NoEntry", "Already",
-                             "BuyConf", "Damaged",   "NotEnou", "Overwrite", "Loading", "Telepor", "Perform",
-                             "P_Suspe", "P_Engin",   "P_Nitro", "Accesso", "BuyAmmo", "MaxAmmo", "PS_Colo",
-                             "PS_Resp", "Bodywor",   "StdBody", "OnAlrea"})
+    for (const char* name :
+         {"Main",    "Dialog",    "VehSel",  "vCat",    "NoCar",   "NoEntry", "Already", "BuyConf", "Damaged",
+          "NotEnou", "Overwrite", "Loading", "Telepor", "Perform", "P_Suspe", "P_Engin", "P_Nitro", "Accesso",
+          "BuyAmmo", "MaxAmmo",   "PS_Colo", "PS_Resp", "Bodywor", "StdBody", "OnAlrea"})
         EXPECT_NE(FindScreen(source, name), nullptr) << name;
     ASSERT_FALSE(source.m_layout.m_screens.empty());
     const MenuScreenSource& first = source.m_layout.m_screens[source.m_layout.m_firstScreen];

@@ -96,13 +96,16 @@ std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id)
     // car's own paint (packed red, green, blue, alpha from the top byte), which its painted
     // pieces are drawn in. The garage's values (upgrades, paint, preview camera, stats bars) follow.
     std::vector<std::pair<uint32_t, uint32_t>> entries =
-        id == kBlobHandlingCar
-            ? std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1350.0f)}, {38, Float(0.4f)},
-                                                         {39, Float(0.4f)},   {160, Float(95.0f)},
-                                                         {187, Float(kReverseTopSpeedMph)}}
-            : std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1180.0f)}, {38, Float(0.4f)},
-                                                         {39, Float(0.4f)},   {160, Float(80.0f)},
-                                                         {187, Float(kReverseTopSpeedMph)}};
+        id == kBlobHandlingCar ? std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1350.0f)},
+                                                                            {38, Float(0.4f)},
+                                                                            {39, Float(0.4f)},
+                                                                            {160, Float(95.0f)},
+                                                                            {187, Float(kReverseTopSpeedMph)}}
+                               : std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1180.0f)},
+                                                                            {38, Float(0.4f)},
+                                                                            {39, Float(0.4f)},
+                                                                            {160, Float(80.0f)},
+                                                                            {187, Float(kReverseTopSpeedMph)}};
     const uint32_t argb = CarPaint(id);
     for (uint32_t paint = kFirstPaintValue; paint < kFirstPaintValue + kPaintCount; ++paint)
         entries.emplace_back(paint, argb << 8 | argb >> 24);
