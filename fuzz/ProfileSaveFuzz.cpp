@@ -5,6 +5,7 @@
 // save must leave every live block as it was; a loaded one must hold only values the checks allow,
 // no call may read or write outside the blocks, and the garage keeps every stored slot as saved.
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/OpenGarageMenus.h"
 #include "core/files/SaveHeader.h"
 #include "core/files/SaveStorage.h"
 #include "core/registry/ServiceTable.h"
@@ -23,7 +24,6 @@
 #include "game/profile/SaveList.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "ui/GuiQueryChannel.h"
-#include "ui/MenuManager.h"
 
 #include <cstdint>
 #include <cstring>
@@ -94,25 +94,6 @@ constexpr const char* kGarageQueries[] = {"ve_stat_val_credit",
 constexpr const char* kGaragePages[] = {"commercial", "utility",    "sports", "2doors",
                                         "4doors",     "motorbikes", "race",   "muscle"};
 
-/// The garage menu, open without a layout.
-class OpenMenus final : public MenuManager
-{
-public:
-    bool LoadMenu(const char*, int id, bool) override
-    {
-        m_loaded = id;
-        return true;
-    }
-    bool IsLoaded(int id) const override { return id == m_loaded; }
-    void OpenMenu(int id) override { m_open = id; }
-    bool IsOpen(int id) const override { return id == m_open; }
-    void Update(int) override {}
-
-private:
-    int m_loaded = kNoMenu;
-    int m_open = kNoMenu;
-};
-
 std::vector<uint8_t> SlotBytes(PlayerProfile& profile, int slot)
 {
     uint32_t size = 0;
@@ -130,7 +111,7 @@ void UseGarage(PlayerProfile& profile)
     SetService<EventDispatcher>(EService_EventDispatcher, &events);
     GuiQueryChannel channel;
     SetService<GuiQueryChannel>(EService_GuiQueryChannel, &channel);
-    OpenMenus menus;
+    OpenGarageMenus menus;
     SetService<MenuManager>(EService_MenuManager, &menus);
     GarageEditor& editor = GarageEditor::Get();
     const GarageSlots slots = GarageData::GetSlots();

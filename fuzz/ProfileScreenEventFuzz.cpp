@@ -2,14 +2,21 @@
 // "mutxt_filedesc -1", "char_accept" ...), fed to the front end's and the pause menu's profile
 // screens and to the profile, with a few ticks between the lines, over two saves in a memory file
 // system. Whatever the lines, a screen stays on one of its pages with a scroll inside the list, and
-// every query answer is a text of the list or the name entry.
+// every query answer is a text of the list or the name entry. The garage then takes the same lines,
+// in its tutorial and outside it ("ve_tint_r=… g=… b=…", "ve_stat_tut_timer_t d",
+// "ve_tut_speech n" ...): its bars stay percentages, its tutorial widgets shown or hidden, and the
+// money never grows.
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/OpenGarageMenus.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/files/SaveStorage.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/codec/ProfileChecksums.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/garage/GarageEditor.h"
+#include "game/garage/GarageFlags.h"
+#include "game/ingame/GarageState.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/ProfileAutosaveState.h"
 #include "game/profile/ProfileLoadSaveScreen.h"
@@ -45,6 +52,43 @@ void CheckScreen(const ProfileLoadSaveScreen& screen)
     Check(screen.GetScroll() >= 0 && screen.GetScroll() <= SaveList::kMaxEntries);
     Check(screen.GetNameEntry().GetText().size() <= NameEntryBuffer::kSaveNameCapacity);
     Check(screen.GetMode() >= 0 && screen.GetMode() <= ProfileLoadSaveScreen::EMode_NewGame);
+}
+bool Begins(const std::string& line, const char* start)
+{
+    return line.rfind(start, 0) == 0;
+}
+
+/// The lines as the garage's menu posts them, in the garage entered on foot, once in its tutorial
+/// and once outside it.
+void RunGarage(const std::vector<std::string>& lines, EventDispatcher& events, GuiQueryChannel& queries,
+               const PlayerProfile& profile)
+{
+    OpenGarageMenus menus;
+    SetService<MenuManager>(EService_MenuManager, &menus);
+    const int32_t money = profile.GetMoney();
+    for (const bool tutorial : {true, false})
+    {
+        GarageFlags::SetTutorial(tutorial);
+        GarageState garage;
+        garage.Enter();
+        for (const std::string& line : lines)
+        {
+            for (int tick = 0; tick < kTicksBetweenLines && !garage.IsLeaving(); ++tick)
+                garage.Update();
+            events.Post(line.c_str());
+            const int32_t state = queries.QueryInt(-1, line.c_str());
+            if (Begins(line, "ve_stat_tut_timer_") || Begins(line, "ve_stat_tut_first_button_"))
+                Check(state == 0 || state == 1);
+            const float bar = queries.QueryFloatPair(line.c_str()).m_first;
+            if (Begins(line, "ve_stat_progress_"))
+                Check(bar >= 0.0f && bar <= 100.0f);
+            Check(profile.GetMoney() >= 0 && profile.GetMoney() <= money);
+        }
+        garage.Exit();
+        GarageEditor::Get().ReleaseVehicle();
+    }
+    GarageFlags::SetTutorial(false);
+    SetService<MenuManager>(EService_MenuManager, nullptr);
 }
 } // namespace
 
@@ -101,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         screen.Close();
         Check(SaveList::Get().GetCount() <= 2);
     }
+
+    RunGarage(lines, events, queries, profile);
 
     SetService<EventDispatcher>(EService_EventDispatcher, nullptr);
     SetService<GuiQueryChannel>(EService_GuiQueryChannel, nullptr);

@@ -29,7 +29,7 @@ if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^0\t0x44938000\t1180\n")
 endif()
 
 run(vehicle "${handling}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^handling image: 20 entries counted\n0\t1180\t0x44938000\n")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^handling image: 27 entries counted\n0\t1180\t0x44938000\n")
   fail("the demo handling file's entries: ${run_code} [${run_out}] [${run_err}]")
 endif()
 run(vehicle "${package}")

@@ -137,7 +137,7 @@ GaragePageReply GaragePages::OnAction(const char* name, const char* argument)
     if (const char* rest = After(name, "acc_"))
         return AccessoryAction(rest);
     if (const char* rest = After(name, "tint_"))
-        return PaintAction(rest);
+        return PaintAction(rest, argument);
     if (const char* rest = After(name, "custom_"))
         return ColourAction(rest, argument);
     if (const char* rest = After(name, "ammo_"))
@@ -229,7 +229,7 @@ GaragePageReply GaragePages::AccessoryQuery(const char* name)
     return {};
 }
 
-GaragePageReply GaragePages::PaintAction(const char* name)
+GaragePageReply GaragePages::PaintAction(const char* name, const char* argument)
 {
     if (Is(name, "enter"))
         return Opened(IsDamaged(m_editor) ? "Damaged" : "PS_Resp");
@@ -254,7 +254,9 @@ GaragePageReply GaragePages::PaintAction(const char* name)
     }
     float colour[3] = {float(m_editor.GetColourChannel(0)) / 255.0f, float(m_editor.GetColourChannel(1)) / 255.0f,
                        float(m_editor.GetColourChannel(2)) / 255.0f};
+    // A posted "r=… g=… b=…" reaches here split at its first blank: the rest is the argument.
     GarageEditor::ParseColour(name, colour);
+    GarageEditor::ParseColour(argument, colour);
     m_editor.SetColour(colour);
     GaragePageReply reply;
     reply.m_handled = true;

@@ -42,7 +42,7 @@ private:
     GaragePageReply Buy(int32_t type, int32_t item, int32_t priceIndex);
     GaragePageReply PerformanceAction(const char* name);
     GaragePageReply AccessoryAction(const char* name);
-    GaragePageReply PaintAction(const char* name);
+    GaragePageReply PaintAction(const char* name, const char* argument);
     GaragePageReply ColourAction(const char* name, const char* argument);
     GaragePageReply PerformanceQuery(const char* name);
     GaragePageReply AccessoryQuery(const char* name);

@@ -576,7 +576,9 @@ int32_t GarageState::TutorialQuery(const char* name, const char* argument)
     {
         if (!ParseSeconds(at, start) || !m_tutorialClock || clock < start || m_firstButtonShown)
             return 1;
+        // The buttons show: the menu takes input again, as after "ve_enable_input".
         m_firstButtonShown = true;
+        m_inputCountdown = kInputTicks;
         return 0;
     }
     return -1;

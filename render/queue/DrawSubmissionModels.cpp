@@ -202,7 +202,9 @@ void DrawSubmission::DrawInstance(const DrawRequest& request, const TransformBlo
     light = ModelLight(*model, light);
     const bool lit = light != nullptr && light->Lights();
     ParameterSetList& sets = *packet->Get<EPacketComponent_ParameterBlock>();
-    if (transform == g_lastInstanceTransform && g_lastInstanceSet != nullptr && SameInstance(request, m_lastRequest))
+    // The set is shared only through a transform block: without one each object's matrix is its own.
+    if (transform != nullptr && transform == g_lastInstanceTransform && g_lastInstanceSet != nullptr &&
+        SameInstance(request, m_lastRequest))
     {
         sets.AddSet(g_lastInstanceSet);
         if (lit)

@@ -5,6 +5,7 @@
 #include "game/garage/GarageTable.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGarageData.h"
+#include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoMusicData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/MenuSourceReader.h"
@@ -235,4 +236,62 @@ TEST_P(DemoGarageMenuTest, HoldsEveryScreenTheGarageOpens)
 
 INSTANTIATE_TEST_SUITE_P(Eras, DemoGarageMenuTest,
                          ::testing::Values(DemoGarageData::kMenuNow, DemoGarageData::kMenuThen));
+
+/// Every record of the widgets (rows included) and of the screen, as one text to search.
+void AppendRecords(const std::vector<std::vector<MenuWidgetSource>>& rows, std::string& out)
+{
+    for (const std::vector<MenuWidgetSource>& row : rows)
+        for (const MenuWidgetSource& widget : row)
+        {
+            out.append(widget.m_record.begin(), widget.m_record.end());
+            out.push_back('\0');
+            AppendRecords(widget.m_rows, out);
+        }
+}
+
+std::string ScreenRecords(const MenuScreenSource& screen)
+{
+    std::string out(screen.m_record.begin(), screen.m_record.end());
+    AppendRecords(screen.m_rows, out);
+    return out;
+}
+
+// The tutorial garage: every screen the garage opens, and a welcome page first that starts the
+// lesson, shows its captions in their time windows and the first button, the damage the lesson
+// pretends, and replays it; some pages speak their own lines, others nag.
+TEST(DemoGarageTutorialMenuTest, HoldsTheGaragesScreensAfterAWelcomePageThatRunsTheLesson)
+{
+    const MenuSource source = ReadGarageMenu(DemoGarageData::kMenuTutorial);
+    for (const char* name :
+         {"Main",    "Dialog",    "VehSel",  "vCat",    "NoCar",   "NoEntry", "Already", "BuyConf", "Damaged",
+          "NotEnou", "Overwrite", "Loading", "Telepor", "Perform", "P_Suspe", "P_Engin", "P_Nitro", "Accesso",
+          "BuyAmmo", "MaxAmmo",   "PS_Colo", "PS_Resp", "Bodywor", "StdBody", "OnAlrea"})
+        EXPECT_NE(FindScreen(source, name), nullptr) << name;
+    ASSERT_FALSE(source.m_layout.m_screens.empty());
+    const MenuScreenSource& first = source.m_layout.m_screens[source.m_layout.m_firstScreen];
+    EXPECT_STREQ(reinterpret_cast<const char*>(first.m_record.data()), "Welcome");
+    EXPECT_STREQ(reinterpret_cast<const char*>(first.m_record.data() + 8), "ve_tut_begin_timer");
+    const std::string welcome = ScreenRecords(first);
+    for (const char* asked : {"ve_stat_tut_timer_0 5", "ve_stat_tut_timer_5 5", "ve_stat_tut_first_button_",
+                              "ve_stat_tut_fake_damage", "ve_tut_replay", "ve_enable_input"})
+        EXPECT_NE(welcome.find(asked), std::string::npos) << asked;
+    std::string all;
+    for (const MenuScreenSource& screen : source.m_layout.m_screens)
+        all += ScreenRecords(screen);
+    for (const char* posted : {"ve_tut_speech4", "ve_tut_speech8", "ve_tut_invalidchoice_a", "ve_tut_invalidchoice_b"})
+        EXPECT_NE(all.find(posted), std::string::npos) << posted;
+}
+
+TEST(DemoGarageTutorialMenuTest, EveryLevelRecordNamesTheTutorialMenu)
+{
+    const std::string text = DemoLevelData::LevelListText();
+    const auto count = [&text](const std::string& what) {
+        size_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_GT(count("LEVEL "), 0u);
+    EXPECT_EQ(count("VEditTutorialMenu \"GUI\\VETutThen\""), count("LEVEL ")) << text;
+}
 } // namespace

@@ -7,6 +7,7 @@
 #include "vehicles/VehicleGlassPaneCodec.h"
 #include "vehicles/bodies/VehicleImpactRules.h"
 #include "vehicles/bodies/VehicleDrawRules.h"
+#include "render/effects/SelectEffectKey.h"
 
 #include <array>
 #include <iterator>
@@ -33,6 +34,7 @@ constexpr Vector4 kBodyHalfExtents{0.5f * kDemoCarSize.m_width, kBodyCentreHeigh
 constexpr float kWheelCentreX = kTrackHalf + kWheelWidth;
 
 // Colours (ARGB) of the drawn parts.
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kTyre = 0xFF161616u;
 constexpr uint32_t kBlurDisc = 0xFF404040u;
 constexpr uint32_t kHeadlamp = 0xFFFFFFE8u;
@@ -262,9 +264,9 @@ Vector4 WheelSeatPoint(const CarSize& size, const VehiclePiece& roof)
     return {kWheelSeatX, roofUnderside - kHeadRoom - (kSeatedHeadTop - DemoAnimationData::kSeatedPelvisDrop), kWheelSeatZ, 1.0f};
 }
 
-/// The paint of a car's body parts: the player's car red, the parked car blue, the traffic's saloon
-/// green, its van white, the police van dark blue and the garage's race car yellow.
-uint32_t PaintOf(uint16_t id)
+} // namespace
+
+uint32_t CarPaint(uint16_t id)
 {
     switch (id)
     {
@@ -282,8 +284,6 @@ uint32_t PaintOf(uint16_t id)
         return 0xFFC02828u;
     }
 }
-
-} // namespace
 
 void AddLocatorNode(VehicleModelSpec& spec, uint16_t id, int32_t parent, const Vector4& position)
 {
@@ -429,11 +429,18 @@ VehicleModelSpec CarModel(uint16_t id)
 ModelBlockSpec CarRenderModel(uint16_t id)
 {
     const CarPieces pieces = SizedPieces(CarSizeOf(id));
-    std::vector<DemoModelData::ColouredBox> boxes = PieceBoxes(pieces, PaintOf(id));
+    // The painted pieces take the body's tint: a car whose handling carries its paint draws them
+    // white, so that the tint (that paint, or the colour the garage gives it) is their colour; a
+    // car on the default block (a white tint) keeps its paint in their texture.
+    std::vector<DemoModelData::ColouredBox> boxes =
+        PieceBoxes(pieces, CarHandlingCarriesPaint(id) ? kWhite : CarPaint(id));
     for (size_t row = 0; row < std::size(pieces); ++row)
         if (pieces[row].m_glass)
             boxes[row].m_argb = kGlassVariants[0];
     ModelBlockSpec spec = VehicleBoxesRenderSpec(id, std::move(boxes));
+    for (size_t row = 0; row < std::size(pieces); ++row)
+        if (pieces[row].m_argb == 0 && !pieces[row].m_glass)
+            spec.m_materials[spec.m_lists[row].m_firstMaterial].m_flagByte |= kMaterialFlagColoured;
     // Each glass piece draws from a list of three materials, one per glass level.
     constexpr uint32_t kTextureSide = 8;
     for (size_t row = 0; row < std::size(pieces); ++row)

@@ -29,6 +29,8 @@ inline constexpr const char* kRoofModel = "GarageRoof";
 /// The garage's pages in each era (the level records' "VEditMenu").
 inline constexpr const char* kMenuNow = "GUI\\VEGarageNow";
 inline constexpr const char* kMenuThen = "GUI\\VEGarageThen";
+/// The tutorial garage's pages, in both eras (the level records' "VEditTutorialMenu").
+inline constexpr const char* kMenuTutorial = "GUI\\VETutThen";
 
 /// The middle of garage `index`'s door opening, on the ground (x, z).
 std::pair<float, float> DoorPoint(int32_t index);

@@ -48,6 +48,7 @@ std::string LevelBlock(const char* era, const char* missionPackage, const char* 
     text += std::string("    PauseMenu ") + Quoted(pauseMenu) + "\n";
     text += std::string("    VEditMenu ") +
             Quoted(std::string(era) == "Now" ? DemoGarageData::kMenuNow : DemoGarageData::kMenuThen) + "\n";
+    text += std::string("    VEditTutorialMenu ") + Quoted(DemoGarageData::kMenuTutorial) + "\n";
     if (forcedStart)
         text += "    ENABLE ForceStart\n";
     text += "    StartPosition " + Numbers(DemoRing::kStartPosition) + "\n";

@@ -11,9 +11,9 @@
 namespace DemoMenuData
 {
 /// The menus' base names (game paths without the extension).
-inline constexpr std::array<const char*, 7> kMenus = {"GUI\\FRONTEND", "GUI\\DEV",      "GUI\\Options",
-                                                      "GUI\\PAUSENOW", "GUI\\PAUSETHEN", "GUI\\VEGarageNow",
-                                                      "GUI\\VEGarageThen"};
+inline constexpr std::array<const char*, 8> kMenus = {"GUI\\FRONTEND",     "GUI\\DEV",       "GUI\\Options",
+                                                      "GUI\\PAUSENOW",     "GUI\\PAUSETHEN", "GUI\\VEGarageNow",
+                                                      "GUI\\VEGarageThen", "GUI\\VETutThen"};
 inline constexpr const char* kSoundFilePath = "SOUNDS\\MENU.DAT";
 /// The menu every start-up load reads (the options, menu 3).
 inline constexpr const char* kStartupMenu = "GUI\\Options";

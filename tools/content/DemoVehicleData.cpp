@@ -17,6 +17,9 @@ constexpr size_t kNameBytes = 18;
 constexpr uint32_t kMagic = 0x334F564B; // "KVO3"
 constexpr uint32_t kTagMarker = 0xAAAA0000u;
 constexpr uint32_t kEndTag = 0xAAAAFFFFu;
+/// The eight paint words of a handling block.
+constexpr uint32_t kFirstPaintValue = 142;
+constexpr uint32_t kPaintCount = 8;
 
 void PutWord(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -80,20 +83,32 @@ std::vector<uint8_t> BuildHandlingImage(const std::vector<std::pair<uint32_t, ui
     return out;
 }
 
+bool CarHandlingCarriesPaint(uint16_t id)
+{
+    return id == kBlobHandlingCar || id == kFileHandlingCar;
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id)
 {
-    // Mass, the first paint colour and the top speed differ between the cars. A crushed front or
-    // rear shortens the collision box by up to 0.4 m. Both reverse no faster than a car does
-    // (mph): the default block's reverse top speed is beyond any speed the car reaches.
-    // The garage's values (upgrades, paint, preview camera, stats bars) follow.
+    // Mass and the top speed differ between the cars. A crushed front or rear shortens the
+    // collision box by up to 0.4 m. Both reverse no faster than a car does (mph): the default
+    // block's reverse top speed is beyond any speed the car reaches. Every paint index gives the
+    // car's own paint (packed red, green, blue, alpha from the top byte), which its painted
+    // pieces are drawn in. The garage's values (upgrades, paint, preview camera, stats bars) follow.
     std::vector<std::pair<uint32_t, uint32_t>> entries =
-        id == kBlobHandlingCar
-            ? std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1350.0f)}, {38, Float(0.4f)},
-                                                         {39, Float(0.4f)},   {142, 0xC02828FFu},
-                                                         {160, Float(95.0f)}, {187, Float(kReverseTopSpeedMph)}}
-            : std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1180.0f)}, {38, Float(0.4f)},
-                                                         {39, Float(0.4f)},   {142, 0x2850B4FFu},
-                                                         {160, Float(80.0f)}, {187, Float(kReverseTopSpeedMph)}};
+        id == kBlobHandlingCar ? std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1350.0f)},
+                                                                            {38, Float(0.4f)},
+                                                                            {39, Float(0.4f)},
+                                                                            {160, Float(95.0f)},
+                                                                            {187, Float(kReverseTopSpeedMph)}}
+                               : std::vector<std::pair<uint32_t, uint32_t>>{{0, Float(1180.0f)},
+                                                                            {38, Float(0.4f)},
+                                                                            {39, Float(0.4f)},
+                                                                            {160, Float(80.0f)},
+                                                                            {187, Float(kReverseTopSpeedMph)}};
+    const uint32_t argb = CarPaint(id);
+    for (uint32_t paint = kFirstPaintValue; paint < kFirstPaintValue + kPaintCount; ++paint)
+        entries.emplace_back(paint, argb << 8 | argb >> 24);
     const std::vector<std::pair<uint32_t, uint32_t>> garage = DemoGarageData::GarageHandling(id);
     entries.insert(entries.end(), garage.begin(), garage.end());
     return entries;

@@ -73,6 +73,12 @@ std::vector<uint8_t> BuildModelTable(const VehicleRow* rows, size_t count);
 std::vector<uint8_t> BuildModelTable();
 /// A handling image of (index, 32-bit value) entries with the end tag.
 std::vector<uint8_t> BuildHandlingImage(const std::vector<std::pair<uint32_t, uint32_t>>& entries);
+/// The paint of a car's body parts (ARGB): the player's car red, the parked car blue, the
+/// traffic's saloon green, its van white, the police van dark blue and the garage's race car yellow.
+uint32_t CarPaint(uint16_t id);
+/// Whether the car's handling carries its paint (the eight paint words): the two cars with
+/// handling data of their own; the others draw on the default block, which has none.
+bool CarHandlingCarriesPaint(uint16_t id);
 /// The demo car's handling changes, by car.
 std::vector<std::pair<uint32_t, uint32_t>> CarHandling(uint16_t id);
 /// A handling blob: the model id, then the image.

@@ -18,14 +18,16 @@ bool RenderViewDrawTarget::TestBounds(const Vector4 (&corners)[8]) const
     return m_view.TestBounds(corners, true, false, 1);
 }
 
+// A vehicle's models go through the view's draw with a per-instance block: it hands the effect the
+// request's tint (the body's paint) and damage, and the alpha of a fading lamp.
 void RenderViewDrawTarget::DrawPlainModel(const DrawRequest& request)
 {
-    m_view.DrawModel(request);
+    m_view.DrawModelWithBlock(request, nullptr, nullptr);
 }
 
 void RenderViewDrawTarget::DrawLitModel(const DrawRequest& request, const DrawLightInstance& light)
 {
-    m_view.DrawModelLit(request, light);
+    m_view.DrawModelWithBlock(request, &light, nullptr);
 }
 
 void RenderViewDrawTarget::DrawSprite(const DrawRequest& request, float size)

@@ -1,9 +1,8 @@
 // The garage on SDL and OpenGL, the other backends null, with a clock that moves one game tick a
 // frame: the car driven into the north garage by the player's keys stands on its turntable at the
 // screen's middle; the money read-out's digits change when springs are bought, and three presses
-// of the paint page's "Red +" raise the red of the car's base colour by three steps. (The car is
-// drawn in its model's colour: the pixel is read before and after the presses, its paint is not
-// compared yet.)
+// of the paint page's "Red +" raise the red of the car's base colour by three steps and the red of
+// the pixel at the screen's middle, which the car's paint covers.
 #include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceRegistry.h"
@@ -35,6 +34,10 @@ constexpr int32_t kSpringsPrice = 200;
 /// widget).
 constexpr int32_t kRedPlus = 10;
 constexpr int kRedPresses = 3;
+/// The least rise of the middle pixel's red for the paint's 60 more (of 255), and how far its
+/// green and blue may move with the turning car's light.
+constexpr int kLeastRedRise = 20;
+constexpr int kLightShift = 8;
 /// The money read-out's box on the main page (data-src/GUI/VEGarage*.menu) and its white ink.
 constexpr float kMoneyX = 0.35f;
 constexpr float kMoneyY = 0.07f;
@@ -227,8 +230,8 @@ void RunAndLook()
     EXPECT_GE(s_seen.m_moneyAfter.m_pixels, kLeastInk);
     EXPECT_GT(MenuInkColumnDifference(s_seen.m_moneyBefore, s_seen.m_moneyAfter), 0.0f)
         << "other digits after the purchase";
-    // The car stands on the turntable at the screen's middle: the pixel there is its red body
-    // (the demo car's model is drawn red), not the garage's grey floor and walls behind it.
+    // The car stands on the turntable at the screen's middle: the pixel there is its body in its
+    // red paint, not the garage's grey floor and walls behind it.
     EXPECT_GT(s_seen.m_middle[0], 2 * s_seen.m_middle[1]) << Text(s_seen.m_middle);
     EXPECT_GT(s_seen.m_middle[0], 2 * s_seen.m_middle[2]) << Text(s_seen.m_middle);
     // Each press steps the red by twice the button's step of 10.
@@ -237,6 +240,12 @@ void RunAndLook()
         << Text(s_seen.m_middle) << " then " << Text(s_seen.m_middleAfterRed);
     EXPECT_EQ(s_seen.m_paintAfterRed[1], s_seen.m_paint[1]);
     EXPECT_EQ(s_seen.m_paintAfterRed[2], s_seen.m_paint[2]);
+    // The pixel follows the paint: redder, its green and blue as they were (the car turns on its
+    // stand between the pictures, so its light may shift a little).
+    EXPECT_GE(s_seen.m_middleAfterRed[0], s_seen.m_middle[0] + kLeastRedRise)
+        << Text(s_seen.m_middle) << " then " << Text(s_seen.m_middleAfterRed);
+    EXPECT_NEAR(s_seen.m_middleAfterRed[1], s_seen.m_middle[1], kLightShift);
+    EXPECT_NEAR(s_seen.m_middleAfterRed[2], s_seen.m_middle[2], kLightShift);
 }
 } // namespace GaragePicture
 

@@ -96,6 +96,12 @@ TEST_F(GarageFixture, PagesBuyTheirItemsAndPaintFromEventNames)
     pages.OnAction("tint_r=255 g=10 b=0", nullptr);
     EXPECT_EQ(m_editor.GetColourChannel(0), 255);
     EXPECT_EQ(m_editor.GetColourChannel(1), 10);
+    // Posted through the dispatcher the colour arrives split at its first blank.
+    pages.OnAction("tint_r=20", "g=30 b=40");
+    EXPECT_EQ(m_editor.GetColourChannel(0), 20);
+    EXPECT_EQ(m_editor.GetColourChannel(1), 30);
+    EXPECT_EQ(m_editor.GetColourChannel(2), 40);
+    pages.OnAction("tint_r=255 g=10 b=0", nullptr);
     pages.OnAction("custom_enter", nullptr);
     EXPECT_TRUE(pages.IsColourPageOpen());
     pages.OnAction("custom_green_inc", "3");

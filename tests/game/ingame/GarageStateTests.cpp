@@ -434,6 +434,8 @@ TEST_F(GarageStateTest, TheTutorialSpeaksItsFirstLineAfterItsDelayAndShowsTimedW
           TimerCase{"ve_stat_tut_timer_0", 1}, TimerCase{"ve_stat_tut_first_button_2", 1},
           TimerCase{"ve_stat_tut_first_button_0.5", 0}, TimerCase{"ve_stat_tut_first_button_0.5", 1}})
         EXPECT_EQ(State(row.m_query), row.m_state) << row.m_query;
+    Tick(GarageState::kInputTicks);
+    EXPECT_TRUE(m_menuHolder->TestFlags(GarageState::kMenuInputFlag)) << "the first button shown takes input";
 
     // Lines outside 1-13, and numbers that are no numbers, are not spoken.
     music.Stop();

@@ -591,6 +591,19 @@ TEST_F(DrawSubmissionTest, ConsecutiveInstancesOfOneObjectShareTheirPerObjectSet
     };
     EXPECT_EQ(perObject(entries[0]), perObject(entries[1]));
     EXPECT_NE(perObject(entries[1]), perObject(entries[2]));
+
+    // Without a transform block (a vehicle's parts) each object keeps a set of its own, its own
+    // matrix with it, however alike the requests are.
+    DrawRequest further = request;
+    further.m_world.m_rows[3].x = 3.0f;
+    m_submission->BeginFrame();
+    m_submission->DrawInstance(request, nullptr, nullptr, &m_model);
+    m_submission->DrawInstance(further, nullptr, nullptr, &m_model);
+    entries = Entries();
+    ASSERT_EQ(entries.size(), 5u);
+    std::sort(entries.begin(), entries.end(),
+              [](const DrawListEntry& a, const DrawListEntry& b) { return a.GetPacket()->m_id < b.GetPacket()->m_id; });
+    EXPECT_NE(perObject(entries[3]), perObject(entries[4]));
 }
 
 TEST_F(DrawSubmissionTest, InstanceTransformsKeepTheRequestDepthWhenAsked)

@@ -4,8 +4,16 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsBody.h"
+#include "platform/null/NullGraphicsSystem.h"
+#include "platform/null/NullWindowSystem.h"
+#include "render/core/RenderView.h"
+#include "render/core/Renderer.h"
+#include "render/core/RendererState.h"
+#include "render/effects/ResourceRegistry.h"
+#include "render/resources/ModelContainer.h"
 #include "render/services/QuadBatch.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
+#include "tests/support/PackedEffectFiles.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tests/vehicles/bodies/TestMood.h"
@@ -20,6 +28,7 @@
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehicleDrawTarget.h"
 #include "vehicles/bodies/VehicleLodSelect.h"
+#include "vehicles/bodies/VehicleMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -1010,4 +1019,93 @@ TEST_F(CarDrawFixture, ACrackedWindscreenDrawsItsMarkOnTheWindscreen)
     }
     const Vector4 offset = centre.Subtract(Vector4{hit.x, hit.y, hit.z, 0.0f});
     EXPECT_LT(offset.Length3(), 0.01f) << centre.x << ", " << centre.y << ", " << centre.z;
+}
+
+// --- Paint through the renderer ------------------------------------------------------------------
+
+namespace
+{
+/// Draws the fixture's car into the renderer's back-buffer view from the recording view's camera.
+class CarPaintHook final : public RenderViewDrawHook
+{
+public:
+    CarPaintHook(StandardVehicle& vehicle, const Matrix44& camera) : m_vehicle(vehicle), m_camera(camera) {}
+    void Draw(RenderView& view, const RenderViewport&, bool) override
+    {
+        view.SetCamera(m_camera);
+        m_vehicle.Draw(view);
+    }
+
+private:
+    StandardVehicle& m_vehicle;
+    Matrix44 m_camera;
+};
+
+/// Whether a frame's calls hand an effect the colour (red, green, blue) as a four-float value.
+bool HandsColour(const std::vector<RecordedCall>& calls, const Vector4& colour)
+{
+    constexpr double kTolerance = 1e-4;
+    for (const RecordedCall& call : calls)
+    {
+        if (call.m_call == EGraphicsCall_SetEffectValue && call.m_argumentCount == 6 &&
+            std::fabs(call.m_arguments[2] - colour.x) < kTolerance &&
+            std::fabs(call.m_arguments[3] - colour.y) < kTolerance &&
+            std::fabs(call.m_arguments[4] - colour.z) < kTolerance)
+            return true;
+    }
+    return false;
+}
+
+Vector4 ColourOfBytes(uint8_t red, uint8_t green, uint8_t blue)
+{
+    return {float(red) / 255.0f, float(green) / 255.0f, float(blue) / 255.0f, 1.0f};
+}
+} // namespace
+
+// The demo car's render model in the renderer on the recording backend: the body's colour, set
+// by its setup record and changed by the colour-changed message (kind 42), is the colour the
+// effect of its painted pieces is handed in the next frame.
+TEST_F(CarDrawFixture, TheBodysSetupColourIsTheColourItsPaintedPiecesAreDrawnIn)
+{
+    std::string error;
+    ASSERT_TRUE(PutPackedEffects(m_data.m_files, error)) << error;
+    auto& windows = static_cast<NullWindowSystem&>(GetPlatform()->GetWindowSystem());
+    windows.RegisterWindowClass("CarPaint", 0, nullptr);
+    SetRendererWindow(windows.CreateMainWindow("CarPaint", "Car paint", 320, 240));
+    Renderer renderer;
+    ASSERT_TRUE(renderer.CreateDevice());
+    std::vector<uint8_t> block;
+    ASSERT_TRUE(ModelBlockWriter::Write(DemoVehicleData::CarRenderModel(DemoVehicleData::kPlayerCarNow), block, error))
+        << error;
+    ModelContainer model(GetRendererState(), &ResourceRegistry::Get());
+    model.RequestId(int32_t(VehicleDrawRules::VehicleModelContainerId(m_definition->GetModelId())), -1);
+    ASSERT_TRUE(model.Load(block.data(), uint32_t(block.size()), true, 0, -1, -1));
+    ViewAtSize(0.05f);
+    CarPaintHook hook(m_vehicle, m_view.m_camera);
+    RenderView* view = nullptr;
+    ASSERT_NE(renderer.CreateBackBufferView(view, &hook), nullptr);
+    RecordingCallLog& log = static_cast<NullGraphicsSystem&>(GetPlatform()->GetGraphics()).GetLog();
+
+    VehicleSetup setup;
+    setup.SetColourBytes(0x33, 0x66, 0x99);
+    m_vehicle.SetSetup(&setup, nullptr, {});
+    log.Clear();
+    renderer.RenderFrame();
+    EXPECT_TRUE(HandsColour(log.GetCalls(), ColourOfBytes(0x33, 0x66, 0x99))) << "the setup's colour";
+
+    setup.SetColourBytes(0xCC, 0x11, 0x22);
+    log.Clear();
+    renderer.RenderFrame();
+    EXPECT_FALSE(HandsColour(log.GetCalls(), ColourOfBytes(0xCC, 0x11, 0x22))) << "not before the message";
+    VehicleMessage changed;
+    changed.m_kind = 42;
+    m_vehicle.HandleMessage(changed);
+    log.Clear();
+    renderer.RenderFrame();
+    EXPECT_TRUE(HandsColour(log.GetCalls(), ColourOfBytes(0xCC, 0x11, 0x22))) << "the changed colour";
+
+    m_vehicle.SetSetup(nullptr, nullptr, {});
+    renderer.DestroyView(view);
+    model.Unload(false);
+    SetRendererWindow(nullptr);
 }
