@@ -8,7 +8,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/text/TextRenderer.h"
 #include "core/time/EventDispatcher.h"
-#include "game/standins/InGameServices.h"
+#include "world/levels/LevelServiceSeams.h"
 #include "render/services/RendererServiceFacade.h"
 #include "render/services/ViewTextTarget.h"
 #include "core/app/GameFlowFlags.h"

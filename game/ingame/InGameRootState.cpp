@@ -17,7 +17,10 @@
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/ingame/FmvLauncher.h"
-#include "game/standins/InGameServices.h"
+#include "control/input/Rumble.h"
+#include "ui/hud/SubtitlePlayer.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/LoadingScreen.h"
 #include "world/GameSession.h"
 #include "world/levels/LevelList.h"
 

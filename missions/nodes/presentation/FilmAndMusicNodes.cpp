@@ -4,7 +4,7 @@
 #include "core/app/FilmNames.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/FilmStarter.h"
+#include "world/seams/FilmStarter.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/presentation/PresentationNodeSupport.h"
 #include "sound/music/MusicPlaylist.h"

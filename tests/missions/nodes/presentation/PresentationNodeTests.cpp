@@ -4,7 +4,7 @@
 #include "control/camera/MissionScreenFades.h"
 #include "control/camera/modes/CameraShake.h"
 #include "core/app/FilmNames.h"
-#include "game/standins/FilmStarter.h"
+#include "world/seams/FilmStarter.h"
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/presentation/CameraNodes.h"
 #include "missions/nodes/presentation/FilmAndMusicNodes.h"
