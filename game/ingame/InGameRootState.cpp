@@ -21,7 +21,7 @@
 #include "ui/hud/SubtitlePlayer.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
-#include "world/GameSession.h"
+#include "world/frame/GameSession.h"
 #include "world/levels/LevelList.h"
 
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "game/ingame/LevelServices.h"

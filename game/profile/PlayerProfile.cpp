@@ -21,7 +21,7 @@
 #include "sound/music/MusicProfile.h"
 #include "ui/MenuManager.h"
 #include "world/GameWorld.h"
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 #include "world/levels/LevelData.h"
 #include "world/levels/LevelList.h"
 #include "world/resident/TextTableSlots.h"

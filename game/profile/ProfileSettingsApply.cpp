@@ -15,7 +15,7 @@
 #include "sound/SoundSystem.h"
 #include "ui/MenuManager.h"
 #include "ui/MenuSoundLoader.h"
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 #include "world/resident/TextTableSlots.h"
 #include "world/seams/SimulationSeams.h"
 

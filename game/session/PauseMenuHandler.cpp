@@ -16,6 +16,7 @@
 #include "control/input/KeyMappingScreen.h"
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
+#include "ui/MenuManager.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"

@@ -15,6 +15,7 @@
 #include "game/session/RelocationSeams.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "world/seams/MissionProgressTree.h"

@@ -8,7 +8,7 @@
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/presentation/PresentationNodeSupport.h"
 #include "sound/music/MusicPlaylist.h"
-#include "world/InGameView.h"
+#include "world/seams/InGameAccess.h"
 #include "world/WorldServiceIds.h"
 
 #include <cstdio>
@@ -18,8 +18,7 @@ namespace
 {
 void ShowGameVisuals(bool shown)
 {
-    if (InGameView* const view = GetService<InGameView>(EWorldService_InGameView))
-        view->SetVisualsShown(shown);
+    InGameAccess::SetVisualsShown(shown);
 }
 
 bool IsFilmPlaying()

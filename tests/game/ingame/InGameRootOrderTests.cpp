@@ -1,7 +1,7 @@
 #include "control/camera/CameraEffectManager.h"
 #include "game/ingame/FmvLauncher.h"
 #include "game/ingame/InGameRootState.h"
-#include "world/GameSession.h"
+#include "world/frame/GameSession.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
 #include "world/levels/LevelServiceSeams.h"

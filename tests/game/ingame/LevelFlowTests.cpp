@@ -3,7 +3,7 @@
 #include "game/ingame/InGameRootState.h"
 #include "game/ingame/LeaveLevelState.h"
 #include "game/ingame/LevelStates.h"
-#include "world/GameSession.h"
+#include "world/frame/GameSession.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
 #include "world/levels/LevelServiceSeams.h"

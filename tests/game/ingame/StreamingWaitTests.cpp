@@ -1,6 +1,7 @@
 #include "game/ingame/PlayStates.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "ui/hud/HudItemSet.h"

@@ -19,6 +19,7 @@
 #include "control/input/KeyMappingScreen.h"
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
+#include "ui/MenuManager.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "game/ingame/FmvLauncher.h"
 #include "control/input/Rumble.h"

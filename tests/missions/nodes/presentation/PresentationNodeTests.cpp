@@ -14,7 +14,7 @@
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 
 #include <gtest/gtest.h>
 

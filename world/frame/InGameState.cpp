@@ -1,4 +1,4 @@
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 
 #include "core/app/GameClock.h"
 #include "core/registry/ObjectPool.h"

@@ -1,4 +1,4 @@
-#include "world/GameSession.h"
+#include "world/frame/GameSession.h"
 
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
