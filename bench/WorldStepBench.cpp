@@ -5,7 +5,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "physics/world/ContactReport.h"
 #include "physics/world/PhysicsBody.h"
-#include "world/GameSession.h"
+#include "world/frame/GameSession.h"
 #include "world/GameWorld.h"
 #include "world/InGameContactDecision.h"
 #include "world/WorldServiceIds.h"

@@ -3,7 +3,7 @@
 #include "core/app/PlayerProfileAccess.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "game/standins/InGameServices.h"
+#include "control/input/Rumble.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
 #include "sound/GameAudioServices.h"

@@ -239,3 +239,27 @@ function(tamsol_check_needed program)
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DFORBID=${ARG_FORBID}"
             "-DREQUIRE=${ARG_REQUIRE}" -P ${PROJECT_SOURCE_DIR}/cmake/NeededLibrariesCheck.cmake)
 endfunction()
+
+# Writes the order check's input (cmake/LayerOrderCheck.cmake): "layer NAME" per entry of LAYERS,
+# the list of the libraries from the bottom up; "library NAME" per library the project defines;
+# "link NAME OTHER" per library of the project it links directly, as the target graph holds them.
+function(tamsol_write_layer_order file)
+  get_property(libraries GLOBAL PROPERTY TAMSOL_LIBRARIES)
+  set(text "")
+  foreach(layer IN LISTS ARGN)
+    string(APPEND text "layer ${layer}\n")
+  endforeach()
+  foreach(library IN LISTS libraries)
+    string(APPEND text "library ${library}\n")
+    get_target_property(links ${library} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      if(link IN_LIST libraries)
+        string(APPEND text "link ${library} ${link}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${text}")
+endfunction()

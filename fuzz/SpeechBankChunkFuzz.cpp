@@ -11,7 +11,7 @@
 #include "core/text/StringTableManager.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzStringTables.h"
-#include "game/standins/InGameServices.h"
+#include "ui/hud/SubtitlePlayer.h"
 #include "world/Spooling/SoundBankStreamer.h"
 
 #include <cstring>

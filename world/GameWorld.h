@@ -11,14 +11,12 @@
 class CharacterInterface;
 class EntityInstance;
 class PlayerObject;
-class MissionSystem;
 
-/// The frame of one stretch of play on a loaded level (service 171). Made and started by the
-/// session controller, stepped once per world step while the required data are present, ended
-/// when play on the level ends. Start makes the in-game state and the services of missions and
-/// presentation; Update drives them in a fixed order; EndSession tears them down in a fixed order.
-/// It is also where the game finds the player, the population density channels that missions set,
-/// the models withheld from traffic and the weighted model lists ambient traffic draws from.
+/// The world's state over one stretch of play on a loaded level (service 171): where the game finds
+/// the player, the population density channels that missions set, the models withheld from traffic,
+/// the weighted model lists ambient traffic draws from and the step phase. The world frame
+/// (world/frame/GameWorldFrame.h) is the one the game makes: it extends Start, Update and EndSession
+/// with the services of play it makes, steps and tears down.
 class GameWorld
 {
 public:
@@ -33,20 +31,18 @@ public:
     static constexpr uint8_t kLowestAmbientWeight = 2;
     /// Weight of a model with a model record and no ambient or remembered weight.
     static constexpr float kDefaultModelWeight = 3.0f;
-    /// The camera fade as the world stops fast-forwarding: black, seconds.
-    static constexpr float kFastForwardFadeSeconds = 0.7f;
 
     GameWorld() = default;
-    /// Ends the stretch of play if EndSession has not.
-    virtual ~GameWorld();
+    virtual ~GameWorld() = default;
     GameWorld(const GameWorld&) = delete;
     GameWorld& operator=(const GameWorld&) = delete;
 
-    /// Makes the services of play and activates the loaded missions, whose opening pass asks for
-    /// what their start opens at once.
+    /// The state's share of a start: no player, the first step phase, the area radii, and the
+    /// player's starting health to apply once a character comes.
     virtual void Start();
-    /// One world step.
+    /// The state's share of one world step: the player's update, then the next step phase.
     virtual void Update();
+    /// The state's share of the end: the player instance is let go.
     virtual void EndSession();
 
     // Player access.
@@ -89,11 +85,14 @@ public:
     /// The game world, or null outside play.
     static GameWorld* Get();
 
+protected:
+    void AdvanceStepPhase() { m_stepPhase = (m_stepPhase + 1) % kStepPhaseCount; }
+    /// Applies the starting health once a character comes, steps the player and tells the police
+    /// once when the player's character dies or leaves play.
+    void UpdatePlayer();
+
 private:
     void ApplyChannel(int32_t channel);
-    void AdvanceStepPhase() { m_stepPhase = (m_stepPhase + 1) % kStepPhaseCount; }
-    void UpdateFastForward();
-    void UpdatePlayer();
     float FindModelWeight(uint32_t modelId, uint32_t recordFlags, bool hasRecord, const uint16_t* ambientIds,
                           const uint8_t* ambientFlags, int32_t ambientCount, bool& use) const;
 
@@ -103,19 +102,16 @@ private:
         float m_multiplier = 1.0f;
     };
 
-    MissionSystem* m_missionSystem = nullptr;
     PlayerObject* m_player = nullptr;
     bool m_policeTold = false;
     float m_areaRadii[2] = {kAreaRadius, kAreaOuterRadius};
     EntityInstance* m_playerInstance = nullptr;
-    bool m_hasMissionVehicleProvider = false;
     uint32_t m_stepPhase = 0;
     Channel m_channels[kChannelCount];
     uint32_t m_withheld[kMaxWithheldModels] = {};
     int32_t m_withheldCount = 0;
     TrafficModelList m_weightMemory;
     bool m_startHealthPending = false;
-    bool m_started = false;
 };
 
 TAMSOL_SERVICE_TYPE(EWorldService_GameWorld, GameWorld);

@@ -3,7 +3,7 @@
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "game/standins/InGameServices.h"
+#include "control/input/Rumble.h"
 #include "physics/world/ContactReport.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"

@@ -3,7 +3,7 @@
 #include "characters/animation/CharacterTypeTable.h"
 #include "characters/animation/ClipRef.h"
 #include "core/maths/RandomGenerator.h"
-#include "game/standins/WorldServices.h"
+#include "world/seams/CharacterRosterService.h"
 
 #include <cstdint>
 

@@ -2,7 +2,10 @@
 
 #include "core/app/ViewportUpdaterRenderer.h"
 #include "core/text/TextRendererQuads.h"
-#include "game/standins/InGameServices.h"
+#include "control/input/Rumble.h"
+#include "ui/hud/SubtitlePlayer.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/LoadingScreen.h"
 
 #include <array>
 #include <cstdint>

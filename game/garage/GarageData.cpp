@@ -4,7 +4,7 @@
 #include "game/garage/GarageAccount.h"
 #include "game/garage/GarageTable.h"
 #include "game/garage/VehiclePartEvent.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelResource.h"
 #include "vehicles/VehicleModelTable.h"

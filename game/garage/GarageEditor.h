@@ -2,7 +2,7 @@
 
 #include "core/maths/Vector4.h"
 #include "game/garage/GarageSlots.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "vehicles/HandlingBlock.h"
 #include "vehicles/VehicleSetup.h"
 

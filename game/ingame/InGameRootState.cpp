@@ -17,8 +17,11 @@
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/ingame/FmvLauncher.h"
-#include "game/standins/InGameServices.h"
-#include "world/GameSession.h"
+#include "control/input/Rumble.h"
+#include "ui/hud/SubtitlePlayer.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/LoadingScreen.h"
+#include "world/frame/GameSession.h"
 #include "world/levels/LevelList.h"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "core/time/BoundedWait.h"
 #include "game/flow/GameFlowStates.h"
 #include "game/ingame/LevelServices.h"
-#include "game/standins/WorldServices.h"
+#include "world/seams/CharacterRosterService.h"
 #include "world/levels/LevelLoader.h"
 
 #include <strings.h>

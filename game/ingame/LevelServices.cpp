@@ -2,7 +2,7 @@
 
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "game/standins/WorldServices.h"
+#include "world/seams/CharacterRosterService.h"
 #include "world/levels/LevelLoader.h"
 
 SpoolableResourceManager* GetSpooler()

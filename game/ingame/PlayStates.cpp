@@ -3,7 +3,11 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/InGameServices.h"
+#include "control/input/Rumble.h"
+#include "ui/hud/SubtitlePlayer.h"
+#include "ui/hud/OverlayManager.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/LoadingScreen.h"
 #include "game/ingame/LevelServices.h"
 #include "ui/hud/HudItemSet.h"
 

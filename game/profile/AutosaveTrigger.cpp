@@ -4,7 +4,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/profile/ProfileAutosaveState.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 
 void AutosaveTrigger::UpdateNotice()
 {

@@ -15,7 +15,7 @@
 #include "game/profile/ProfileScreenRequests.h"
 #include "game/profile/SaveDescription.h"
 #include "game/profile/SaveList.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "ui/DefaultMenuHandler.h"
 #include "ui/MenuBackgroundMovie.h"
 #include "ui/MenuManager.h"

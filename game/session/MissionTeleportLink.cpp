@@ -5,7 +5,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/session/TeleportState.h"
-#include "game/standins/MissionTeleport.h"
+#include "world/seams/MissionTeleport.h"
 
 namespace
 {

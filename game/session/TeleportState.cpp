@@ -12,7 +12,10 @@
 #include "game/ingame/LevelServices.h"
 #include "game/session/PlayServices.h"
 #include "game/session/RelocationSeams.h"
-#include "game/standins/InGameServices.h"
+#include "control/input/Rumble.h"
+#include "ui/hud/SubtitlePlayer.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/LoadingScreen.h"
 #include "world/seams/MissionProgressTree.h"
 #include "ui/hud/HudItemSet.h"
 

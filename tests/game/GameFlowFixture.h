@@ -16,7 +16,7 @@
 #include "tests/support/world/TestLevelList.h"
 #include "world/levels/LevelList.h"
 #include "tests/support/world/LeastSpooler.h"
-#include "game/standins/WorldServices.h"
+#include "world/seams/CharacterRosterService.h"
 #include "vehicles/VehicleSystemService.h"
 #include "world/levels/LevelLoader.h"
 #include "tests/support/ManualClockScope.h"

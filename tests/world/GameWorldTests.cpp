@@ -2,7 +2,7 @@
 // the population channels and the weighted model lists of ambient traffic.
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/world/WorldFrameFixture.h"
-#include "world/GameWorld.h"
+#include "world/frame/GameWorldFrame.h"
 #include "world/MissionCharacterCapsules.h"
 #include "world/StreamingFocus.h"
 #include "control/camera/CameraEffectManager.h"
@@ -70,7 +70,7 @@ protected:
         ServiceTable[EService_CameraEffectManager] = nullptr;
     }
 
-    GameWorld m_world;
+    GameWorldFrame m_world;
     /// The fades the world started, as "fade <duration> <remaining>".
     std::vector<std::string> Fades() const
     {

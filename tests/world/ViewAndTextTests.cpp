@@ -13,7 +13,7 @@
 #include "tests/world/WorldFrameFixture.h"
 #include "world/GameRandom.h"
 #include "world/GameWorld.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 #include "world/MissionTextDisplay.h"
 #include "world/Spooling/TextTableChunkManager.h"
 #include "world/seams/ViewSeams.h"

@@ -4,11 +4,11 @@
 #include "core/registry/ObjectPool.h"
 #include "render/core/RenderView.h"
 #include "tests/world/WorldFrameFixture.h"
-#include "world/GameSession.h"
-#include "world/GameWorld.h"
+#include "world/frame/GameSession.h"
+#include "world/frame/GameWorldFrame.h"
 #include "world/GameRandom.h"
-#include "world/InGameState.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameState.h"
+#include "world/frame/InGameView.h"
 #include "world/MissionTextDisplay.h"
 #include "physics/world/PhysicsWorld.h"
 #include "world/static/GroundBsp.h"
@@ -244,7 +244,7 @@ TEST_F(WorldFrameOrderTest, TheSameRunWithNoServiceCreatorsCompletes)
     // Only the world frame's own services keep their creators.
     ServiceRegistry::Instance() = ServiceRegistry::Table{};
     RegisterService(&CreateOnHeap<GameSession>, EService_GameSession);
-    RegisterService(&CreateOnHeap<GameWorld>, EWorldService_GameWorld);
+    RegisterService(&CreateOnHeap<GameWorldFrame, GameWorld>, EWorldService_GameWorld);
     RegisterService(&CreateOnHeap<InGameState>, EWorldService_InGameState);
     RegisterService(&CreateOnHeap<InGameView>, EWorldService_InGameView);
     RegisterService(&CreateOnHeap<MissionTextDisplay>, EWorldService_MissionTextDisplay);

@@ -7,7 +7,7 @@
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/InGameServices.h"
+#include "world/seams/LoadingScreen.h"
 #include "ui/hud/HudScreen.h"
 #include "render/core/RenderView.h"
 #include "ui/hud/OverlayParts.h"

@@ -15,7 +15,7 @@
 #include "ui/hud/MissionStartLocations.h"
 #include "ui/hud/OverlayManager.h"
 #include "ui/hud/SubtitlePlayer.h"
-#include "world/InGameView.h"
+#include "world/seams/InGameAccess.h"
 #include "world/WorldServiceIds.h"
 
 #include <cmath>
@@ -79,8 +79,7 @@ HudElementRecord MapCentreOf(const HudScreen& screen)
 
 void ShowGameVisuals(bool shown)
 {
-    if (InGameView* view = GetService<InGameView>(EWorldService_InGameView))
-        view->SetVisualsShown(shown);
+    InGameAccess::SetVisualsShown(shown);
     if (SubtitlePlayer* subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer))
         subtitles->SetEnabled(shown);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/registry/ServiceTypes.h"
 #include "vehicle_use/weapons/WeaponDefinition.h"
+#include "world/WorldServiceIds.h"
 
 #include <array>
 #include <cstdint>
@@ -68,3 +70,5 @@ const WeaponDefinition& FixedWeaponDefinition(int32_t weaponType);
 /// How a character holds the weapon type in its hands for its animations: 0 empty-handed (type
 /// -1), 1 one-handed, 2 two-handed; 0 for a type outside the table.
 int32_t GetHeldWeaponHands(int32_t weaponType);
+
+TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);

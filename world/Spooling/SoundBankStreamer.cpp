@@ -7,7 +7,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/InGameServices.h"
+#include "ui/hud/SubtitlePlayer.h"
 #include "sound/SoundBank.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 

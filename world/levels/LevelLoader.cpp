@@ -13,6 +13,8 @@
 #include "world/LevelContactNotification.h"
 #include "world/chunks/KindCodeMapper.h"
 #include "world/levels/LevelData.h"
+#include "ui/MenuManager.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/static/Litter.h"
 

@@ -11,8 +11,6 @@
 #include "sound/SoundBank.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
-#include "ui/MenuManager.h"
-#include "ui/hud/OverlayManager.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include "core/app/VehicleProvider.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/WeaponFire.h"
-#include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "control/input/InputActionDomain.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
@@ -524,8 +523,8 @@ void ReleaseVehicleProvider();
 /// Service 111 while the game world is up, else null.
 AllVehiclesProvider* GetVehicleProvider();
 
-// Service 107 is the WeaponDefinitions of vehicle_use/weapons/WeaponDefinitions.h; service 108 is the
-// WeaponFire of core/app/WeaponFire.h.
+// Service 107 is the WeaponDefinitions of vehicle_use/weapons/WeaponDefinitions.h, which declares its
+// slot; service 108 is the WeaponFire of core/app/WeaponFire.h.
 
 /// Service 116: what there is to aim at near a point, and the chain of registered target references
 /// that are cleared when their object goes and re-pointed when a character leaves a vehicle. The
@@ -565,5 +564,4 @@ TAMSOL_SERVICE_TYPE(EWorldService_PoliceResponse, PoliceResponse);
 TAMSOL_SERVICE_TYPE(EWorldService_ProximityList, ProximityListService);
 TAMSOL_SERVICE_TYPE(EWorldService_TrafficPopulation, TrafficPopulationService);
 TAMSOL_SERVICE_TYPE(EWorldService_VehicleAiManager, VehicleAiManager);
-TAMSOL_SERVICE_TYPE(EWorldService_WeaponDefinitions, WeaponDefinitions);
 TAMSOL_SERVICE_TYPE(EWorldService_WeaponFire, WeaponFire);

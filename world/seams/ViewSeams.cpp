@@ -6,7 +6,6 @@
 #include "render/core/RenderParameters.h"
 #include "render/core/RenderView.h"
 #include "render/core/ViewLighting.h"
-#include "ui/hud/OverlayManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/MissionProgressTree.h"
@@ -16,18 +15,6 @@ LevelZoomSettings& LevelZoomSettings::Get()
 {
     static LevelZoomSettings settings;
     return settings;
-}
-
-void UpdateHudFrame(uint32_t)
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    if (overlays == nullptr)
-        return;
-    overlays->Update();
-    // The missions' start markers join the frame's map markers, which the overlays' update began
-    // afresh.
-    if (MissionProgressTree* tree = MissionProgressTree::Get())
-        tree->VisitCurrentChildren();
 }
 
 HudPanelColour& HudPanelColour::Get()

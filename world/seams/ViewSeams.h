@@ -25,9 +25,6 @@ struct LevelZoomSettings
     static LevelZoomSettings& Get();
 };
 
-/// The HUD's per-step update, with the word the game world handed to the in-game view.
-void UpdateHudFrame(uint32_t word);
-
 /// The HUD's panel colour (r, g, b, a), drawn behind the mission text.
 struct HudPanelColour
 {

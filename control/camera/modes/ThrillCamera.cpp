@@ -7,6 +7,7 @@
 #include "core/maths/ScalarFunctions.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceTable.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/levels/LevelServiceSeams.h"
 
 namespace

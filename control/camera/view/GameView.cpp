@@ -8,7 +8,7 @@
 #include "render/services/OcclusionCuller.h"
 #include "render/services/RendererServiceFacade.h"
 #include "sound/SoundManager.h"
-#include "world/InGameState.h"
+#include "world/seams/InGameAccess.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/GameViewDrawing.h"
 #include "world/seams/PresentationSeams.h"
@@ -62,8 +62,7 @@ void DrawWorldScene(RenderView& view)
     (time != nullptr ? *time : s_defaultMood).PushRenderParameters(view);
     const Camera* const camera = GetCurrentCamera();
     const Matrix44 frame = camera != nullptr ? camera->GetMatrix() : Matrix44::Identity();
-    if (auto* state = GetService<InGameState>(EWorldService_InGameState))
-        state->Draw(frame, view);
+    InGameAccess::DrawWorld(frame, view);
     if (effects != nullptr)
         effects->Draw(view);
 }

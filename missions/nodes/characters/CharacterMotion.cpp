@@ -2,7 +2,7 @@
 
 #include "core/registry/ServiceTable.h"
 #include "core/time/PerfTimer.h"
-#include "world/InGameState.h"
+#include "world/seams/InGameAccess.h"
 
 #include <cmath>
 #include <numbers>
@@ -13,11 +13,11 @@ constexpr float kHalfTurn = std::numbers::pi_v<float>;
 
 double CounterPlaySeconds()
 {
-    const auto* const state = GetService<InGameState>(EWorldService_InGameState);
+    const int64_t* const start = InGameAccess::GetStartTime();
     const float frequency = PerfTimer::GetFrequency();
-    if (state == nullptr || frequency <= 0.0f)
+    if (start == nullptr || frequency <= 0.0f)
         return 0.0;
-    return double(PerfTimer::GetCounter() - *state->GetStartTime()) / double(frequency);
+    return double(PerfTimer::GetCounter() - *start) / double(frequency);
 }
 
 PlaySecondsSource s_playSeconds = &CounterPlaySeconds;

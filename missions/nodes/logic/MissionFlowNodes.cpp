@@ -6,15 +6,14 @@
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/logic/LogicNodeSupport.h"
 #include "world/GameWorld.h"
-#include "world/InGameView.h"
+#include "world/seams/InGameAccess.h"
 #include "world/seams/MissionProgressTree.h"
 
 namespace
 {
 bool IsInGameMenuOpen()
 {
-    const InGameView* const view = GetService<InGameView>(EWorldService_InGameView);
-    return view != nullptr && view->IsMenuOpen();
+    return InGameAccess::IsMenuOpen();
 }
 
 bool HasPlayerInstance()

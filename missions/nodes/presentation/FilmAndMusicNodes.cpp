@@ -4,11 +4,11 @@
 #include "core/app/FilmNames.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/FilmStarter.h"
+#include "world/seams/FilmStarter.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/presentation/PresentationNodeSupport.h"
 #include "sound/music/MusicPlaylist.h"
-#include "world/InGameView.h"
+#include "world/seams/InGameAccess.h"
 #include "world/WorldServiceIds.h"
 
 #include <cstdio>
@@ -18,8 +18,7 @@ namespace
 {
 void ShowGameVisuals(bool shown)
 {
-    if (InGameView* const view = GetService<InGameView>(EWorldService_InGameView))
-        view->SetVisualsShown(shown);
+    InGameAccess::SetVisualsShown(shown);
 }
 
 bool IsFilmPlaying()

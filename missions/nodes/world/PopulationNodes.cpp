@@ -3,7 +3,7 @@
 #include "characters/animation/CharacterModelRoster.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/WorldServices.h"
+#include "world/seams/CharacterRosterService.h"
 #include "missions/files/PropertyReader.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/SpoolTypes.h"

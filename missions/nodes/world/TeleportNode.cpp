@@ -2,7 +2,7 @@
 
 #include "core/app/GameFlowFlags.h"
 #include "core/registry/StaticRegistration.h"
-#include "game/standins/MissionTeleport.h"
+#include "world/seams/MissionTeleport.h"
 #include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/entities/ActorQueries.h"

@@ -3,7 +3,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/seams/MissionProgressTree.h"

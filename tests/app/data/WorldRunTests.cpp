@@ -7,7 +7,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "render/services/RendererServiceFacade.h"
 #include "tests/support/app/DemoTreeRunFixture.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 #include "world/WorldServiceIds.h"
 
 #include <gtest/gtest.h>

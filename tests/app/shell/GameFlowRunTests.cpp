@@ -16,7 +16,7 @@
 #include "core/time/PerfTimer.h"
 #include "world/levels/LevelList.h"
 #include "world/Spooling/SpoolableResourceManager.h"
-#include "game/standins/WorldServices.h"
+#include "world/seams/CharacterRosterService.h"
 #include "world/levels/LevelLoader.h"
 #include "ui/MenuManager.h"
 #include "platform/PlatformBackends.h"

@@ -17,7 +17,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tools/content/DemoRing.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "ui/hud/HudScreen.h"

@@ -18,7 +18,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoCharacterModels.h"
 #include "world/GameWorld.h"
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "control/camera/modes/ThrillCamera.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/control/camera/CameraModeFakes.h"
+#include "ui/hud/OverlayManager.h"
 #include "world/levels/LevelServiceSeams.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // vehicle step keeps the tracked vehicle's slot up to date.
 #include "tests/game/garage/GarageFixture.h"
 
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "vehicles/system/VehicleSystemNeighbours.h"
 
 namespace

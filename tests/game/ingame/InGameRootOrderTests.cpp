@@ -1,8 +1,11 @@
 #include "control/camera/CameraEffectManager.h"
 #include "game/ingame/FmvLauncher.h"
 #include "game/ingame/InGameRootState.h"
-#include "world/GameSession.h"
-#include "game/standins/InGameServices.h"
+#include "world/frame/GameSession.h"
+#include "control/input/Rumble.h"
+#include "ui/hud/SubtitlePlayer.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/LoadingScreen.h"
 #include "tests/game/GameFlowFixture.h"
 
 #include <gtest/gtest.h>

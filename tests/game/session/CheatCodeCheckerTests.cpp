@@ -1,7 +1,7 @@
 // The codes of the pause menu's code page: exact matches earn their reward, the all-weapons and
 // all-vehicles codes switch theirs on and act, anything else answers -1 and changes nothing.
 #include "game/session/CheatCodeChecker.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "tests/game/session/SessionFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,11 @@
 // The front end's action domain as it stands: handles made on it answer every action inactive.
 #include "core/input/InputActionHandle.h"
 #include "core/input/InputActions.h"
-#include "game/standins/FrontEndServices.h"
+#include "control/input/InputActionDomain.h"
+#include "control/input/KeyMappingScreen.h"
+#include "core/time/EventListener.h"
+#include "ui/GuiQueryChannel.h"
+#include "world/levels/LevelServiceSeams.h"
 
 #include <gtest/gtest.h>
 

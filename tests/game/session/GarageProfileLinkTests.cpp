@@ -4,7 +4,7 @@
 #include "game/garage/GarageData.h"
 #include "game/garage/GarageEditor.h"
 #include "game/garage/GarageShop.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "tests/game/session/SessionFixture.h"
 
 #include <gtest/gtest.h>

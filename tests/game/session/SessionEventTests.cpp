@@ -10,7 +10,7 @@
 #include "game/session/RelocationSeams.h"
 #include "tests/game/session/SessionFixture.h"
 #include "world/GameWorld.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 
 #include <gtest/gtest.h>
 

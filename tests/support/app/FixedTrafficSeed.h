@@ -4,6 +4,6 @@
 // seed. Left to the game, the seed is the C runtime's next random number, so what a run meets
 // would hang on how many game runs came before it in the test program.
 #include "tests/support/app/HeldRunSeed.h"
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 
 using FixedTrafficSeed = HeldRunSeed<&InGameState::SetTrafficSeedSource>;

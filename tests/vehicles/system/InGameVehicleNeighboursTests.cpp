@@ -4,7 +4,7 @@
 #include "render/services/VisualEffectSeams.h"
 #include "tests/vehicles/system/VehicleSystemFixture.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 

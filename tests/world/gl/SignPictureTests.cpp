@@ -17,7 +17,7 @@
 #include "tools/content/DemoLayoutData.h"
 #include "tests/support/world/DemoStartLevels.h"
 #include "tools/content/DemoLevelData.h"
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/ViewSeams.h"

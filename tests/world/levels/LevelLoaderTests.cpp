@@ -11,6 +11,7 @@
 #include "tests/support/world/TestLevelList.h"
 #include "world/chunks/KindCodeMapper.h"
 #include "world/levels/LevelLoader.h"
+#include "ui/MenuManager.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/static/Litter.h"
 

@@ -18,7 +18,7 @@
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoLayoutData.h"
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/ViewSeams.h"

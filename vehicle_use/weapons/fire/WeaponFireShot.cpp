@@ -7,7 +7,7 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "effects/marks/BulletTracers.h"
-#include "game/standins/InGameServices.h"
+#include "control/input/Rumble.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsBody.h"

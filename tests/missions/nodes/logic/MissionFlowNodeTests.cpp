@@ -2,7 +2,7 @@
 // bank; the mission's start waits for them and the player; completion and the stop end the run.
 #include "missions/nodes/logic/MissionFlowNodes.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 
 #include <gtest/gtest.h>
 

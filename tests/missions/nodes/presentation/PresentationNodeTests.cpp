@@ -4,7 +4,7 @@
 #include "control/camera/MissionScreenFades.h"
 #include "control/camera/modes/CameraShake.h"
 #include "core/app/FilmNames.h"
-#include "game/standins/FilmStarter.h"
+#include "world/seams/FilmStarter.h"
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/presentation/CameraNodes.h"
 #include "missions/nodes/presentation/FilmAndMusicNodes.h"
@@ -14,7 +14,7 @@
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 
 #include <gtest/gtest.h>
 

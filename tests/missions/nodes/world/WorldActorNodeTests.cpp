@@ -1,5 +1,5 @@
 #include "core/app/GameFlowFlags.h"
-#include "game/standins/MissionTeleport.h"
+#include "world/seams/MissionTeleport.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/entities/PathInstance.h"

@@ -1,5 +1,5 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/world/ActorControlNodes.h"

@@ -1,4 +1,4 @@
-#include "game/standins/FilmStarter.h"
+#include "world/seams/FilmStarter.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "world/InGameState.h"
+#include "world/frame/InGameState.h"
 
 #include "core/app/GameClock.h"
 #include "core/registry/ObjectPool.h"
@@ -6,8 +6,9 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/PerfTimer.h"
-#include "game/standins/InGameServices.h"
-#include "game/standins/WorldServices.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/CharacterRosterService.h"
 #include "vehicles/VehicleSystemService.h"
 #include "vehicles/bodies/VehicleDamageServices.h"
 #include "vehicles/bodies/VehicleDrawServices.h"

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "control/input/Rumble.h"
+#include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 
 #include <cstdint>
-
-// The services the in-game root makes for the life of a level and the services of play the level
-// states call, at their least behaviour.
 
 /// The loading picture with its spinner as the level states and the HUD reach it: service 160,
 /// made by the start-up load and destroyed by the root game state. This least form only keeps

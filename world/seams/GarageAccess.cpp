@@ -1,4 +1,4 @@
-#include "game/standins/GarageAccess.h"
+#include "world/seams/GarageAccess.h"
 
 namespace
 {

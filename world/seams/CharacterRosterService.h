@@ -8,8 +8,6 @@
 
 class RenderView;
 
-// The world services the level states make and call, as they reach them by number.
-
 /// The character models of the level and the player's; the owner of the Character kind.
 /// Service 115. The characters' roster is the one.
 class CharacterRosterService : public SpoolKindOwner

@@ -1,4 +1,4 @@
-#include "world/InGameView.h"
+#include "world/frame/InGameView.h"
 
 #include "control/camera/CameraEffectManager.h"
 #include "core/app/ViewportFractions.h"
@@ -8,7 +8,9 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/text/TextRenderer.h"
 #include "core/time/EventDispatcher.h"
-#include "game/standins/InGameServices.h"
+#include "ui/hud/OverlayManager.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/MissionProgressTree.h"
 #include "render/services/RendererServiceFacade.h"
 #include "render/services/ViewTextTarget.h"
 #include "core/app/GameFlowFlags.h"
@@ -85,6 +87,22 @@ void InGameView::PlaceView()
     m_view->SetViewportOrigin(0.0f, GetViewportTopFraction());
     m_view->SetViewportSize(1.0f, GetViewportHeightFraction());
 }
+
+namespace
+{
+/// The HUD's per-step update, with the word the game world handed to the view.
+void UpdateHudFrame(uint32_t)
+{
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    if (overlays == nullptr)
+        return;
+    overlays->Update();
+    // The missions' start markers join the frame's map markers, which the overlays' update began
+    // afresh.
+    if (MissionProgressTree* tree = MissionProgressTree::Get())
+        tree->VisitCurrentChildren();
+}
+} // namespace
 
 void InGameView::Update()
 {

@@ -1,4 +1,4 @@
-#include "world/GameSession.h"
+#include "world/frame/GameSession.h"
 
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
@@ -6,7 +6,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/Spooling/SpoolableResourceManager.h"
-#include "game/standins/WorldServices.h"
+#include "world/seams/CharacterRosterService.h"
 #include "vehicles/VehicleSystemService.h"
 #include "world/levels/LevelList.h"
 #include "world/levels/LevelLoader.h"

@@ -1,4 +1,4 @@
-#include "game/standins/MissionTeleport.h"
+#include "world/seams/MissionTeleport.h"
 
 namespace
 {

@@ -1,0 +1,61 @@
+# cmake -DORDER=file -P LayerOrderCheck.cmake
+# The order check of the layers: every library links only libraries below it in the project's one
+# list of layers (cmake/Layers.cmake), and every library is in that list. ORDER is the file
+# tamsol_write_layer_order writes at configure time: "layer NAME" per entry of the list from the
+# bottom up, "library NAME" per library the project defines, "link NAME OTHER" per library it links
+# directly, read off the target graph. Each offence is named and the check fails.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT EXISTS "${ORDER}")
+  message(FATAL_ERROR "usage: cmake -DORDER=file -P LayerOrderCheck.cmake")
+endif()
+
+file(STRINGS "${ORDER}" entries)
+set(layers)
+set(libraries)
+set(links)
+foreach(entry IN LISTS entries)
+  if(entry MATCHES "^layer ([^ ]+)$")
+    list(APPEND layers ${CMAKE_MATCH_1})
+  elseif(entry MATCHES "^library ([^ ]+)$")
+    list(APPEND libraries ${CMAKE_MATCH_1})
+  elseif(entry MATCHES "^link ([^ ]+) ([^ ]+)$")
+    list(APPEND links "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}")
+  else()
+    message(FATAL_ERROR "${ORDER}: not a line of the layer order: \"${entry}\"")
+  endif()
+endforeach()
+
+set(offences 0)
+foreach(library IN LISTS libraries)
+  if(NOT library IN_LIST layers)
+    message("${library} is not in the list of layers")
+    math(EXPR offences "${offences} + 1")
+  endif()
+endforeach()
+foreach(layer IN LISTS layers)
+  if(NOT layer IN_LIST libraries)
+    message("the list of layers names ${layer}, which is no library")
+    math(EXPR offences "${offences} + 1")
+  endif()
+endforeach()
+foreach(pair IN LISTS links)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 library)
+  list(GET pair 1 linked)
+  list(FIND layers ${library} at)
+  list(FIND layers ${linked} linkedAt)
+  if(at EQUAL -1 OR linkedAt EQUAL -1)
+    continue()   # named above
+  endif()
+  if(NOT linkedAt LESS at)
+    message("${library} links ${linked}, which is not below it in the list of layers")
+    math(EXPR offences "${offences} + 1")
+  endif()
+endforeach()
+
+if(offences GREATER 0)
+  message(FATAL_ERROR "${offences} offences against the order of the layers")
+endif()
+list(LENGTH layers count)
+message(STATUS "the ${count} libraries link only libraries below them")
