@@ -7,9 +7,9 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "ui/hud/SubtitlePlayer.h"
 #include "sound/SoundBank.h"
 #include "world/Spooling/SpoolableResourceManager.h"
+#include "world/seams/HudSeams.h"
 
 #include <cstring>
 
@@ -36,12 +36,6 @@ SpoolableResourceManager* Spooler()
     return ServiceTable[EService_SpoolableResourceManager] != nullptr
                ? GetService<SpoolableResourceManager>(EService_SpoolableResourceManager)
                : nullptr;
-}
-
-SubtitlePlayer* Subtitles()
-{
-    return ServiceTable[EService_SubtitlePlayer] != nullptr ? GetService<SubtitlePlayer>(EService_SubtitlePlayer)
-                                                            : nullptr;
 }
 
 bool IsBankId(int32_t bank)
@@ -239,8 +233,7 @@ void SoundBankStreamer::StopPlaying()
 {
     if (m_playingBank != kNone)
     {
-        if (SubtitlePlayer* const player = Subtitles())
-            player->Stop();
+        StopSubtitles();
     }
     m_playingBank = kNone;
     m_playingSample = kNone;
@@ -271,9 +264,7 @@ bool SoundBankStreamer::PlayBankSample(int32_t bank, int32_t sample)
     if (index == kNone || !FindSubtitles(m_slots[index], sample, blocks))
         return false;
     StopPlaying();
-    SubtitlePlayer* const player = Subtitles();
-    if (player == nullptr ||
-        !player->LoadFromChunk(blocks.m_subtitles, blocks.m_subtitleBytes, blocks.m_text, blocks.m_textBytes))
+    if (!LoadBankSubtitles(blocks.m_subtitles, blocks.m_subtitleBytes, blocks.m_text, blocks.m_textBytes))
         return false;
     m_playingBank = bank;
     m_playingSample = sample;

@@ -14,8 +14,8 @@
 #include "world/chunks/KindCodeMapper.h"
 #include "world/levels/LevelData.h"
 #include "ui/MenuManager.h"
-#include "ui/hud/OverlayManager.h"
 #include "world/levels/LevelServiceSeams.h"
+#include "world/seams/HudSeams.h"
 #include "world/static/Litter.h"
 
 #include <algorithm>
@@ -90,9 +90,8 @@ LevelLoader::~LevelLoader()
     m_count = 0;
     m_cursor = 0;
 
-    if (OverlayManager* overlays = GetService<OverlayManager>(EService_OverlayManager))
-        overlays->Unload();
-    DestroyMadeService<OverlayManager>(EService_OverlayManager);
+    EndLevelOverlays(m_madeOverlays);
+    m_madeOverlays = false;
     DestroyMadeService<KindCodeMapper>(EService_KindCodeMapper);
     DestroyMadeService<PhysicsWorldService>(kPhysicsWorldServiceNumber);
     DestroyMadeService<Litter>(EWorldService_Litter);
@@ -148,8 +147,7 @@ void LevelLoader::StartLevel()
     ResourceLoadRequest(std::begin(renderer), std::end(renderer), true, kSfxPath, false, false);
     ResourceLoadRequest(std::begin(renderer), std::end(renderer), true, level.m_map, false, false);
 
-    if (OverlayManager* overlays = EnsureService<OverlayManager>(EService_OverlayManager))
-        overlays->LoadLevelOverlays();
+    m_madeOverlays = LoadLevelOverlays() || m_madeOverlays;
 
     // No HUD name, no HUD pictures; a name whose path would not fit is refused.
     char hud[kPathBytes] = {};

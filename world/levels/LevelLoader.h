@@ -100,6 +100,7 @@ private:
     uint32_t m_cursor = 0;
     bool m_levelStarted = false;
     std::vector<int> m_made;   ///< numbers of the services this loader made
+    bool m_madeOverlays = false;   ///< the overlay manager, which the HUD makes for this loader
     RendererChunkReceiver m_renderer;
 };
 
