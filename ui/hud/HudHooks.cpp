@@ -33,7 +33,7 @@ bool MakeAndLoadLevelOverlays()
 {
     bool made = false;
     if (ServiceTable[EService_OverlayManager] == nullptr)
-        made = StoreCreatedService(EService_OverlayManager) != nullptr;
+        made = StoreCreatedServiceInSlot<OverlayManager>(EService_OverlayManager) != nullptr;
     if (ServiceTable[EService_OverlayManager] != nullptr)
         GetService<OverlayManager>(EService_OverlayManager)->LoadLevelOverlays();
     return made;
@@ -44,7 +44,7 @@ void EndLevelOverlayManager(bool destroy)
     if (ServiceTable[EService_OverlayManager] != nullptr)
         GetService<OverlayManager>(EService_OverlayManager)->Unload();
     if (destroy)
-        DestroyService(EService_OverlayManager);
+        DestroyServiceInSlot<OverlayManager>(EService_OverlayManager);
 }
 } // namespace
 
