@@ -18,6 +18,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/GroundBsp.h"
 
 #include <algorithm>
 #include <iterator>
@@ -27,6 +28,9 @@
 namespace
 {
 constexpr int32_t kMissionVehiclePool = 34;
+/// The ground is looked for below this height over the vehicle's place (m): its own height, so
+/// that a roof or a bridge above it is not taken for its ground.
+constexpr float kGroundProbeHeight = 2.0f;
 
 /// One ambient vehicle of the traffic given up to make room; false when there was none.
 bool FreeOneAmbientVehicle()
@@ -94,19 +98,34 @@ bool MissionVehicleBase::IsModelReady() const
     return spooler == nullptr || spooler->IsLoaded(EResourceKind_Vehicle, m_model);
 }
 
-VehicleBody* MissionVehicleBase::TakeBody()
+bool MissionVehicleBase::IsGroundReady() const
 {
-    VehicleSystem* const vehicles = VehicleSystem::Get();
-    if (vehicles == nullptr)
-        return nullptr;
+    GroundBsp* const ground = GroundBsp::GetMade();
+    if (ground == nullptr)
+        return true;
+    const Vector4 at = LinkPosition();
+    return ground->GetHeightBelow(Vector4{at.x, at.y + kGroundProbeHeight, at.z, 1.0f}) > GroundBsp::kNoGround;
+}
+
+Vector4 MissionVehicleBase::LinkPosition() const
+{
     Vector4 position = m_keptPosition;
-    float heading = m_keptHeading;
     if (m_spawnMode == ESpawnMode_Area)
     {
         // The streaming area's place; its heading is the kept one.
         if (StreamingAreaObject* const area = m_membership.GetLink().GetArea())
             area->GetPosition(position.x, position.z);
     }
+    return position;
+}
+
+VehicleBody* MissionVehicleBase::TakeBody()
+{
+    VehicleSystem* const vehicles = VehicleSystem::Get();
+    if (vehicles == nullptr)
+        return nullptr;
+    const Vector4 position = LinkPosition();
+    const float heading = m_keptHeading;
     uint32_t model = m_model;
     // A mission's vehicle of the tanks' class is made as a tank.
     AllowTankBody = 1;

@@ -109,6 +109,9 @@ public:
     void LeaveWorld();
     /// The model is loaded at the spooler and the vehicle system does not hold it back.
     bool IsModelReady() const;
+    /// The ground under the place the next link makes the vehicle at is streamed in (always, where
+    /// no ground service streams it): a vehicle made over ground not yet loaded would fall through.
+    bool IsGroundReady() const;
     /// Takes a vehicle from the vehicle system (after freeing one ambient vehicle when none is
     /// free); false while it stays unlinked.
     virtual bool Link();
@@ -196,7 +199,7 @@ public:
     void AddFelony(float delta, int32_t channel) override;
 
     // MissionEntityStreamingOps.
-    bool IsStreamingReady() override { return IsModelReady(); }
+    bool IsStreamingReady() override { return IsModelReady() && IsGroundReady(); }
     void ActivateStreamed() override { Link(); }
     void DeactivateStreamed() override { Unlink(); }
     bool IsStreamingBusy() override { return IsPlayersVehicle(); }
@@ -219,6 +222,8 @@ protected:
     float GetHeading() const override { return GetHeadingNow(); }
 
 private:
+    /// Where the next link makes the vehicle: the kept position, or the streaming area's place.
+    Vector4 LinkPosition() const;
     /// A vehicle of the model at the kept or the area's placement.
     VehicleBody* TakeBody();
     /// The vehicle system let the body go elsewhere: withdrawn and forgotten, its place kept.

@@ -1,9 +1,11 @@
 // The demo game run from a save with Delivery and the lap race completed: Chase is asked of the
-// spooler, pinned, as the progress tree asks for a mission it opens (here from the start, where the
-// spooler loads it at once). Its fleeing car comes into the world at its place on the north road
-// facing east with its driver at the wheel, both among the hazards other road users keep clear of,
-// the driver's actor made only once the car is in the world. The chase itself waits for the player
-// at its marker, so no go-to node takes the car while the player is far from it.
+// spooler, pinned, as the progress tree asks for a mission it opens, here from the start on the
+// south side, far from the chase's place on the north road, where the city's ground is not loaded.
+// Its fleeing car joins the world there and waits: no vehicle is made over ground that is not
+// loaded (one made there fell through), so its driver, whose actor is made only after the car's
+// world object, has no character in the world either, and no go-to takes the car while the player
+// is far from the chase's marker. The car coming at its place once the player drives near
+// is the chase start run's.
 #include "ai/pursuit/behaviours/AiPilot.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
@@ -31,6 +33,7 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/GroundBsp.h"
 
 #include <gtest/gtest.h>
 
@@ -61,34 +64,22 @@ struct ChaseSeen
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     bool m_found = false;
-    /// The car's and the driver's actor's first steps in the world.
+    /// The car's world object made and in the world (its streaming area waiting).
     int32_t m_carMadeStep = -1;
+    bool m_carInWorld = false;
+    /// Steps watched, and whether the ground under the car's place, a vehicle for it, or its
+    /// driver's actor were ever there.
+    int32_t m_watchedSteps = 0;
+    bool m_groundLoaded = false;
+    bool m_bodyMade = false;
+    /// The driver's actor, made only after the car's world object, and whether it ever had its
+    /// character in the world.
     int32_t m_actorMadeStep = -1;
     bool m_carThereWhenActorMade = false;
-    /// The car as it first stood with its driver at the wheel.
-    bool m_driverAtWheel = false;
-    Vector4 m_carAt{0.0f, 0.0f, 0.0f, 1.0f};
-    float m_carForwardX = 0.0f;
-    bool m_carHazard = false;
-    bool m_driverHazard = false;
-    /// The car under the AI: its record on the missions' channel, with an AI and one group.
+    bool m_driverLinked = false;
     int32_t m_firstGoStep = -1;   ///< the step a go-to first had a pilot, -1 never
 };
 ChaseSeen s_chase;
-
-/// The hazard roster holds the object as the kind.
-bool ChaseHazardHolds(int32_t kind, const PositionedObject* object)
-{
-    const auto* const roster = GetService<HazardRegistry>(EWorldService_HazardRegistry);
-    if (roster == nullptr || object == nullptr)
-        return false;
-    const Vector4 at = object->GetPositionValue();
-    HazardKindMask kinds{};
-    kinds[size_t(kind)] = 1;
-    PositionedObject* found[16] = {};
-    const int32_t count = roster->GatherNear(at.x, at.y, at.z, 1.0f, 4.0f, 10.0f, kinds, found, 16);
-    return std::find(found, found + count, object) != found + count;
-}
 
 class ChaseScript final : public CountdownTimer
 {
@@ -163,30 +154,28 @@ private:
                m_gotos.size() == kChasePoints;
     }
 
-    /// The car as it comes into the world with the mission, and its driver.
+    /// The car far from the player: in the world, waiting for the ground under it.
     void WatchTheCarAppear(int32_t steps)
     {
         ChaseSeen& run = s_chase;
-        const bool carMade = m_car->GetWorldObject() != nullptr;
-        if (run.m_carMadeStep < 0 && carMade)
+        auto* const object = static_cast<MissionVehicle*>(m_car->GetWorldObject());
+        if (run.m_carMadeStep < 0 && object != nullptr)
+        {
             run.m_carMadeStep = steps;
+            run.m_carInWorld = object->IsInWorld();
+        }
+        ++run.m_watchedSteps;
+        if (GroundBsp* const ground = GroundBsp::GetMade())
+            run.m_groundLoaded = run.m_groundLoaded ||
+                                 ground->GetHeightBelow(Vector4{kChaseCarX, 2.5f, kChaseCarZ, 1.0f}) > GroundBsp::kNoGround;
+        run.m_bodyMade = run.m_bodyMade || m_car->GetVehicle() != nullptr;
         CharacterActor* const actor = m_driver->GetActor();
         if (run.m_actorMadeStep < 0 && actor != nullptr)
         {
             run.m_actorMadeStep = steps;
-            run.m_carThereWhenActorMade = carMade;
+            run.m_carThereWhenActorMade = object != nullptr;
         }
-        VehicleBody* const body = m_car->GetVehicle();
-        CharacterInterface* const character = actor != nullptr ? actor->GetCharacter() : nullptr;
-        if (run.m_driverAtWheel || body == nullptr || character == nullptr || body->GetOccupantAtWheel() != character)
-            return;
-        run.m_driverAtWheel = true;
-        Matrix44 matrix;
-        body->GetMatrix(matrix);
-        run.m_carAt = matrix.m_rows[3];
-        run.m_carForwardX = matrix.m_rows[2].x;
-        run.m_carHazard = ChaseHazardHolds(EHazardKind_Vehicle, body);
-        run.m_driverHazard = ChaseHazardHolds(EHazardKind_Character, actor->GetLinkedCharacter());
+        run.m_driverLinked = run.m_driverLinked || (actor != nullptr && actor->GetLinkedCharacter() != nullptr);
     }
 
     /// Whether a go-to node has taken the car: its pilot made.
@@ -204,7 +193,7 @@ private:
 };
 } // namespace
 
-TEST(ChaseCarRun, TheFleeingCarComesWithItsDriverAtTheWheelAndNoGoToTakesItWhileThePlayerIsFar)
+TEST(ChaseCarRun, TheFleeingCarWaitsWhereItsGroundIsNotLoadedAndNoGoToTakesIt)
 {
     s_chase = ChaseSeen{};
     LevelData::Get().Reset();
@@ -218,15 +207,13 @@ TEST(ChaseCarRun, TheFleeingCarComesWithItsDriverAtTheWheelAndNoGoToTakesItWhile
     const ChaseSeen& run = s_chase;
 
     ASSERT_TRUE(run.m_found) << "Chase came from the spooler";
-    ASSERT_GE(run.m_carMadeStep, 0) << "the car came into the world";
-    EXPECT_TRUE(run.m_carThereWhenActorMade) << "the driver's actor came once the car was in the world";
-    EXPECT_GE(run.m_actorMadeStep, run.m_carMadeStep);
-    ASSERT_TRUE(run.m_driverAtWheel) << "its driver sat at the wheel";
-    EXPECT_NEAR(run.m_carAt.x, kChaseCarX, 0.01f);
-    EXPECT_NEAR(run.m_carAt.z, kChaseCarZ, 0.01f) << "at its place on the north road";
-    EXPECT_GT(run.m_carForwardX, 0.99f) << "facing east";
-    EXPECT_TRUE(run.m_carHazard) << "the car among the hazards";
-    EXPECT_TRUE(run.m_driverHazard) << "its driver too";
+    ASSERT_GE(run.m_carMadeStep, 0) << "the car's world object was made";
+    EXPECT_TRUE(run.m_carInWorld) << "and joined the world, waiting in its streaming area";
+    EXPECT_GT(run.m_watchedSteps, kChaseLoadSteps / 2);
+    EXPECT_FALSE(run.m_groundLoaded) << "the north road's ground stays unloaded while the player is at the start";
+    EXPECT_FALSE(run.m_bodyMade) << "no vehicle made where it would fall through";
+    EXPECT_TRUE(run.m_carThereWhenActorMade) << "the driver's actor came once the car's world object was there";
+    EXPECT_FALSE(run.m_driverLinked) << "but no driver in the world without his car";
 
     // The chase waits for the player at its marker: its go-to nodes have not started here, far
     // from it, and the car stays out of the AI.

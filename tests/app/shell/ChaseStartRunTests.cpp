@@ -1,21 +1,32 @@
 // The demo game run into the chase on the keys, from a save in which Delivery and the lap race are
 // completed and the chase is open, as the lap race's completion leaves the profile. The arrows drive
 // the red car from the start straight across the city to the north side of the ring and west along
-// it to the chase's marker, 30 m ahead of the fleeing car: the chase starts (5) at dusk (19:30),
-// police group 0 may send no car, its ram counter reads 0 and the fleeing car is in the world. The
-// player then follows the fleeing car on the keys for ten seconds, and no police car comes.
+// it to the chase's marker, 30 m ahead of the fleeing car. On the way the ground of the north road
+// streams in and the fleeing car comes into the world at its place, facing east, its driver at the
+// wheel (in the world only once the car is), both among the hazards, and it stands there until the
+// chase starts. At the marker the chase starts (5) at dusk (19:30), police group 0 may send no car,
+// its ram counter reads 0. The car flees east along the north road, the player turning about and
+// following it on the keys, and no police car comes; the car's drive over its first 2400 steps of
+// the chase hashes to one stored value, which every build must reproduce.
 #include "ai/pursuit/police/PoliceResponseService.h"
+#include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "game/codec/ProfileLayout.h"
+#include "missions/actors/CharacterActor.h"
+#include "missions/actors/CharacterInstance.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
+#include "missions/graph/MissionNodeList.h"
+#include "missions/nodes/vehicles/AiGotoNode.h"
 #include "physics/world/PhysicsBody.h"
 #include "render/services/VisualEffectSeams.h"
+#include "tests/support/BitHash.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -29,12 +40,14 @@
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "world/static/GroundBsp.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -52,6 +65,9 @@ constexpr const char* kSaveName = "chase";
 constexpr float kRingX = 0.0f;
 constexpr float kMarkerX = -30.0f;
 constexpr float kMarkerZ = 424.0f;
+/// Where the fleeing car stands, facing east.
+constexpr float kCarX = -60.0f;
+constexpr float kCarZ = 424.0f;
 /// A waypoint within this is reached (m).
 constexpr float kReached = 6.0f;
 /// The drive keeps below the first speed, the last stretch to the marker below the second (m/s);
@@ -60,13 +76,28 @@ constexpr float kDriveSpeed = 22.0f;
 constexpr float kArriveSpeed = 8.0f;
 constexpr float kStopShort = 3.0f;
 constexpr float kStandingSpeed = 0.3f;
-constexpr float kFollowSpeed = 12.0f;
 constexpr int32_t kSettleSteps = 120;
 /// The mission's first nodes run within this after it starts.
 constexpr int32_t kBeginSteps = kStepsPerSecond;
 constexpr int32_t kDriveLimit = 70 * kStepsPerSecond;
-constexpr int32_t kFollowSteps = 10 * kStepsPerSecond;
 constexpr double kDusk = 19.5 * 3600.0;
+/// The fleeing car's drive hashed from the chase's start.
+constexpr int32_t kHashedSteps = 2400;
+/// Following: the player keeps on the car's track, this far behind it at most this fast, slower
+/// where the track turns (m, m/s).
+constexpr int32_t kTrackEvery = 12;
+constexpr float kFollowGap = 14.0f;
+constexpr float kFollowSpeed = 20.0f;
+constexpr float kTurnSpeed = 9.0f;
+constexpr float kTurnAngle = 0.35f;
+/// Stuck against something (up held, slower than this for so many steps), the car backs off for
+/// the next steps.
+constexpr float kStuckSpeed = 0.5f;
+constexpr int32_t kStuckSteps = 2 * kStepsPerSecond;
+constexpr int32_t kBackSteps = 3 * kStepsPerSecond / 2;
+/// The turn about at the marker: slowly, until the car's nose points this much east.
+constexpr float kTurnAboutSpeed = 5.0f;
+constexpr float kTurnedAbout = 0.8f;
 
 enum EPhase
 {
@@ -85,15 +116,32 @@ struct ChaseStartSeen
     /// Where the player's car was, and the chase's status, when the script gave up.
     Vector4 m_lastAt{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_lastStatus = -1;
+    // The fleeing car coming into the world on the way to the marker.
+    int32_t m_carMadeStep = -1;
+    int32_t m_actorMadeStep = -1;
+    bool m_groundUnderCarAtMade = false;
+    bool m_driverAtWheel = false;
+    Vector4 m_carAt{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_carForwardX = 0.0f;
+    bool m_carHazard = false;
+    bool m_driverHazard = false;
+    /// Until the chase starts: how far it strayed from its place, and its lowest height.
+    float m_farthestFromPlace = 0.0f;
+    float m_lowest = 1000.0f;
+    int32_t m_firstGoStepBeforeStart = -1;
     // A second into the chase.
     int32_t m_status = -1;
     double m_seconds = -1.0;
     int32_t m_maxVehicles = -1;
     int32_t m_rams = -1;
     bool m_fleeingCarThere = false;
-    // While the player follows.
+    // Following the fleeing car.
+    int32_t m_hashedSteps = 0;
+    BitHash m_hash;
+    Vector4 m_hashFirst{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 m_hashLast{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_carLowest = 1000.0f;
     int32_t m_mostPoliceCars = -1;
-    int32_t m_statusAfter = -1;
 };
 ChaseStartSeen s_chaseStart;
 
@@ -107,19 +155,6 @@ MissionInstance* ChaseMission()
 {
     auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
     return missions != nullptr ? missions->FindActiveMission(kChase) : nullptr;
-}
-
-/// The fleeing car while the chase runs and the car stands in the world.
-VehicleBody* FleeingCar()
-{
-    MissionInstance* const mission = ChaseMission();
-    for (uint32_t i = 0; mission != nullptr && i < mission->Actors().InstanceCount(); ++i)
-    {
-        EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
-        if (instance != nullptr && instance->GetTypeId() == EEntityTypeId_Vehicle)
-            return static_cast<VehicleInstance*>(instance)->GetVehicle();
-    }
-    return nullptr;
 }
 
 /// The chase's ram counter (its first), or -1 while the chase does not run.
@@ -147,6 +182,36 @@ float ForwardSpeed(const VehicleBody& car)
     return velocity.x * matrix.m_rows[2].x + velocity.z * matrix.m_rows[2].z;
 }
 
+float PlanarDistance(const Vector4& a, float x, float z)
+{
+    return std::hypot(a.x - x, a.z - z);
+}
+
+/// The turn from the car's heading to (x, z), radians.
+float TurnTowards(const VehicleBody& car, float x, float z)
+{
+    Matrix44 matrix;
+    car.GetMatrix(matrix);
+    const Vector4& forward = matrix.m_rows[2];
+    const float dx = x - matrix.m_rows[3].x;
+    const float dz = z - matrix.m_rows[3].z;
+    return std::atan2(forward.z * dx - forward.x * dz, forward.x * dx + forward.z * dz);
+}
+
+/// The hazard roster holds the object as the kind.
+bool HazardHolds(int32_t kind, const PositionedObject* object)
+{
+    const auto* const roster = GetService<HazardRegistry>(EWorldService_HazardRegistry);
+    if (roster == nullptr || object == nullptr)
+        return false;
+    const Vector4 at = object->GetPositionValue();
+    HazardKindMask kinds{};
+    kinds[size_t(kind)] = 1;
+    PositionedObject* found[16] = {};
+    const int32_t count = roster->GatherNear(at.x, at.y, at.z, 1.0f, 4.0f, 10.0f, kinds, found, 16);
+    return std::find(found, found + count, object) != found + count;
+}
+
 /// The save: Delivery and the lap race completed, the chase open.
 void AddChaseSave(MemoryHostFileSystem& files)
 {
@@ -161,6 +226,44 @@ void AddChaseSave(MemoryHostFileSystem& files)
     const std::u16string wideName(kSaveName, kSaveName + std::strlen(kSaveName));
     ASSERT_TRUE(files.AddFile(ProgressSavePath(kSaveName), ProfileFileWriter::SaveFile(wideName, payload)));
 }
+
+/// The chase's fleeing car, its driver and its go-to nodes, as the loaded mission holds them.
+struct ChaseActors
+{
+    VehicleInstance* m_car = nullptr;
+    CharacterInstance* m_driver = nullptr;
+    std::vector<AiGotoNode*> m_gotos;
+
+    bool Find()
+    {
+        MissionInstance* const mission = ChaseMission();
+        if (mission == nullptr)
+            return false;
+        for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
+        {
+            EntityInstance* const actor = mission->Actors().GetInstance(int32_t(i));
+            if (auto* const vehicle = dynamic_cast<VehicleInstance*>(actor))
+                m_car = vehicle;
+            else if (auto* const character = dynamic_cast<CharacterInstance*>(actor);
+                     character != nullptr && !character->IsPlayer())
+                m_driver = character;
+        }
+        m_gotos.clear();
+        MissionNodeList* const nodes = mission->Nodes().GetNodeList();
+        for (int32_t i = 0; nodes != nullptr && i < nodes->Count(); ++i)
+            if (auto* const go = dynamic_cast<AiGotoNode*>(nodes->Get(i)))
+                m_gotos.push_back(go);
+        return m_car != nullptr && m_driver != nullptr && m_gotos.size() == 4;
+    }
+    /// The go-to that drives the car now (its index in the mission's order), -1 none.
+    int32_t RunningGoto() const
+    {
+        for (size_t i = 0; i < m_gotos.size(); ++i)
+            if (m_gotos[i]->IsRegistered())
+                return int32_t(i);
+        return -1;
+    }
+};
 
 class ChaseStartScript final : public CountdownTimer
 {
@@ -178,6 +281,11 @@ public:
             return;
         m_lastStep = steps;
         const int32_t in = steps - run.m_phaseStart;
+        if (!m_found)
+            m_found = m_actors.Find();
+        VehicleBody* const target = m_found ? m_actors.m_car->GetVehicle() : nullptr;
+        if (run.m_phase >= EPhase_Follow)
+            WatchThePolice();
         switch (run.m_phase)
         {
         case EPhase_Settle:
@@ -185,6 +293,7 @@ public:
                 NextScriptPhase(run, steps, EPhase_ToMarker);
             break;
         case EPhase_ToMarker:
+            WatchTheCarWait(steps);
             DriveToMarker(*own);
             if (Status(kChase) == kStatusRunning)
             {
@@ -195,6 +304,7 @@ public:
                 GiveUp(run, steps);
             break;
         case EPhase_Begin:
+            HashTheDrive(target);
             if (in >= kBeginSteps)
             {
                 run.m_status = Status(kChase);
@@ -202,27 +312,24 @@ public:
                 if (const PoliceResponseService* const police = RunningPolice())
                     run.m_maxVehicles = int32_t(police->GetGroup(0).GetMaxVehicles());
                 run.m_rams = RamCounter();
-                run.m_fleeingCarThere = FleeingCar() != nullptr;
+                run.m_fleeingCarThere = target != nullptr;
                 run.m_mostPoliceCars = 0;
+                // The chase alone on the roads: a traffic car in the way is not what is measured.
+                EmptyTheRoads();
                 NextScriptPhase(run, steps, EPhase_Follow);
             }
             break;
         case EPhase_Follow:
-            if (const PoliceResponseService* const police = RunningPolice())
-                run.m_mostPoliceCars =
-                    std::max(run.m_mostPoliceCars, int32_t(police->GetGroup(0).GetVehicleRecordCount()));
-            if (const VehicleBody* const target = FleeingCar())
+            HashTheDrive(target);
+            if (target == nullptr || Status(kChase) != kStatusRunning)
             {
-                Vector4 at;
-                target->GetPosition(at);
-                SteerOnKeysTowards(*own, at.x, at.z, m_left, m_right);
-                HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(own->GetSpeed()) < kFollowSpeed);
+                GiveUp(run, steps);
+                break;
             }
-            if (in >= kFollowSteps)
-            {
-                run.m_statusAfter = Status(kChase);
+            WatchTheCar(*target, steps);
+            Follow(*own, *target);
+            if (run.m_hashedSteps >= kHashedSteps)
                 Finish(steps);
-            }
             break;
         case EPhase_Done:
             break;
@@ -230,6 +337,134 @@ public:
     }
 
 private:
+    /// Before the chase: the car comes into the world once its ground is in, with its driver, and
+    /// stands at its place.
+    void WatchTheCarWait(int32_t steps)
+    {
+        ChaseStartSeen& run = s_chaseStart;
+        if (!m_found)
+            return;
+        if (run.m_firstGoStepBeforeStart < 0 && Status(kChase) != kStatusRunning && m_actors.RunningGoto() >= 0)
+            run.m_firstGoStepBeforeStart = steps;
+        VehicleBody* const body = m_actors.m_car->GetVehicle();
+        CharacterActor* const actor = m_actors.m_driver->GetActor();
+        if (run.m_actorMadeStep < 0 && actor != nullptr && actor->GetLinkedCharacter() != nullptr)
+            run.m_actorMadeStep = steps;
+        if (body == nullptr)
+            return;
+        Vector4 at;
+        body->GetPosition(at);
+        if (run.m_carMadeStep < 0)
+        {
+            run.m_carMadeStep = steps;
+            if (GroundBsp* const ground = GroundBsp::GetMade())
+                run.m_groundUnderCarAtMade =
+                    ground->GetHeightBelow(Vector4{at.x, at.y + 2.0f, at.z, 1.0f}) > GroundBsp::kNoGround;
+        }
+        run.m_farthestFromPlace = std::max(run.m_farthestFromPlace, PlanarDistance(at, kCarX, kCarZ));
+        run.m_lowest = std::min(run.m_lowest, at.y);
+        CharacterInterface* const character = actor != nullptr ? actor->GetCharacter() : nullptr;
+        if (run.m_driverAtWheel || character == nullptr || body->GetOccupantAtWheel() != character)
+            return;
+        run.m_driverAtWheel = true;
+        Matrix44 matrix;
+        body->GetMatrix(matrix);
+        run.m_carAt = matrix.m_rows[3];
+        run.m_carForwardX = matrix.m_rows[2].x;
+        run.m_carHazard = HazardHolds(EHazardKind_Vehicle, body);
+        run.m_driverHazard = HazardHolds(EHazardKind_Character, actor->GetLinkedCharacter());
+    }
+
+    /// The fleeing car's pose and speed on each of its first steps of the chase.
+    void HashTheDrive(const VehicleBody* target)
+    {
+        ChaseStartSeen& run = s_chaseStart;
+        if (target == nullptr || run.m_hashedSteps >= kHashedSteps)
+            return;
+        Matrix44 pose;
+        target->GetMatrix(pose);
+        run.m_hash.Add(pose);
+        run.m_hash.Add(target->GetSpeed());
+        if (run.m_hashedSteps == 0)
+            run.m_hashFirst = pose.m_rows[3];
+        run.m_hashLast = pose.m_rows[3];
+        ++run.m_hashedSteps;
+    }
+
+    /// The car on the ground as it flees, and its track for the player to follow.
+    void WatchTheCar(const VehicleBody& target, int32_t steps)
+    {
+        ChaseStartSeen& run = s_chaseStart;
+        Vector4 at;
+        target.GetPosition(at);
+        run.m_carLowest = std::min(run.m_carLowest, at.y);
+        if (steps % kTrackEvery == 0)
+            m_track.push_back(at);
+    }
+
+    /// Keeps on the car's track behind it. The player stands at the marker facing west, the car
+    /// coming past eastward: first a slow turn about through the north (off the road, outside the
+    /// ring) until the car faces east.
+    void Follow(const VehicleBody& own, const VehicleBody& target)
+    {
+        Matrix44 matrix;
+        own.GetMatrix(matrix);
+        const Vector4 at = matrix.m_rows[3];
+        const Vector4 forward = matrix.m_rows[2];
+        const float speed = std::fabs(own.GetSpeed());
+        if (!m_turned)
+        {
+            m_turned = forward.x > kTurnedAbout;
+            HoldScriptedKey(DemoKeys::kRight, m_right, !m_turned);
+            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+            HoldScriptedKey(DemoKeys::kUp, m_up, !m_turned && speed < kTurnAboutSpeed);
+            HoldScriptedKey(DemoKeys::kDown, m_down, false);
+            return;
+        }
+        // The next point of the track ahead of the car, passed ones (near or behind it) dropped.
+        while (m_track.size() > 1)
+        {
+            const Vector4& next = m_track.front();
+            const float ahead = (next.x - at.x) * forward.x + (next.z - at.z) * forward.z;
+            if (PlanarDistance(at, next.x, next.z) >= kReached && ahead > 0.0f)
+                break;
+            m_track.pop_front();
+        }
+        if (m_backing > 0)
+        {
+            --m_backing;
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kDown, m_down, true);
+            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            return;
+        }
+        m_stuck = m_up && speed < kStuckSpeed ? m_stuck + 1 : 0;
+        if (m_stuck > kStuckSteps)
+        {
+            m_stuck = 0;
+            m_backing = kBackSteps;
+            return;
+        }
+        const Vector4 aim = m_track.empty() ? target.GetPositionValue() : m_track.front();
+        SteerOnKeysTowards(own, aim.x, aim.z, m_left, m_right);
+        const Vector4 car = target.GetPositionValue();
+        const float gap = PlanarDistance(at, car.x, car.z);
+        float limit = std::fabs(TurnTowards(own, aim.x, aim.z)) > kTurnAngle ? kTurnSpeed : kFollowSpeed;
+        if (gap < kFollowGap)
+            limit = 0.0f;
+        HoldScriptedKey(DemoKeys::kUp, m_up, speed < limit);
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > limit + 3.0f);
+    }
+
+    void WatchThePolice()
+    {
+        ChaseStartSeen& run = s_chaseStart;
+        if (const PoliceResponseService* const police = RunningPolice())
+            run.m_mostPoliceCars =
+                std::max(run.m_mostPoliceCars, int32_t(police->GetGroup(0).GetVehicleRecordCount()));
+    }
+
     void DriveToMarker(const VehicleBody& own)
     {
         Vector4 at;
@@ -269,9 +504,15 @@ private:
         FinishScript(s_chaseStart, steps, EPhase_Done);
     }
 
+    ChaseActors m_actors;
+    bool m_found = false;
+    std::deque<Vector4> m_track;
     int32_t m_lastStep = -1;
     bool m_onRing = false;
     bool m_stopped = false;
+    bool m_turned = false;
+    int32_t m_stuck = 0;
+    int32_t m_backing = 0;
     bool m_up = false;
     bool m_down = false;
     bool m_left = false;
@@ -279,7 +520,7 @@ private:
 };
 } // namespace chase_start_run
 
-TEST(ChaseStartRun, TheMarkerStartsTheChaseAtDuskAndNoPoliceCarComes)
+TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundStandsAtItsPlaceAndFleesTheSameWayInEveryBuild)
 {
     using namespace chase_start_run;
     s_chaseStart = ChaseStartSeen{};
@@ -295,12 +536,33 @@ TEST(ChaseStartRun, TheMarkerStartsTheChaseAtDuskAndNoPoliceCarComes)
     const ChaseStartSeen& run = s_chaseStart;
     EXPECT_EQ(run.m_failedPhase, -1) << "the car at (" << run.m_lastAt.x << ", " << run.m_lastAt.z
                                      << "), the chase's status " << run.m_lastStatus;
-    ASSERT_EQ(run.m_phase, EPhase_Done);
+
+    // The fleeing car on the way to the marker.
+    ASSERT_GE(run.m_carMadeStep, 0) << "the car came into the world";
+    EXPECT_TRUE(run.m_groundUnderCarAtMade) << "over loaded ground";
+    EXPECT_GE(run.m_actorMadeStep, run.m_carMadeStep) << "the driver in the world once the car was";
+    ASSERT_TRUE(run.m_driverAtWheel) << "its driver sat at the wheel";
+    EXPECT_NEAR(run.m_carAt.x, kCarX, 0.01f);
+    EXPECT_NEAR(run.m_carAt.z, kCarZ, 0.01f) << "at its place on the north road";
+    EXPECT_GT(run.m_carForwardX, 0.99f) << "facing east";
+    EXPECT_TRUE(run.m_carHazard) << "the car among the hazards";
+    EXPECT_TRUE(run.m_driverHazard) << "its driver too";
+    EXPECT_LT(run.m_farthestFromPlace, 0.1f) << "it stood at its place until the chase";
+    EXPECT_GT(run.m_lowest, 0.0f) << "on the ground, not through it";
+    EXPECT_LT(run.m_firstGoStepBeforeStart, 0) << "no go-to before the player was at the start";
+
+    // The chase's start.
+    ASSERT_GE(run.m_phase, EPhase_Follow);
     EXPECT_EQ(run.m_status, kStatusRunning);
     EXPECT_NEAR(run.m_seconds, kDusk, 60.0) << "the hour a second into the chase";
     EXPECT_EQ(run.m_maxVehicles, 0);
     EXPECT_EQ(run.m_rams, 0);
     EXPECT_TRUE(run.m_fleeingCarThere);
-    EXPECT_EQ(run.m_mostPoliceCars, 0);
-    EXPECT_EQ(run.m_statusAfter, kStatusRunning);
+
+    // Its flight, the player following: the same in every build, on the ground, no police.
+    ASSERT_EQ(run.m_hashedSteps, kHashedSteps);
+    EXPECT_GT(run.m_hashLast.Subtract(run.m_hashFirst).Length3(), 100.0f) << "it drove off";
+    EXPECT_EQ(run.m_hash.Get(), 0x9fca6657bc358681ull) << std::hex << run.m_hash.Get();
+    EXPECT_GT(run.m_carLowest, 0.0f) << "on the ground all the way";
+    EXPECT_EQ(run.m_mostPoliceCars, 0) << "no police car came";
 }

@@ -1,9 +1,12 @@
 // Mission vehicles over the real vehicle system (test bodies on the null backend): what survives
-// unlink and link, the offer for entry under the enable flag, the hazard entry, and the one freed
-// ambient vehicle when the system has none to give.
+// unlink and link, the offer for entry under the enable flag, the hazard entry, the one freed
+// ambient vehicle when the system has none to give, and the streaming area that waits for the ground
+// under the vehicle before it links.
 #include "core/app/TargetableObject.h"
 #include "missions/actors/MissionVehicle.h"
 #include "tests/missions/actors/ActorFixtures.h"
+#include "tests/support/world/InstalledGroundGrid.h"
+#include "tests/support/world/LevelGround.h"
 #include "tests/support/world/QuietHazardRegistry.h"
 #include "tests/vehicles/system/VehicleSystemFixture.h"
 
@@ -241,4 +244,38 @@ TEST_F(MissionVehicleTest, ABodyTheVehicleSystemLetsGoElsewhereIsWithdrawnAndFor
     EXPECT_NEAR(kept.z, place.z, 1e-4f);
     ASSERT_TRUE(vehicle->Link()) << "the next link takes a new body";
     EXPECT_NE(vehicle->GetBody(), nullptr);
+}
+
+TEST_F(MissionVehicleTest, ItsStreamingAreaLinksItOnlyOnceTheGroundUnderItIsLoaded)
+{
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(vehicle->IsInWorld()) << "activated: in its streaming area";
+    StreamingAreaLink& area = vehicle->GetStreamingAreaLink();
+    ASSERT_NE(area.GetArea(), nullptr);
+    {
+        // The loaded section lies round the origin, the vehicle's place (4, -416) beyond it.
+        const LevelGround elsewhere(0.0f);
+        ASSERT_TRUE(vehicle->IsModelReady());
+        EXPECT_FALSE(vehicle->IsGroundReady());
+        EXPECT_FALSE(area.Complete()) << "the area waits for the ground";
+        EXPECT_EQ(vehicle->GetBody(), nullptr) << "no vehicle made where it would fall";
+        EXPECT_TRUE(m_hazards.m_entries.empty());
+    }
+    {
+        // The section under it comes in: the next attempt links it there.
+        GroundDataWriter writer(1, 1, -60.0f, -480.0f, 128.0f, 128.0f);
+        writer.SetOnePlane(0, writer.AddLevelSurface(0.0f, 1));
+        const InstalledGroundGrid under(writer);
+        EXPECT_TRUE(vehicle->IsGroundReady());
+        ASSERT_TRUE(area.Complete());
+        auto* const body = static_cast<SystemTestBody*>(vehicle->GetBody());
+        ASSERT_NE(body, nullptr);
+        EXPECT_NEAR(body->m_position.x, 4.0f, 1e-4f);
+        EXPECT_NEAR(body->m_position.z, -416.0f, 1e-4f);
+        EXPECT_EQ(m_hazards.m_entries.size(), 1u);
+        vehicle->Unlink();
+    }
+    // Where nothing streams the ground (no ground service), there is none to wait for.
+    EXPECT_TRUE(vehicle->IsGroundReady());
 }
