@@ -4,7 +4,9 @@
 // pause menu on its keys (Escape, M, N for Delivery's marker, T). As the player comes back into
 // play at the start the fountain on the plaza runs again and draws, and the wisp, its post loose in
 // the region's visibility entry, stays out of the emitters' queries and nothing of it draws while
-// the player stands there.
+// the player stands there. Over the settle before the drive, while the regions round the start
+// still arrive one after another and the camera stands, each arrival makes the emitters look again
+// at once (their camera has not moved the 1.5 m that otherwise asks for a look).
 #include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
@@ -26,6 +28,7 @@
 #include "tools/content/DemoParticleEffectData.h"
 #include "world/GameWorld.h"
 #include "world/WorldServiceIds.h"
+#include "world/Spooling/CityStreamer.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/static/WorldProps.h"
@@ -77,6 +80,10 @@ struct RunSeen
     int32_t m_wispInstances = 0;
     int32_t m_fountainInstancesAtEnd = 0;
     int32_t m_watched = 0;
+    /// Over the settle: the steps at which regions arrived while the camera stood within 1.5 m of
+    /// where the emitters last looked, and those of them at which the emitters looked again.
+    int32_t m_arrivalsWhileStanding = 0;
+    int32_t m_arrivalQueries = 0;
     bool m_quit = false;
 };
 RunSeen s_run;
@@ -142,6 +149,23 @@ bool FountainRuns(const CityParticleEmitters& emitters)
     return RunningRecords(emitters, IsFountain, live) == 1 && live == 1;
 }
 
+/// How many of the city's region records are loaded.
+uint32_t LoadedRegions()
+{
+    const CityStreamer* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
+    uint32_t loaded = 0;
+    for (uint32_t row = 0; streamer != nullptr && row < CityStreamer::kGrid; ++row)
+        for (uint32_t column = 0; column < CityStreamer::kGrid; ++column)
+            loaded += CityStreamer::IsLoaded(streamer->GetRegionRecord(row, column)) ? 1u : 0u;
+    return loaded;
+}
+
+Vector4 CameraPosition()
+{
+    const Camera* const camera = GetCurrentCamera();
+    return camera != nullptr ? camera->GetMatrix().m_rows[3] : Vector4{0.0f, 1000.0f, 0.0f, 1.0f};
+}
+
 float PlayerFromStart()
 {
     const GameWorld* const world = GameWorld::Get();
@@ -167,6 +191,7 @@ public:
         switch (run.m_phase)
         {
         case 0: // settle, with the streets to the car alone
+            WatchArrivals(*emitters, steps);
             if (steps >= kSettleSteps)
             {
                 EmptyTheStreets();
@@ -237,6 +262,29 @@ public:
     }
 
 private:
+    /// Once a world step: whether regions arrived since the last step while the camera stood where
+    /// the emitters last looked, and whether they looked again.
+    void WatchArrivals(const CityParticleEmitters& emitters, int32_t steps)
+    {
+        if (steps == m_lastArrivalStep)
+            return;
+        m_lastArrivalStep = steps;
+        const uint32_t regions = LoadedRegions();
+        const uint32_t queries = emitters.GetQueryCount();
+        const Vector4 camera = CameraPosition();
+        const bool standing = std::hypot(camera.x - m_lookedFrom.x, camera.y - m_lookedFrom.y,
+                                         camera.z - m_lookedFrom.z) < CityParticleEmitters::kRequeryDistance;
+        if (regions > m_regions && standing && m_queries > 0)
+        {
+            ++s_run.m_arrivalsWhileStanding;
+            s_run.m_arrivalQueries += queries > m_queries ? 1 : 0;
+        }
+        if (queries > m_queries)
+            m_lookedFrom = camera;
+        m_regions = regions;
+        m_queries = queries;
+    }
+
     /// Once a world step: the wisp's records and live instances, the most seen.
     void Watch(const CityParticleEmitters& emitters, const ParticleEffectFileLibrary& library, int32_t steps)
     {
@@ -268,6 +316,10 @@ private:
     bool m_left = false;
     bool m_right = false;
     int32_t m_lastStep = -1;
+    int32_t m_lastArrivalStep = -1;
+    uint32_t m_regions = 0;
+    uint32_t m_queries = 0;
+    Vector4 m_lookedFrom{0.0f, 1000.0f, 0.0f, 1.0f};
 };
 } // namespace EffectArrivalRun
 
@@ -281,6 +333,10 @@ TEST(EffectArrivalRun, BackAtTheStartThroughThePauseMapTheFountainRunsAgainAndTh
     LevelData::Get().Reset();
     const EffectArrivalRun::RunSeen& run = EffectArrivalRun::s_run;
 
+    EXPECT_GT(run.m_arrivalsWhileStanding, 0) << "regions arrived while the camera stood at the start";
+    EXPECT_EQ(run.m_arrivalQueries, run.m_arrivalsWhileStanding)
+        << "the emitters looked again at each arrival without the camera moving";
+    RecordProperty("arrivalsWhileStanding", run.m_arrivalsWhileStanding);
     ASSERT_TRUE(run.m_hits.m_heard) << "the car reached the post";
     EXPECT_TRUE(run.m_wispRunningBefore) << "the wisp smoked while the post stood";
     EXPECT_GT(run.m_drivenAway, EffectArrivalRun::kDriveAway) << "the player drove west";

@@ -1,14 +1,16 @@
-// The demo game run with a frame-stepped clock: one second into play the street round the player is
-// already full, traffic standing in every 50 m band out to 200 m and people on the pavements round
-// it. Then the player drives 150 m west along the south side and goes back through the pause menu
-// with its keys: Escape pauses, M opens the map, N selects Delivery's marker (free roam opens
-// Delivery at the start) and T teleports to the start point beside it. One second after the
-// teleport ends the street there is full in the same way, and no kerbside car stands within its
-// reach plus 4 m of an obstacle. Then the police put a car on the road ahead of the player with the
-// vehicle AI at its wheel (as a police car keeps it after leaving a chase: it chases nobody, so the
-// map may still teleport); the player reverses clear of the point and the pause map brings it
-// back: while the road round the player refills as a disc, no road car appears within 15 m of the
-// car the vehicle AI drives.
+// The demo game run with a frame-stepped clock, from a save made after the lap race and the chase
+// (Delivery open, as free roam opens it, and On foot open): one second into play the street round
+// the player is already full, traffic standing in every 50 m band out to 200 m and people on the
+// pavements round it. Then the police put a car on the road ahead of the player with the vehicle
+// AI at its wheel (as a police car keeps it after leaving a chase: it chases nobody, so the map may
+// still teleport); the player reverses clear of the start point and goes back through the pause
+// menu with its keys: Escape pauses, M opens the map, N cycles the markers until Delivery's is
+// selected, T teleports to the start point beside it. While the road round the player refills as
+// a disc, no road car appears within 15 m of the car the vehicle AI drives. Then the same keys,
+// with N on to On foot's marker, carry the player to the ring's east side (On foot starts there;
+// its tutorial box is read with Backspace). One second after that teleport ends the street there
+// is full in the same way, and the kerbside cars along the east side's strips keep their reach
+// plus 4 m from the five bollards beside them, some of them within 20 m of one.
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
@@ -30,6 +32,9 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/PoliceRunAccess.h"
+#include "tests/support/app/ProgressSave.h"
+#include "tests/support/app/TutorialBoxKeys.h"
+#include "ui/hud/MissionStartLocations.h"
 #include "ui/hud/PauseMapOverlay.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -59,12 +64,20 @@ constexpr int32_t kStepLimit = 20000;
 constexpr float kBandWidth = 50.0f;
 constexpr uint32_t kBands = 4;
 constexpr float kPeopleReach = 60.0f;
-/// The player drives this far west along the south side before going back, within this many
-/// frames (the road there is clear of traffic on the run's seed; farther on, a straight drive on
-/// the keys meets the cars of a crossing); the second time it only reverses clear of the
-/// teleport's shortest reach (15 m).
-constexpr float kDriveAway = 150.0f;
-constexpr int32_t kDriveFrames = 3000;
+/// The save the run starts from: the lap race and the chase completed, On foot open (free roam
+/// opens Delivery).
+constexpr const char* kSaveName = "street_fill";
+constexpr int32_t kLapRace = 12;
+constexpr int32_t kChase = 13;
+constexpr int32_t kOnFoot = 14;
+/// Delivery's marker at the start and On foot's on the ring's east side, and the start points
+/// beside them among the places the pause map teleports to.
+constexpr Vector4 kDeliveryMarker{4.0f, 0.5f, -420.0f, 1.0f};
+constexpr Vector4 kOnFootMarker{427.0f, 0.5f, 0.0f, 1.0f};
+constexpr uint32_t kEastSideEntry = 6;
+/// The bollards along the east side's parking strips.
+constexpr uint32_t kEastBollards = 5;
+/// Before the way back the player reverses clear of the teleport's shortest reach (15 m).
 constexpr float kReverseAway = 22.0f;
 constexpr int32_t kReverseFrames = 300;
 /// Farther than the player's car covers in the frames of the keys.
@@ -100,23 +113,24 @@ struct RunSeen
 {
     int32_t m_phase = 0;
     int32_t m_frames = 0;
-    int32_t m_teleportEndedAt = -1;
-    /// How far the player drove from the start point before the teleport.
-    float m_drivenAway = 0.0f;
-    float m_reversedAway = 0.0f;
-    /// The way back through the pause menu: paused by Escape, the map open by M, Delivery's
-    /// marker selected by N with the teleport offered, the teleport under way after T.
-    bool m_paused = false;
-    bool m_mapOpened = false;
-    bool m_markerSelected = false;
-    bool m_teleportStarted = false;
-    bool m_secondTeleportStarted = false;
-    float m_playerFromTarget = -1.0f;
-    StreetSeen m_atStart;
-    StreetSeen m_afterTeleport;
-    /// The police car placed beside the player and the second teleport's end.
+    /// The police car placed ahead of the player, and how far the player reversed from the start.
     bool m_policePlaced = false;
-    int32_t m_secondTeleportEndedAt = -1;
+    float m_reversedAway = 0.0f;
+    /// The way back to the start through the pause menu (paused by Escape, the map open by M,
+    /// Delivery's marker selected by N with the teleport offered), the teleport under way after T
+    /// and its end.
+    PauseMapKeys::MarkerWay m_wayBack;
+    bool m_backStarted = false;
+    int32_t m_backEndedAt = -1;
+    /// The way east by On foot's marker, how far the player stood from the east side's start point
+    /// before, the teleport under way and its end, and how far from that point the player stood.
+    PauseMapKeys::MarkerWay m_wayEast;
+    float m_eastAwayBefore = 0.0f;
+    bool m_eastStarted = false;
+    int32_t m_eastEndedAt = -1;
+    float m_playerFromEastSide = -1.0f;
+    StreetSeen m_atStart;
+    StreetSeen m_atEast;
     /// During the refill beside the police car: the cars the vehicle AI drove, the road cars that
     /// came with the disc, and the nearest of those to an AI-driven car.
     uint32_t m_aiCarsSeen = 0;
@@ -127,21 +141,30 @@ struct RunSeen
 RunSeen s_run;
 std::vector<const TrafficAgent*> s_roadCarsKnown;
 
-float PlayerFromStart()
+Vector4 EastSide()
+{
+    return MissionStartLocations::PositionOf(*MissionStartLocations::Get(kEastSideEntry));
+}
+
+float PlayerFrom(const Vector4& point)
 {
     const GameWorld* const world = GameWorld::Get();
     Vector4 player;
-    return world != nullptr && world->GetPlayerPosition(player) ? GroundDistance(player, PauseMapKeys::StartPoint())
-                                                                : -1.0f;
+    return world != nullptr && world->GetPlayerPosition(player) ? GroundDistance(player, point) : -1.0f;
 }
 
-/// Whether a teleport is under way, or has already carried the player from `away` back to the start
-/// point (one that finds the ground in place ends within a frame), farther than the keys' frames
-/// could drive.
-bool TeleportSeen(float away)
+/// Whether a teleport is under way, or has already carried the player from `away` to `target`
+/// (one that finds the ground in place ends within a frame), farther than the keys' frames could
+/// drive.
+bool TeleportSeen(float away, const Vector4& target)
 {
-    const float now = PlayerFromStart();
+    const float now = PlayerFrom(target);
     return GameFlowFlags::Get().m_teleportRunning || (now >= 0.0f && now < away - kNoDriveThatFar);
+}
+
+bool TeleportEnded()
+{
+    return GameFlowFlags::Get().m_teleportFinished && !GameFlowFlags::Get().m_teleportRunning;
 }
 
 class ObstacleCollector final : public EntityRecordVisitor
@@ -293,80 +316,74 @@ public:
         if (steps != m_lastSteps)
         {
             m_lastSteps = steps;
-            WatchNewRoadCars(run.m_phase >= 9);
+            WatchNewRoadCars(run.m_phase == 5);
         }
         switch (run.m_phase)
         {
-        case 0: // one second of play at the start
+        case 0: // one second of play at the start; the police car ahead
             if (steps >= kOneSecond)
             {
                 LookAtTheStreet(run.m_atStart);
-                Next();
-            }
-            break;
-        case 1: // the player drives away along the south side
-            if (DriveAway(DemoKeys::kUp, kDriveAway, kDriveFrames, run.m_drivenAway))
-                Next();
-            break;
-        case 2: // and goes back through the pause map
-            run.m_teleportStarted = run.m_teleportStarted || TeleportSeen(run.m_drivenAway);
-            if (PauseMapKeys::TeleportToStart(m_phaseFrames, m_keysSeen))
-            {
-                run.m_paused = m_keysSeen.m_paused;
-                run.m_mapOpened = m_keysSeen.m_mapOpened;
-                run.m_markerSelected = m_keysSeen.m_markerSelected;
-                Next(run.m_teleportStarted ? 3 : 10);
-            }
-            break;
-        case 3: // the teleport ends
-            if (GameFlowFlags::Get().m_teleportFinished && !GameFlowFlags::Get().m_teleportRunning)
-            {
-                run.m_teleportEndedAt = steps;
-                Next();
-            }
-            break;
-        case 4: // one second of play after it
-            if (steps >= run.m_teleportEndedAt + kOneSecond)
-            {
-                LookAtTheStreet(run.m_afterTeleport);
-                run.m_playerFromTarget = GroundDistance(run.m_afterTeleport.m_player, PauseMapKeys::StartPoint());
                 run.m_policePlaced = PlacePoliceAhead();
-                Next(run.m_policePlaced ? 5 : 10);
+                Next(run.m_policePlaced ? 1 : 10);
             }
             break;
-        case 5: // the vehicle AI takes the police car
+        case 1: // the vehicle AI takes the police car
             if (!AiDrivenCars().empty())
                 Next();
             else if (m_phaseFrames > kPoliceWaitFrames)
                 Next(10);
             break;
-        case 6: // the player reverses clear of the start point
-            if (DriveAway(DemoKeys::kDown, kReverseAway, kReverseFrames, run.m_reversedAway))
+        case 2: // the player reverses clear of the start point
+            if (ReverseAway())
             {
-                m_keysSeen = PauseMapKeys::Seen{};
+                run.m_wayBack.m_marker = kDeliveryMarker;
                 Next();
             }
             break;
-        case 7: // and the pause map brings it back
-            run.m_secondTeleportStarted = run.m_secondTeleportStarted || TeleportSeen(run.m_reversedAway);
-            if (PauseMapKeys::TeleportToStart(m_phaseFrames, m_keysSeen))
-            {
-                Next(run.m_secondTeleportStarted ? 8 : 10);
-            }
+        case 3: // and the pause map brings it back
+            run.m_backStarted = run.m_backStarted || TeleportSeen(run.m_reversedAway, PauseMapKeys::StartPoint());
+            if (PauseMapKeys::TeleportToMarker(m_phaseFrames, run.m_wayBack))
+                Next(run.m_backStarted ? 4 : 10);
             break;
-        case 8: // the teleport ends
-            if (GameFlowFlags::Get().m_teleportFinished && !GameFlowFlags::Get().m_teleportRunning)
+        case 4: // the teleport ends
+            if (TeleportEnded())
             {
                 // The refill left no road car of before: every one there is new.
                 s_roadCarsKnown.clear();
                 WatchNewRoadCars(true);
-                run.m_secondTeleportEndedAt = steps;
+                run.m_backEndedAt = steps;
                 Next();
             }
             break;
-        case 9: // one second of play after it
-            if (steps >= run.m_secondTeleportEndedAt + kOneSecond)
+        case 5: // one second of play after it; then east by On foot's marker
+            if (steps >= run.m_backEndedAt + kOneSecond)
+            {
+                run.m_eastAwayBefore = PlayerFrom(EastSide());
+                run.m_wayEast.m_marker = kOnFootMarker;
                 Next();
+            }
+            break;
+        case 6:
+            run.m_eastStarted = run.m_eastStarted || TeleportSeen(run.m_eastAwayBefore, EastSide());
+            if (PauseMapKeys::TeleportToMarker(m_phaseFrames, run.m_wayEast))
+                Next(run.m_eastStarted ? 7 : 10);
+            break;
+        case 7: // the teleport ends
+            if (TeleportEnded())
+            {
+                run.m_eastEndedAt = steps;
+                Next();
+            }
+            break;
+        case 8: // one second of play after it, On foot's tutorial box read as it shows
+            m_tutorial.OnFrame();
+            if (steps >= run.m_eastEndedAt + kOneSecond)
+            {
+                LookAtTheStreet(run.m_atEast);
+                run.m_playerFromEastSide = GroundDistance(run.m_atEast.m_player, EastSide());
+                Next(10);
+            }
             break;
         default:
             PostQuitOnce(run.m_quit);
@@ -378,16 +395,16 @@ public:
     }
 
 private:
-    /// Holds the key from the phase's first frame until the player stands `reach` from the start
-    /// point or the frames run out, then lets it go: true once it is up.
-    bool DriveAway(uint8_t key, float reach, int32_t frames, float& away)
+    /// Holds the reverse key from the phase's first frame until the player stands clear of the
+    /// start point or the frames run out, then lets it go: true once it is up.
+    bool ReverseAway()
     {
         if (m_phaseFrames == 1)
-            QueueScriptedKey(key, true);
-        away = PlayerFromStart();
-        if (m_phaseFrames < 1 || (away < reach && m_phaseFrames < frames))
+            QueueScriptedKey(DemoKeys::kDown, true);
+        s_run.m_reversedAway = PlayerFrom(PauseMapKeys::StartPoint());
+        if (m_phaseFrames < 1 || (s_run.m_reversedAway < kReverseAway && m_phaseFrames < kReverseFrames))
             return false;
-        QueueScriptedKey(key, false);
+        QueueScriptedKey(DemoKeys::kDown, false);
         return true;
     }
 
@@ -401,7 +418,7 @@ private:
     int32_t m_lastSteps = -1;
     int32_t m_startTick = -1;
     int32_t m_phaseFrames = 0;
-    PauseMapKeys::Seen m_keysSeen;
+    TutorialBoxKeys m_tutorial;
 };
 
 void ExpectFilled(const StreetSeen& seen, const char* where)
@@ -428,43 +445,57 @@ void RunAndCheck()
     s_run = RunSeen{};
     s_roadCarsKnown.clear();
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit,
-                        [] { RegisterService(&CreateOnHeap<FillScript, CountdownTimer>, EService_CountdownTimer); });
+    PlatformParts parts = FrameClockedParts(kSecondsPerFrame);
+    StartWithSave(parts, kSaveName);
+    RunGameOverDemoTree(
+        std::move(parts), kFrameLimit,
+        [] { RegisterService(&CreateOnHeap<FillScript, CountdownTimer>, EService_CountdownTimer); },
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kSaveName, {kLapRace, kChase}, 0, {kOnFoot});
+        });
     LevelData::Get().Reset();
     s_roadCarsKnown.clear();
 
     ExpectFilled(s_run.m_atStart, "at the start");
     ExpectKerbsideClear(s_run.m_atStart, "at the start");
-    EXPECT_GT(s_run.m_drivenAway, kDriveAway) << "the player drove beyond the traffic round the start";
-    EXPECT_TRUE(s_run.m_paused) << "Escape paused play";
-    EXPECT_TRUE(s_run.m_mapOpened) << "M opened the pause menu's map";
-    EXPECT_TRUE(s_run.m_markerSelected) << "N selected Delivery's marker and the map offered the teleport";
-    ASSERT_TRUE(s_run.m_teleportStarted) << "T started the teleport";
-    ASSERT_GE(s_run.m_teleportEndedAt, 0) << "the teleport ended";
-    EXPECT_LT(s_run.m_playerFromTarget, 5.0f) << "the player stands at the start point";
-    ExpectFilled(s_run.m_afterTeleport, "after the teleport");
-    ExpectKerbsideClear(s_run.m_afterTeleport, "after the teleport");
-    const StreetSeen& back = s_run.m_afterTeleport;
     ASSERT_TRUE(s_run.m_policePlaced) << "the police placed a car ahead of the player";
     EXPECT_GT(s_run.m_reversedAway, PauseMapOverlay::kTeleportMinimumDistance) << "the player reversed clear";
-    ASSERT_TRUE(s_run.m_secondTeleportStarted) << "the keys started the second teleport";
-    ASSERT_GE(s_run.m_secondTeleportEndedAt, 0) << "the second teleport ended";
+    EXPECT_TRUE(s_run.m_wayBack.m_seen.m_paused) << "Escape paused play";
+    for (const auto& [where, way] : {std::pair{"back", &s_run.m_wayBack}, std::pair{"east", &s_run.m_wayEast}})
+    {
+        EXPECT_TRUE(way->m_seen.m_mapOpened) << where << ": M opened the pause menu's map";
+        EXPECT_FALSE(way->m_gaveUp) << where << ": the marker shows on the map, N reached it within "
+                                    << way->m_nextTaps;
+        EXPECT_TRUE(way->m_seen.m_markerSelected)
+            << where << ": N selected the marker and the map offered the teleport";
+    }
+    ASSERT_TRUE(s_run.m_backStarted) << "T started the teleport back";
+    ASSERT_GE(s_run.m_backEndedAt, 0) << "the teleport back ended";
     EXPECT_GT(s_run.m_aiCarsSeen, 0u) << "the vehicle AI drove the police car while the road refilled";
     EXPECT_GT(s_run.m_discCars, 0u) << "road cars came with the disc round the player";
     EXPECT_GE(s_run.m_nearestNewRoadCarToAi, kAiVehicleClearance) << "no road car beside the police car";
-    EXPECT_GT(s_run.m_atStart.m_drivers + back.m_drivers, 0u) << "live road cars with drivers round the player";
+    ASSERT_TRUE(s_run.m_eastStarted) << "T started the teleport east";
+    ASSERT_GE(s_run.m_eastEndedAt, 0) << "the teleport east ended";
+    EXPECT_LT(s_run.m_playerFromEastSide, 5.0f) << "the player stands at the east side's start point";
+    const StreetSeen& east = s_run.m_atEast;
+    ExpectFilled(east, "on the east side");
+    ExpectKerbsideClear(east, "on the east side");
+    EXPECT_EQ(east.m_obstacles, kEastBollards) << "the east side's bollards";
+    EXPECT_GT(east.m_kerbsideBeside, 0u) << "kerbside cars within 20 m of a bollard";
+    EXPECT_GT(s_run.m_atStart.m_drivers + east.m_drivers, 0u) << "live road cars with drivers round the player";
     RecordProperty("aiCarsSeen", int(s_run.m_aiCarsSeen));
     RecordProperty("discCars", int(s_run.m_discCars));
     RecordProperty("nearestDiscCarToAi", int(s_run.m_nearestNewRoadCarToAi));
     for (uint32_t band = 0; band < kBands; ++band)
     {
         RecordProperty(("startBand" + std::to_string(band)).c_str(), int(s_run.m_atStart.m_agentsInBand[band]));
-        RecordProperty(("backBand" + std::to_string(band)).c_str(), int(s_run.m_afterTeleport.m_agentsInBand[band]));
+        RecordProperty(("eastBand" + std::to_string(band)).c_str(), int(east.m_agentsInBand[band]));
     }
     RecordProperty("peopleAtStart", int(s_run.m_atStart.m_peopleNear));
-    RecordProperty("peopleBack", int(back.m_peopleNear));
-    RecordProperty("drivenAway", int(s_run.m_drivenAway));
-    for (const auto& [name, seen] : {std::pair{"Start", &s_run.m_atStart}, std::pair{"Back", &s_run.m_afterTeleport}})
+    RecordProperty("peopleEast", int(east.m_peopleNear));
+    RecordProperty("nextTapsBack", s_run.m_wayBack.m_nextTaps);
+    RecordProperty("nextTapsEast", s_run.m_wayEast.m_nextTaps);
+    for (const auto& [name, seen] : {std::pair{"Start", &s_run.m_atStart}, std::pair{"East", &s_run.m_atEast}})
     {
         RecordProperty(std::string("obstacles") + name, int(seen->m_obstacles));
         RecordProperty(std::string("kerbside") + name, int(seen->m_kerbsideCars));
@@ -473,7 +504,7 @@ void RunAndCheck()
 }
 } // namespace TrafficFillRun
 
-TEST(TrafficFillRun, OneSecondIntoPlayAndAfterATeleportThroughThePauseMapTheStreetIsFull)
+TEST(TrafficFillRun, OneSecondIntoPlayAndAfterATeleportEastThroughThePauseMapTheStreetIsFull)
 {
     TrafficFillRun::RunAndCheck();
 }

@@ -12,6 +12,7 @@
 #include "ui/hud/OverlayManager.h"
 #include "ui/hud/PauseMapOverlay.h"
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -107,5 +108,79 @@ inline bool TeleportToStart(int32_t frame, Seen& seen)
             QueueScriptedKey(tap.m_key, false);
     }
     return frame >= kKeyGap * int32_t(std::size(kTaps));
+}
+
+/// The way to the start point nearest one mission's marker among several the map shows: Escape, M,
+/// then N until the map selects the mission marker at `m_marker` (at most kMostNextTaps), then T.
+struct MarkerWay
+{
+    static constexpr int32_t kMostNextTaps = 16;
+    static constexpr float kMarkerReach = 2.0f;
+
+    Vector4 m_marker{0.0f, 0.0f, 0.0f, 1.0f};
+    Seen m_seen;
+    int32_t m_nextTaps = 0;
+    bool m_teleportTapped = false;
+    bool m_gaveUp = false;
+    uint8_t m_heldKey = 0;
+};
+
+/// Whether the open map selects the mission marker standing at `marker`.
+inline bool IsMarkerSelected(const Vector4& marker)
+{
+    const PauseMapOverlay* const map = OpenPauseMap();
+    if (map == nullptr || map->GetSelection().m_kind != EHudElementKind_MissionIcon)
+        return false;
+    const Vector4& at = map->GetSelection().m_position;
+    return std::hypot(at.x - marker.x, at.z - marker.z) < MarkerWay::kMarkerReach;
+}
+
+/// Frame `frame` (from 1) of the way: one tap every kKeyGap frames, each looked at before; true once
+/// T is up again, or once the marker never came.
+inline bool TeleportToMarker(int32_t frame, MarkerWay& way)
+{
+    if (frame < 1)
+        return false;
+    const int32_t tap = (frame - 1) / kKeyGap;
+    const int32_t into = (frame - 1) % kKeyGap;
+    if (into == kPressFrames && way.m_heldKey != 0)
+    {
+        QueueScriptedKey(way.m_heldKey, false);
+        way.m_heldKey = 0;
+    }
+    if (into == kKeyGap - 1)
+        return way.m_teleportTapped || way.m_gaveUp;
+    if (into != 0 || way.m_teleportTapped || way.m_gaveUp)
+        return false;
+    uint8_t key = kEscape;
+    if (tap == 1)
+    {
+        LookBeforeTap(Tap::ELook_Paused, way.m_seen);
+        key = kM;
+    }
+    else if (tap >= 2)
+    {
+        if (tap == 2)
+            LookBeforeTap(Tap::ELook_MapOpen, way.m_seen);
+        if (IsMarkerSelected(way.m_marker))
+        {
+            LookBeforeTap(Tap::ELook_MarkerSelected, way.m_seen);
+            way.m_teleportTapped = true;
+            key = kT;
+        }
+        else if (way.m_nextTaps < MarkerWay::kMostNextTaps && OpenPauseMap() != nullptr)
+        {
+            ++way.m_nextTaps;
+            key = kN;
+        }
+        else
+        {
+            way.m_gaveUp = true;
+            return false;
+        }
+    }
+    QueueScriptedKey(key, true);
+    way.m_heldKey = key;
+    return false;
 }
 } // namespace PauseMapKeys
