@@ -487,9 +487,11 @@ private:
 };
 } // namespace lap_race_run
 
-// Disabled while the rivals do not keep to their lap paths: the drive onto the start, the count, the
-// checkpoints, the read-outs and the win pass, but the path drive's constant throttle ("Speed" 16 x
-// 0.02666677) carries the rivals to about 39 m/s, and they leave their paths at the first corner.
+// Disabled while the rivals cannot finish their laps: they hold their speed and keep to their paths
+// round the first corner now, but left half a lap behind, far from the player, the ground under them
+// is streamed out and they fall through it (on the north side as the player reaches the south-east
+// corner); and through the first corner the inner rival runs up to 3.1 m wide of its path here,
+// where the same car on flat ground keeps within 1.5 m.
 TEST(LapRaceRun, DISABLED_TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAheadOfBothRivals)
 {
     using namespace lap_race_run;
