@@ -24,7 +24,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kClear = 0x00FFFFFFu;
 constexpr std::array<const char*, EPicture_Count> kPictureNames = {
     "DIGITS", "SEGMENT", "FRAME", "RING", "COMPASS", "ARROW", "FLASHSIDE", "FLASHEDGE", "MARKER", "WHITE", "PANEL",
-    "TAPE"};
+    "TAPE",   "LIGHTS"};
 
 /// The lit segments (a top, b upper right, c lower right, d bottom, e lower left, f upper left,
 /// g middle) of each digit, bit 0 being a.
@@ -199,6 +199,8 @@ uint32_t PictureTexel(EPicture picture, uint32_t x, uint32_t y)
         return Argb(0.5f, 0x101418);
     case EPicture_Tape:
         return TapeLit(x, y) ? kWhite : kClear;
+    case EPicture_Lights:
+        return Argb(1.0f, kLightColours[std::min<uint32_t>(x * 4 / 32, 3)]);
     case EPicture_Count:
         break;
     }
@@ -268,6 +270,7 @@ bool BuildTextTable(size_t language, std::vector<uint8_t>& out, std::string& err
         {kSpeedUnitTextId, kSpeedUnits[language]},
         {4, kNoticeTexts[language]},
         {kRetryTextId, kRetryTexts[language]},
+        {kRatioTextId, u"%d/%d"},
     };
     return StringTableWriter::Write(entries, out, error);
 }

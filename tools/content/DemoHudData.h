@@ -36,6 +36,7 @@ enum EPicture : int
     EPicture_White,      ///< plain white
     EPicture_Panel,      ///< dark, half transparent
     EPicture_Tape,       ///< 512 x 16: the speed tape, the label of speed v centred at x = kTapeLabelOrigin + 2.5 v
+    EPicture_Lights,     ///< the countdown's lamps, in quarters: lit red, unlit, lit green, unlit
     EPicture_Count,
 };
 
@@ -43,6 +44,9 @@ enum EPicture : int
 /// 2.5 texels a unit from its left edge (the scrolling tape moves 25 of 512 texels every 10 units),
 /// in digits kTapeDigitWidth texels wide with a texel between them; the texels left of the first
 /// label and right of the last are clear.
+/// The countdown lamps' opaque colours (red, green, blue) by quarter of the picture, left to right.
+inline constexpr uint32_t kLightColours[4] = {0xE02020, 0x282828, 0x20E040, 0x282828};
+
 inline constexpr uint32_t kTapeWidth = 512;
 inline constexpr uint32_t kTapeHeight = 16;
 inline constexpr int32_t kTapeLabelOrigin = 23;
@@ -68,4 +72,5 @@ inline constexpr uint32_t kNumericTextId = 1;   ///< "%s%d.%02d"
 inline constexpr uint32_t kLabelTextId = 2;     ///< "%s"
 inline constexpr uint32_t kSpeedUnitTextId = 3; ///< the speed read-out's unit
 inline constexpr uint32_t kRetryTextId = 5;     ///< "Retry? %d": the fail prompt's seconds left
+inline constexpr uint32_t kRatioTextId = 6;     ///< "%d/%d": a race's position and lap
 }

@@ -345,33 +345,38 @@ void OverlaySet::DrawItem(RenderView& view, const OverlayItem& item)
     }
     else if (item.m_kind == EOverlayKind_Text)
     {
-        auto* const text = GetService<TextRenderer>(EService_TextRenderer);
-        if (text == nullptr || item.m_fontSlot < 0 || item.m_fontSlot > 3)
-            return;
-        TextStyle style;
-        style.m_red = colour[0];
-        style.m_green = colour[1];
-        style.m_blue = colour[2];
-        style.m_alpha = colour[3];
-        style.m_fontSlot = item.m_fontSlot;
-        style.m_stringTable = item.m_stringTable;
-        style.m_x = item.m_x;
-        style.m_y = item.m_y;
-        style.m_wrapWidth = item.m_wrapWidth;
-        style.m_scaleX = item.m_scaleX;
-        style.m_scaleY = item.m_scaleY;
-        style.m_extraAdvance = item.m_extraAdvance;
-        style.m_justify = item.m_align >= 0 && item.m_align <= 2 ? item.m_align : int(TextStyle::EJustify_Left);
-        style.m_layoutFlags = item.m_layoutFlags;
-        const TextFormatArg arguments[OverlayItem::kArgumentCount] = {
-            item.Argument(0).AsFormatArg(), item.Argument(1).AsFormatArg(), item.Argument(2).AsFormatArg(),
-            item.Argument(3).AsFormatArg()};
         ViewTextTarget target(view);
-        if (item.m_stringId != 0)
-            text->DrawStringIdText(&target, style, uint32_t(item.m_stringId), arguments);
-        else
-            text->DrawText(&target, style, item.GetText(), arguments);
+        DrawItemText(target, item, colour);
     }
+}
+
+void OverlaySet::DrawItemText(TextQuadTarget& target, const OverlayItem& item, const float (&colour)[4])
+{
+    auto* const text = GetService<TextRenderer>(EService_TextRenderer);
+    if (text == nullptr || item.m_fontSlot < 0 || item.m_fontSlot > 3)
+        return;
+    TextStyle style;
+    style.m_red = colour[0];
+    style.m_green = colour[1];
+    style.m_blue = colour[2];
+    style.m_alpha = colour[3];
+    style.m_fontSlot = item.m_fontSlot;
+    style.m_stringTable = item.m_stringTable;
+    style.m_x = item.m_x;
+    style.m_y = item.m_y;
+    style.m_wrapWidth = item.m_wrapWidth;
+    style.m_scaleX = item.m_scaleX;
+    style.m_scaleY = item.m_scaleY;
+    style.m_extraAdvance = item.m_extraAdvance;
+    style.m_justify = item.m_align >= 0 && item.m_align <= 2 ? item.m_align : int(TextStyle::EJustify_Left);
+    style.m_layoutFlags = item.m_layoutFlags;
+    const TextFormatArg arguments[OverlayItem::kArgumentCount] = {
+        item.Argument(0).AsFormatArg(), item.Argument(1).AsFormatArg(), item.Argument(2).AsFormatArg(),
+        item.Argument(3).AsFormatArg()};
+    if (item.m_stringId != 0)
+        text->DrawStringIdText(&target, style, uint32_t(item.m_stringId), arguments);
+    else
+        text->DrawText(&target, style, item.GetText(), arguments);
 }
 
 void OverlaySet::MakeRotatedCorners(const OverlayItem& item, const float* colour, float referenceWidth,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TextQuadTarget;
+
 class RenderView;
 struct SpriteCorner;
 
@@ -89,6 +91,8 @@ public:
     void Draw(RenderView& view);
     /// Draws one item by its kind, with its group's alpha.
     void DrawItem(RenderView& view, const OverlayItem& item);
+    /// Lays a text item out onto `target` in `colour` as the HUD draws it.
+    static void DrawItemText(TextQuadTarget& target, const OverlayItem& item, const float (&colour)[4]);
     void DrawPursuitMarkers(RenderView& view);
     /// The four corners (top left, top right, bottom left, bottom right) of a rotated sprite: its
     /// pixel size turned by its angle about its pivot and placed at its position.

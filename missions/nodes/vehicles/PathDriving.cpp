@@ -22,6 +22,13 @@ float PathDriver::PulseThrottle(float speed)
     return phase <= kPulseOn / kPulsePeriod ? -kThrottlePerSpeed : 0.0f;
 }
 
+float PathDriver::HoldThrottle(float speed) const
+{
+    const float full = m_wantedSpeed * kThrottlePerSpeed;
+    const float excess = speed - kHoldShare * m_wantedSpeed;
+    return excess > 0.0f ? std::clamp(full - kHoldThrottlePerExcess * excess, -1.0f, 1.0f) : full;
+}
+
 PathDrivingControls PathDriver::Step(const PathDrivingState& state)
 {
     PathDrivingControls out;
@@ -48,7 +55,7 @@ PathDrivingControls PathDriver::Step(const PathDrivingState& state)
 void PathDriver::Pedals(const PathDrivingState& state, float left, PathDrivingControls& out)
 {
     const float v = state.m_speed;
-    const float full = m_wantedSpeed * kThrottlePerSpeed;
+    const float full = HoldThrottle(v);
     if (state.m_u >= 1.0f && (m_flags & kStopFlags) != 0)
     {
         out.m_brake = true;

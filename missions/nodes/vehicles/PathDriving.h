@@ -1,7 +1,8 @@
 #pragma once
 
 // The driving of a vehicle along a mission path at a scripted speed: steering toward a point ahead
-// on the path, and throttle and brake by the way the drive is to stop at the path's end.
+// on the path, a throttle that holds the speed, and throttle and brake by the way the drive is to
+// stop at the path's end.
 #include <cstdint>
 
 /// What the drive reads of the vehicle and the path in one step.
@@ -36,6 +37,10 @@ public:
     static constexpr uint32_t kStopFlags = kPulsedStopFlag | kBrakingDistanceStopFlag | kTimedStopFlag;
     /// Throttle per metre per second of the wanted speed.
     static constexpr float kThrottlePerSpeed = 0.02666677f;
+    /// The throttle holds the wanted speed: above this share of it, it falls by this much per
+    /// metre per second of the excess (the traffic's speed law).
+    static constexpr float kHoldShare = 1.1f;
+    static constexpr float kHoldThrottlePerExcess = 0.2f;
     static constexpr float kSteeringGain = 12.0f * 0.63661975f;
     /// The look-ahead along the path, in metres.
     static constexpr float kLookAhead = 10.0f;
@@ -58,6 +63,9 @@ public:
     static float BrakingDistance(float speed);
     /// The pulsed stop's throttle near the end at a speed.
     static float PulseThrottle(float speed);
+    /// The throttle that drives at the wanted speed: full (the wanted speed's share) up to a little
+    /// above it, less and then braking beyond.
+    float HoldThrottle(float speed) const;
 
     bool IsBraking() const { return m_braking; }
 

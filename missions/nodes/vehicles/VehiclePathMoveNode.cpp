@@ -17,8 +17,9 @@ namespace
 {
 /// Below this speed the brake holds the vehicle with the handbrake instead of the reverse drive.
 constexpr float kHoldSpeed = 1.0f;
+} // namespace
 
-VehicleControlRecord RecordOf(const PathDrivingControls& controls, float speed)
+VehicleControlRecord VehiclePathMoveNode::RecordOf(const PathDrivingControls& controls, float speed)
 {
     VehicleControlRecord record;
     record.m_steer = controls.m_steering;
@@ -32,7 +33,22 @@ VehicleControlRecord RecordOf(const PathDrivingControls& controls, float speed)
     }
     return record;
 }
-} // namespace
+
+PathDrivingState VehiclePathMoveNode::ReadState(const PathInstance& path, const Vector4& position, float heading,
+                                                float speed)
+{
+    PathDrivingState state;
+    state.m_pathLength = path.GetTotalLength();
+    state.m_speed = speed;
+    if (state.m_pathLength > 0.0f)
+    {
+        state.m_u = path.FindNearestPoint(position).m_parameter;
+        const Vector4 ahead = path.GetPositionAt(state.m_u + PathDriver::kLookAhead * path.GetInverseLength());
+        const float toAhead = std::atan2(ahead.x - position.x, ahead.z - position.z);
+        state.m_headingError = WrapAngle(toAhead - heading);
+    }
+    return state;
+}
 
 void VehiclePathMoveNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mission*/)
 {
@@ -85,17 +101,8 @@ int32_t VehiclePathMoveNode::Poll()
         return 1;
     }
     m_driving = true;
-    PathDrivingState state;
-    state.m_pathLength = m_path->GetTotalLength();
-    state.m_speed = vehicle->GetSpeed();
-    if (state.m_pathLength > 0.0f)
-    {
-        const Vector4 position = vehicle->GetPositionValue();
-        state.m_u = m_path->FindNearestPoint(position).m_parameter;
-        const Vector4 ahead = m_path->GetPositionAt(state.m_u + PathDriver::kLookAhead * m_path->GetInverseLength());
-        const float toAhead = std::atan2(ahead.x - position.x, ahead.z - position.z);
-        state.m_headingError = WrapAngle(toAhead - vehicle->GetHeading());
-    }
+    const PathDrivingState state =
+        ReadState(*m_path, vehicle->GetPositionValue(), vehicle->GetHeading(), vehicle->GetSpeed());
     m_last = m_driver.Step(state);
     vehicle->ApplyControls(RecordOf(m_last, state.m_speed));
     if (m_last.m_finished)

@@ -11,6 +11,8 @@
 class EntityInstance;
 class PathInstance;
 class VehicleBody;
+struct Vector4;
+struct VehicleControlRecord;
 
 class VehiclePathMoveNode final : public MissionNode
 {
@@ -25,6 +27,11 @@ public:
     void OnTrigger() override;
     void OnStop() override {}
     int32_t Poll() override;
+
+    /// What the drive reads of a vehicle at `position` with `heading` and `speed` on `path`.
+    static PathDrivingState ReadState(const PathInstance& path, const Vector4& position, float heading, float speed);
+    /// The vehicle's control record for the drive's controls at `speed`.
+    static VehicleControlRecord RecordOf(const PathDrivingControls& controls, float speed);
 
     bool IsDriving() const { return m_driving; }
     const PathDrivingControls& GetLastControls() const { return m_last; }

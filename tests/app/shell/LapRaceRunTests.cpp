@@ -16,13 +16,12 @@
 #include "missions/files/MissionInstance.h"
 #include "missions/graph/MissionNodeList.h"
 #include "missions/nodes/race/HudLapCounterNodes.h"
-#include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/LapRaceKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/ProgressSave.h"
-#include "tests/support/app/SteerOnKeys.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -50,12 +49,8 @@ constexpr int32_t kLapRace = 12;
 constexpr int32_t kStatusAvailable = 1;
 constexpr int32_t kStatusCompleted = 3;
 constexpr int32_t kStatusRunning = 5;
-/// The ring's centre line: a square of this half side; the start on its south side, the race's line
-/// on its west side.
-constexpr float kHalfSide = 424.0f;
-constexpr float kSide = 2.0f * kHalfSide;
-constexpr float kLineX = -kHalfSide;
-constexpr float kLineZ = 0.0f;
+using LapRaceRing::kLineX;
+using LapRaceRing::kLineZ;
 /// The read-outs of the race position and of the lap.
 constexpr int32_t kPositionItem = 74;
 constexpr int32_t kLapItem = 70;
@@ -65,17 +60,6 @@ constexpr int32_t kLayoutGo = 0;
 constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kPhaseLimit = 60 * kStepsPerSecond;
 constexpr int32_t kRaceLimit = 240 * kStepsPerSecond;
-/// The drive's speeds: along the straights, into a corner and onto the start.
-constexpr float kStraightSpeed = 24.0f;
-constexpr float kCornerSpeed = 7.0f;
-constexpr float kCornerReach = 60.0f;
-constexpr float kLookAhead = 15.0f;
-/// Turns wider than this toward the point ahead (radians) are driven at the corner speed.
-constexpr float kTurnForCornerSpeed = 0.25f;
-/// The car rolls onto the start at this speed and stops on the handbrake from this far before the
-/// line.
-constexpr float kOntoStartSpeed = 4.0f;
-constexpr float kHandbrakeAt = 4.0f;
 /// A car that moves less than this in a step stands.
 constexpr float kStandingSpeed = 0.3f;
 /// The rivals keep within this of their lap paths.
@@ -201,48 +185,6 @@ float FlatDistance(const Vector4& a, const Vector4& b)
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-/// The ring's centre line as a loop run clockwise from its south-west corner: north up the west
-/// side, east along the north side, south down the east side and west along the south side.
-struct RingSide
-{
-    float m_x;
-    float m_z;
-    float m_dx;
-    float m_dz;
-};
-constexpr RingSide kSides[] = {{-kHalfSide, -kHalfSide, 0.0f, 1.0f},
-                               {-kHalfSide, kHalfSide, 1.0f, 0.0f},
-                               {kHalfSide, kHalfSide, 0.0f, -1.0f},
-                               {kHalfSide, -kHalfSide, -1.0f, 0.0f}};
-
-/// The distance along the loop of the centre-line point nearest to (x, z).
-float LoopDistance(float x, float z)
-{
-    float best = 1e30f;
-    float at = 0.0f;
-    for (size_t k = 0; k < std::size(kSides); ++k)
-    {
-        const RingSide& side = kSides[k];
-        const float t = std::clamp((x - side.m_x) * side.m_dx + (z - side.m_z) * side.m_dz, 0.0f, kSide);
-        const float d = std::hypot(side.m_x + t * side.m_dx - x, side.m_z + t * side.m_dz - z);
-        if (d < best)
-        {
-            best = d;
-            at = float(k) * kSide + t;
-        }
-    }
-    return at;
-}
-
-Vector4 LoopPoint(float distance)
-{
-    const float loop = std::fmod(distance, 4.0f * kSide);
-    const auto k = std::min(size_t(loop / kSide), std::size(kSides) - 1);
-    const float t = loop - float(k) * kSide;
-    const RingSide& side = kSides[k];
-    return Vector4{side.m_x + t * side.m_dx, 0.5f, side.m_z + t * side.m_dz, 1.0f};
-}
-
 class LapRaceScript final : public CountdownTimer
 {
 public:
@@ -283,7 +225,7 @@ public:
         case EPhase_ToStart:
             if (car == nullptr)
                 break;
-            DriveToStart(*car);
+            m_keys.DriveToStart(*car);
             // Its rivals stand behind the line before the player gets there.
             if (!run.m_raceLoaded && FindRivals().IsComplete())
                 run.m_raceLoaded = FlatDistance(car->GetPositionValue(), Vector4{kLineX, 0.5f, kLineZ, 1.0f}) > 30.0f;
@@ -297,13 +239,10 @@ public:
             // Brakes on until the car stands, then up is held: the count holds the car.
             if (car == nullptr)
                 break;
-            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-            HoldScriptedKey(DemoKeys::kRight, m_right, false);
-            HoldScriptedKey(DemoKeys::kUp, m_up, false);
-            HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, true);
+            m_keys.Stand(false);
             if (const HudItemSet* const hud = Hud(); hud != nullptr && hud->GetLayout() == kLayoutThree)
             {
-                HoldScriptedKey(DemoKeys::kUp, m_up, true);
+                m_keys.Stand(true);
                 run.m_layouts.push_back(kLayoutThree);
                 run.m_mostSpeedInCount = 0.0f;
                 run.m_mostDriftInCount = 0.0f;
@@ -336,7 +275,7 @@ public:
                 }
                 break;
             }
-            HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, false);
+            m_keys.ReleaseHandbrake();
             if (m_goFrom < 0)
             {
                 m_goFrom = steps;
@@ -350,12 +289,12 @@ public:
                 NextScriptPhase(run, steps, EPhase_Race);
             }
             else
-                Drive(*car);
+                m_keys.Drive(*car);
             break;
         }
         case EPhase_Race:
             if (car != nullptr && !run.m_finished)
-                Drive(*car);
+                m_keys.Drive(*car);
             WatchRace();
             // Over the line: the lap counter ends the race in the step it finishes, and the watch
             // completes the mission.
@@ -364,9 +303,7 @@ public:
                 m_completedAt = steps;
                 run.m_finished = true;
                 run.m_raceSteps = steps - m_raceFrom;
-                HoldScriptedKey(DemoKeys::kUp, m_up, false);
-                HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-                HoldScriptedKey(DemoKeys::kRight, m_right, false);
+                m_keys.ReleaseAll();
             }
             // The mission ends on its next update: look a second later.
             if (m_completedAt >= 0 && steps - m_completedAt >= kStepsPerSecond)
@@ -381,48 +318,6 @@ public:
     }
 
 private:
-    /// West along the south side, round the corner and up the west side as the race drives the
-    /// ring, slowing down to a crawl onto the start.
-    void DriveToStart(VehicleBody& car)
-    {
-        const Vector4 at = car.GetPositionValue();
-        const float toLine = std::fmod(LoopDistance(kLineX, kLineZ) - LoopDistance(at.x, at.z) + 4.0f * kSide,
-                                       4.0f * kSide);
-        // The last metres on the handbrake: the car comes to stand on the start.
-        if (toLine < kHandbrakeAt || m_handbrake)
-        {
-            HoldScriptedKey(DemoKeys::kUp, m_up, false);
-            HoldScriptedKey(DemoKeys::kDown, m_down, false);
-            HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, true);
-            return;
-        }
-        Drive(car, std::clamp(toLine * 0.3f, kOntoStartSpeed, kStraightSpeed));
-    }
-
-    /// Round the ring toward the centre-line point a little ahead, slower into the corners.
-    void Drive(VehicleBody& car, float most = kStraightSpeed)
-    {
-        const Vector4 at = car.GetPositionValue();
-        const float along = LoopDistance(at.x, at.z);
-        const Vector4 target = LoopPoint(along + kLookAhead);
-        const float toCorner = kSide - std::fmod(along, kSide);
-        SteerOnKeysTowards(car, target.x, target.z, m_left, m_right);
-        // Slow into a corner and until the car heads where it steers.
-        const Vector4 forward = car.GetForward();
-        const float dx = target.x - at.x;
-        const float dz = target.z - at.z;
-        const float turn = std::atan2(forward.z * dx - forward.x * dz, forward.x * dx + forward.z * dz);
-        const bool slow = toCorner < kCornerReach || std::fabs(turn) > kTurnForCornerSpeed;
-        Pedals(car, std::min(most, slow ? kCornerSpeed : kStraightSpeed));
-    }
-
-    void Pedals(const VehicleBody& car, float want)
-    {
-        const float speed = car.GetSpeed();
-        HoldScriptedKey(DemoKeys::kUp, m_up, speed < want);
-        HoldScriptedKey(DemoKeys::kDown, m_down, speed > want + 2.0f);
-    }
-
     /// The rivals' distance from their paths and the read-outs against the tracker, step by step.
     void WatchRace()
     {
@@ -463,11 +358,7 @@ private:
 
     void Finish(int32_t steps)
     {
-        HoldScriptedKey(DemoKeys::kUp, m_up, false);
-        HoldScriptedKey(DemoKeys::kDown, m_down, false);
-        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-        HoldScriptedKey(DemoKeys::kRight, m_right, false);
-        HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, false);
+        m_keys.ReleaseAll();
         FinishScript(s_race, steps, EPhase_Done);
     }
 
@@ -478,18 +369,16 @@ private:
     Vector4 m_countFrom{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_goAt{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_rivalLast[2] = {Vector4{0.0f, 0.0f, 0.0f, 0.0f}, Vector4{0.0f, 0.0f, 0.0f, 0.0f}};
-    bool m_up = false;
-    bool m_down = false;
-    bool m_left = false;
-    bool m_right = false;
-    bool m_handbrake = false;
+    LapRaceKeys m_keys;
     bool m_stood = false;
 };
 } // namespace lap_race_run
 
-// Disabled while the rivals do not keep to their lap paths: the drive onto the start, the count, the
-// checkpoints, the read-outs and the win pass, but the path drive's constant throttle ("Speed" 16 x
-// 0.02666677) carries the rivals to about 39 m/s, and they leave their paths at the first corner.
+// Disabled while the rivals cannot finish their laps: they hold their speed and keep to their paths
+// round the first corner now, but left half a lap behind, far from the player, the ground under them
+// is streamed out and they fall through it (on the north side as the player reaches the south-east
+// corner); and through the first corner the inner rival runs up to 3.1 m wide of its path here,
+// where the same car on flat ground keeps within 1.5 m.
 TEST(LapRaceRun, DISABLED_TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAheadOfBothRivals)
 {
     using namespace lap_race_run;

@@ -49,8 +49,9 @@ constexpr uint32_t kBit21 = PathDriver::kTimedStopFlag;
 INSTANTIATE_TEST_SUITE_P(
     Stops, PathPedalTest,
     ::testing::Values(
-        // Within the braking distance: 30 x 2.1 - 15 = 48 m at 30 m/s, at least 5 m.
-        PedalCase{"Distance30At49", kBit17, 30.0f, 49.0f, kFull, false},
+        // Within the braking distance: 30 x 2.1 - 15 = 48 m at 30 m/s, at least 5 m. At 30 m/s the
+        // drive is far above its wanted speed: the throttle holds it back.
+        PedalCase{"Distance30At49", kBit17, 30.0f, 49.0f, -1.0f, false},
         PedalCase{"Distance30At47", kBit17, 30.0f, 47.0f, 0.0f, true},
         PedalCase{"Distance5At6", kBit17, 5.0f, 6.0f, kFull, false},
         PedalCase{"Distance5At4", kBit17, 5.0f, 4.0f, 0.0f, true},
@@ -69,8 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         PedalCase{"PulseNoneBelowTwo", kBit16, 1.5f, 2.0f, 0.0f, true},
         PedalCase{"PulseNearWithBrake", kBit16, 6.0f, 6.0f, kPulse, true},
         PedalCase{"PulseNoRoom", kBit16, 20.0f, 15.0f, 0.0f, true},
-        // No stop: the wanted speed's throttle everywhere.
-        PedalCase{"None", 0u, 30.0f, 2.0f, kFull, false}),
+        // No stop: the wanted speed's throttle up to a tenth above it (22 m/s), 0.2 less per metre
+        // per second beyond, down to full reverse drive.
+        PedalCase{"NoneStanding", 0u, 0.0f, 2.0f, kFull, false},
+        PedalCase{"NoneATenthAbove", 0u, 22.0f, 2.0f, kFull, false},
+        PedalCase{"NoneTwoAboveThat", 0u, 24.0f, 200.0f, kFull - 0.4f, false},
+        PedalCase{"NoneFarTooFast", 0u, 30.0f, 2.0f, -1.0f, false}),
     [](const ::testing::TestParamInfo<PedalCase>& row) { return std::string(row.param.m_name); });
 
 TEST(PathSteering, TheSteeringIsTheSquaredHeadingErrorScaledAndClamped)
