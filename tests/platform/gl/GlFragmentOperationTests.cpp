@@ -259,21 +259,25 @@ TEST_F(GlFragmentTest, StencilWritesOfTheValueTheBufferHoldsKeepWhatEachPixelHol
     image = Read(m_target);
     EXPECT_PIXEL(image, 12, 4, RgbaOf(white), 0);
 
-    // A clear of the left half to 5 leaves the buffer holding two values: replacing with 3 then
-    // writes 3 over the left half.
+    // A clear of the left half to 5 leaves the buffer holding two values: replacing with 5 then
+    // writes 5 over the right half.
     ClearAll(kFragmentBlack, 3);
     ASSERT_EQ(Device().SetViewport(Viewport{0, 0, 8, 8, 0.0f, 1.0f}), kDeviceOk);
     ASSERT_EQ(Device().Clear(EClearFlags_Stencil, 0, 1.0f, 5), kDeviceOk);
     ASSERT_EQ(Device().SetViewport(Viewport{0, 0, 16, 8, 0.0f, 1.0f}), kDeviceOk);
     State(ERenderState_ColourWriteEnable, 0);
     State(ERenderState_StencilFunc, ECompareFunc_Always);
-    State(ERenderState_StencilRef, 3);
+    State(ERenderState_StencilRef, 5);
     State(ERenderState_StencilPass, EStencilOp_Replace);
     FillRect(0, 0, 16, 8, white);
-    showWhereStencilIs(3);
+    // Drawn where the stencil is not 5: nowhere.
+    State(ERenderState_ColourWriteEnable, EColourWrite_All);
+    State(ERenderState_StencilFunc, ECompareFunc_NotEqual);
+    State(ERenderState_StencilPass, EStencilOp_Keep);
+    FillRect(0, 0, 16, 8, white);
     image = Read(m_target);
-    EXPECT_PIXEL(image, 3, 4, RgbaOf(white), 0);
-    EXPECT_PIXEL(image, 12, 4, RgbaOf(white), 0);
+    EXPECT_PIXEL(image, 3, 4, RgbaOf(kFragmentBlack), 0);
+    EXPECT_PIXEL(image, 12, 4, RgbaOf(kFragmentBlack), 0);
 
     // A draw that writes another value leaves the buffer's value unknown from then on.
     ClearAll(kFragmentBlack, 0);
