@@ -8,10 +8,17 @@
 // made, the samples that passed the depth test and the fragment shader's runs
 // (GL_PRIMITIVES_GENERATED, GL_SAMPLES_PASSED, GL_FRAGMENT_SHADER_INVOCATIONS_ARB), the GPU time
 // (GL_TIME_ELAPSED) and the wall time from a finish before the pass to a finish after it; and the
-// bins of the slowest pass: their entries, materials and vertex buffers. The table's frames are measured apart from the plain ones: the finishes around each pass
-// stop the rasteriser working on one pass while the next is submitted.
+// bins of the slowest pass: their entries, materials and vertex buffers. The table's frames are
+// measured apart from the plain ones: the finishes around each pass stop the rasteriser working on
+// one pass while the next is submitted. Beside the times, the main thread's processor time (the
+// game's submission and the driver's work on that thread: vertex shading, binning, state
+// validation) and the OpenGL calls the game makes, by kind (program switches, uniform uploads,
+// texture and sampler binds, buffer binds, uploads, vertex input set-up, fixed-function state,
+// state reads), per frame and per pass.
 // Needs a display: run under xvfb-run.
 #include "bench/DemoGameBenchRun.h"
+#include "bench/GlCallCounter.h"
+#include "bench/ThreadClock.h"
 #include "core/app/RendererService.h"
 #include "game/profile/ProfileRenderer.h"
 #include "platform/choice/PlatformChoice.h"
@@ -54,6 +61,18 @@ struct Resolution
 };
 constexpr std::array<Resolution, 2> kResolutions = {{{640, 480}, {1024, 768}}};
 
+/// Column names of the OpenGL call kinds.
+constexpr std::array<const char*, EGlCallKind_Count> kCallKindNames = {
+    "programs", "uniforms", "textures", "samplers", "buffers", "uploads", "vertex", "states", "reads"};
+
+/// The processor time of every thread of the process: the main thread's and the rasteriser's.
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double Seconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -70,6 +89,9 @@ struct PassTotals
     uint64_t m_shaded = 0;   ///< fragment shader runs (GL_FRAGMENT_SHADER_INVOCATIONS_ARB)
     uint64_t m_gpuNanoseconds = 0;
     double m_wallSeconds = 0.0;
+    double m_mainSeconds = 0.0;   ///< the main thread's processor time from the pass's start to its end
+    double m_otherSeconds = 0.0;  ///< the other threads' processor time (the rasteriser's) in the pass
+    GlCallCounts m_calls{};
     uint32_t m_runs = 0;
 };
 
@@ -139,16 +161,21 @@ public:
         CountBins(first, last, m_bins[{viewIndex, stage}]);
         totals.m_draws -= m_draws.GetDrawCounts().m_draws;
         totals.m_vertices -= m_draws.GetDrawCounts().m_vertices;
+        m_callsAtStart = GlCallCounter::Get();
         glBeginQuery(GL_TIME_ELAPSED, m_queries[0]);
         glBeginQuery(GL_SAMPLES_PASSED, m_queries[1]);
         glBeginQuery(GL_PRIMITIVES_GENERATED, m_queries[2]);
         if (m_countsShading)
             glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, m_queries[3]);
         m_start = Seconds();
+        m_mainStart = ThreadSeconds();
+        m_processStart = ProcessSeconds();
     }
 
     void EndPass(uint32_t viewIndex, ERenderPassStage stage) override
     {
+        const double mainEnd = ThreadSeconds();
+        const GlCallCounts calls = GlCallCounter::Get() - m_callsAtStart;
         if (m_countsShading)
             glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
         glEndQuery(GL_PRIMITIVES_GENERATED);
@@ -156,6 +183,10 @@ public:
         glEndQuery(GL_TIME_ELAPSED);
         glFinish();
         PassTotals& totals = m_totals[{viewIndex, stage}];
+        totals.m_mainSeconds += mainEnd - m_mainStart;
+        totals.m_otherSeconds += (ProcessSeconds() - m_processStart) - (ThreadSeconds() - m_mainStart);
+        for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
+            totals.m_calls[kind] += calls[kind];
         totals.m_wallSeconds += Seconds() - m_start;
         totals.m_draws += m_draws.GetDrawCounts().m_draws;
         totals.m_vertices += m_draws.GetDrawCounts().m_vertices;
@@ -184,6 +215,9 @@ private:
     std::map<PassKey, PassTotals> m_totals;
     std::map<PassKey, std::map<uint32_t, BinTotals>> m_bins;
     double m_start = 0.0;
+    double m_mainStart = 0.0;
+    double m_processStart = 0.0;
+    GlCallCounts m_callsAtStart{};
 };
 
 /// What one resolution measured.
@@ -191,6 +225,9 @@ struct ResolutionFigures
 {
     Resolution m_resolution{};
     double m_plainFrameMs = 0.0;
+    double m_plainMainMs = 0.0;   ///< the main thread's processor time a plain frame
+    double m_plainProcessMs = 0.0;   ///< every thread's processor time a plain frame
+    GlCallCounts m_frameCalls{};  ///< OpenGL calls a plain frame
     double m_observedFrameMs = 0.0;
     GlDrawCounts m_frameDraws{};
     std::map<PassKey, PassTotals> m_passes;
@@ -242,13 +279,21 @@ void MeasureResolution(RendererService& renderer, const GlDrawContext& draws, Re
         renderer.RenderFrame();
     glFinish();
     const GlDrawCounts before = draws.GetDrawCounts();
+    const GlCallCounts callsBefore = GlCallCounter::Get();
     double start = Seconds();
+    const double mainStart = ThreadSeconds();
+    const double processStart = ProcessSeconds();
     for (int32_t frame = 0; frame < kPlainFrames; ++frame)
     {
         renderer.RenderFrame();
         glFinish();
     }
     figures.m_plainFrameMs = (Seconds() - start) / kPlainFrames * 1000.0;
+    figures.m_plainMainMs = (ThreadSeconds() - mainStart) / kPlainFrames * 1000.0;
+    figures.m_plainProcessMs = (ProcessSeconds() - processStart) / kPlainFrames * 1000.0;
+    const GlCallCounts calls = GlCallCounter::Get() - callsBefore;
+    for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
+        figures.m_frameCalls[kind] = calls[kind] / kPlainFrames;
     const GlDrawCounts drawn = Difference(draws.GetDrawCounts(), before);
     figures.m_frameDraws = GlDrawCounts{drawn.m_draws / kPlainFrames, drawn.m_vertices / kPlainFrames};
 
@@ -274,25 +319,45 @@ void PrintTable(const ResolutionFigures& figures)
                 figures.m_resolution.m_width, figures.m_resolution.m_height, figures.m_plainFrameMs,
                 1000.0 / figures.m_plainFrameMs, static_cast<unsigned long long>(figures.m_frameDraws.m_draws),
                 static_cast<unsigned long long>(figures.m_frameDraws.m_vertices), figures.m_observedFrameMs);
-    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9s %6s\n", "view", "pass", "entries", "draws", "vertices",
-                "prims", "covered", "shaded", "gpu ms", "wall ms", "share");
+    std::printf("processor time a frame: %.2f ms on the main thread, %.2f ms on the others (the rasteriser's); "
+                "OpenGL calls a frame:",
+                figures.m_plainMainMs, figures.m_plainProcessMs - figures.m_plainMainMs);
+    for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
+        std::printf(" %s %llu", kCallKindNames[kind], static_cast<unsigned long long>(figures.m_frameCalls[kind]));
+    std::printf("\n");
+    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9s %9s %9s %6s\n", "view", "pass", "entries", "draws",
+                "vertices", "prims", "covered", "shaded", "gpu ms", "main ms", "raster ms", "wall ms", "share");
     double passesMs = 0.0;
     for (const auto& [key, totals] : figures.m_passes)
     {
         const double frames = double(kObservedFrames);
         const double wallMs = totals.m_wallSeconds / frames * 1000.0;
         passesMs += wallMs;
-        std::printf("%-4u %-17s %8.0f %7.0f %9.0f %9.0f %7.2fx %7.2fx %9.2f %9.2f %5.1f%%\n", key.first,
+        std::printf("%-4u %-17s %8.0f %7.0f %9.0f %9.0f %7.2fx %7.2fx %9.2f %9.2f %9.2f %9.2f %5.1f%%\n", key.first,
                     RenderPassStageName(ERenderPassStage(key.second)), double(totals.m_entries) / frames,
                     double(totals.m_draws) / frames, double(totals.m_vertices) / frames,
                     double(totals.m_primitives) / frames, double(totals.m_samples) / frames / pixels,
-                    double(totals.m_shaded) / frames / pixels,
-                    double(totals.m_gpuNanoseconds) / frames / 1.0e6, wallMs,
+                    double(totals.m_shaded) / frames / pixels, double(totals.m_gpuNanoseconds) / frames / 1.0e6,
+                    totals.m_mainSeconds / frames * 1000.0, totals.m_otherSeconds / frames * 1000.0, wallMs,
                     100.0 * wallMs / figures.m_observedFrameMs);
     }
     const double outsideMs = figures.m_observedFrameMs - passesMs;
-    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9.2f %5.1f%%\n", "-", "outside passes", "", "", "", "", "", "", "",
-                outsideMs, 100.0 * outsideMs / figures.m_observedFrameMs);
+    std::printf("%-4s %-17s %8s %7s %9s %9s %8s %8s %9s %9s %9s %9.2f %5.1f%%\n", "-", "outside passes", "", "", "", "",
+                "", "", "", "", "", outsideMs, 100.0 * outsideMs / figures.m_observedFrameMs);
+    // The OpenGL calls of each pass that draws.
+    std::printf("%-4s %-17s", "view", "calls a pass");
+    for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
+        std::printf(" %8s", kCallKindNames[kind]);
+    std::printf("\n");
+    for (const auto& [key, totals] : figures.m_passes)
+    {
+        if (totals.m_draws == 0)
+            continue;
+        std::printf("%-4u %-17s", key.first, RenderPassStageName(ERenderPassStage(key.second)));
+        for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
+            std::printf(" %8.0f", double(totals.m_calls[kind]) / double(kObservedFrames));
+        std::printf("\n");
+    }
     // The bins of the pass that took longest: where its entries come from.
     const auto slowest = std::max_element(figures.m_passes.begin(), figures.m_passes.end(), [](const auto& a, const auto& b) {
         return a.second.m_wallSeconds < b.second.m_wallSeconds;
@@ -313,8 +378,9 @@ void PrintTable(const ResolutionFigures& figures)
         std::printf("\n");
     }
     std::printf("(per frame; \"covered\": samples that passed the depth test over the screen's pixels; \"shaded\": "
-                "fragment shader runs over them, 0 without pipeline statistics; \"outside passes\": culling, "
-                "submission, clears, post-process targets and the present)\n");
+                "fragment shader runs over them, 0 without pipeline statistics; \"main ms\": the main thread's "
+                "processor time in the pass; \"raster ms\": the other threads' (the rasteriser's) processor time in it; "
+                "\"outside passes\": culling, submission, clears, post-process targets and the present)\n");
     std::fflush(stdout);
 }
 
@@ -334,6 +400,7 @@ void BM_GlFrameAtTheStart(benchmark::State& state)
             s.SkipWithError("no renderer on an OpenGL device");
             return true;
         }
+        const GlCallCounter counter;
         for (auto _ : s)
         {
             measured.clear();

@@ -78,6 +78,8 @@ void GlDrawContext::Shutdown()
     Rebind<GlVertexDeclaration>(m_declaration, nullptr);
     Rebind<GlSurface>(m_renderTarget, nullptr);
     Rebind<GlSurface>(m_depthStencil, nullptr);
+    m_boundSamplers.fill(kUnknownSampler);
+    m_vertexArrayBound = false;
     if (m_link->m_alive)
     {
         m_samplers.Clear();
@@ -135,7 +137,12 @@ DeviceResult GlDrawContext::SetStreamSource(uint32_t stream, DeviceVertexBuffer*
         return kDeviceInvalidCall;
     }
     Stream& slot = m_streams[stream];
-    Rebind(slot.m_buffer, static_cast<GlVertexBuffer*>(buffer));
+    GlVertexBuffer* const glBuffer = static_cast<GlVertexBuffer*>(buffer);
+    if (slot.m_buffer == glBuffer && slot.m_offset == offset && slot.m_stride == stride)
+    {
+        return kDeviceOk;
+    }
+    Rebind(slot.m_buffer, glBuffer);
     slot.m_offset = offset;
     slot.m_stride = stride;
     m_vertexInputDirty = true;
@@ -252,13 +259,10 @@ bool GlDrawContext::PrepareDraw()
     {
         return false;
     }
-    if (m_boundProgram != m_program)
-    {
-        glUseProgram(m_program);
-        m_boundProgram = m_program;
-    }
+    BindProgramNow(m_program);
     const uint32_t groups = m_shadow.GetDirtyGroups();
     ApplyStateGroups(groups);
+    ApplyStencil((groups & EGlStateGroup_Stencil) != 0);
     if ((groups & (EGlStateGroup_AlphaTest | EGlStateGroup_Clip)) != 0)
     {
         m_fixedStateDirty = true;
@@ -268,6 +272,15 @@ bool GlDrawContext::PrepareDraw()
     m_shadow.ClearDirty();
     BindVertexInput();
     return true;
+}
+
+void GlDrawContext::BindProgramNow(uint32_t program)
+{
+    if (m_boundProgram != program)
+    {
+        glUseProgram(program);
+        m_boundProgram = program;
+    }
 }
 
 // ---- Targets ----
@@ -379,6 +392,20 @@ DeviceResult GlDrawContext::Clear(uint32_t flags, uint32_t colour, float depth, 
     {
         glDisable(GL_SCISSOR_TEST);
     }
+    if ((flags & EClearFlags_Stencil) != 0)
+    {
+        // The framebuffer is as large as its smallest attachment: the clear reaches the whole
+        // stencil only when the target and the viewport cover the depth-stencil surface.
+        const SurfaceDesc surface = m_depthStencil->GetDesc();
+        const bool wholeStencil = m_viewport.m_x == 0 && m_viewport.m_y == 0 &&
+                                  m_viewport.m_width >= surface.m_width && m_viewport.m_height >= surface.m_height &&
+                                  target.m_width >= surface.m_width && target.m_height >= surface.m_height;
+        const int32_t value = int32_t(stencil & kStencilBits);
+        if (wholeStencil)
+            m_depthStencil->SetKnownStencil(value);
+        else if (m_depthStencil->GetKnownStencil() != value)
+            m_depthStencil->SetKnownStencil(-1);
+    }
     // The write masks were opened for the clear; the next draw sends the states' own again.
     m_shadow.MarkDirty(EGlStateGroup_ColourMask | EGlStateGroup_Depth | EGlStateGroup_Stencil);
     return kDeviceOk;
@@ -386,7 +413,11 @@ DeviceResult GlDrawContext::Clear(uint32_t flags, uint32_t colour, float depth, 
 
 void GlDrawContext::BindVertexInput()
 {
-    glBindVertexArray(m_vertexArray);
+    if (!m_vertexArrayBound)
+    {
+        glBindVertexArray(m_vertexArray);
+        m_vertexArrayBound = true;
+    }
     if (m_indicesDirty)
     {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices != nullptr ? m_indices->GetName() : 0);
@@ -454,5 +485,7 @@ void GlDrawContext::InvalidateBindings()
     m_vertexInputDirty = true;
     m_indicesDirty = true;
     m_dirtyTextures = (1u << GlRenderStateShadow::kSamplerCount) - 1;
+    m_boundSamplers.fill(kUnknownSampler);
+    m_vertexArrayBound = false;
     m_boundProgram = 0;
 }

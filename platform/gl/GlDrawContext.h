@@ -20,7 +20,10 @@ class GlVertexDeclaration;
 /// The states, bindings and draws of the OpenGL device. Nothing reaches OpenGL when a state is
 /// set: the shadow copy records it, and each draw sends the groups changed since the last one,
 /// binds the targets, the textures with their sampler objects and the vertex input, and
-/// refreshes the D3dFixedState block (alpha test, clip plane 0, pixel centres).
+/// refreshes the D3dFixedState block (alpha test, clip plane 0, pixel centres). Where the
+/// depth-stencil surface's stencil is known to hold one value everywhere and a draw's stencil
+/// test passes there without changing it, the draw goes with the stencil test off: the same
+/// pixels, and the rasteriser may then test depth before shading.
 /// What the context has drawn since it was made: draw calls and the vertices (or indices) they
 /// sent. Read by measuring tools; the counts only grow.
 struct GlDrawCounts
@@ -80,6 +83,9 @@ public:
     /// The program draws run; 0 makes every draw an InvalidCall.
     void SetProgram(uint32_t program) { m_program = program; }
     uint32_t GetProgram() const { return m_program; }
+    /// Makes `program` OpenGL's current program now, for sending uniform values; the next draw
+    /// makes the draws' program current again when it differs.
+    void BindProgramNow(uint32_t program);
     /// Forgets what is bound in OpenGL, after work that bound other objects (present, copies).
     void InvalidateBindings();
 
@@ -96,6 +102,9 @@ private:
     bool PrepareDraw();
     bool BindFramebuffer();
     void ApplyStateGroups(uint32_t groups);
+    /// Sends the stencil states (again when `dirty`, or when the draw's test is left out or put
+    /// back), and forgets the depth-stencil surface's known value when the draw may change it.
+    void ApplyStencil(bool dirty);
     void ApplyFixedState();
     void BindTexturesAndSamplers();
     void BindVertexInput();
@@ -128,6 +137,11 @@ private:
     bool m_indicesDirty = true;
     uint32_t m_dirtyTextures = (1u << GlRenderStateShadow::kSamplerCount) - 1;
     std::array<uint32_t, GlRenderStateShadow::kSamplerCount> m_boundTargets{};   ///< GL target per unit
+    /// Sampler object per unit as OpenGL has it; kUnknownSampler after work that may have bound others.
+    std::array<uint32_t, GlRenderStateShadow::kSamplerCount> m_boundSamplers{};
+    static constexpr uint32_t kUnknownSampler = ~0u;
+    bool m_vertexArrayBound = false;
+    bool m_stencilLeftOut = false;   ///< the stencil test was sent off although the states have it on
     uint32_t m_enabledAttributes = 0;   ///< bit per attribute location
     uint32_t m_boundProgram = 0;
     bool m_framebufferComplete = false;

@@ -1,6 +1,8 @@
 #include "platform/gl/GlDrawContext.h"
 
 #include "platform/gl/GlStateTables.h"
+#include "platform/gl/GlStencilWrites.h"
+#include "platform/gl/GlSurface.h"
 #include "platform/gl/GlTexture.h"
 
 #include <epoxy/gl.h>
@@ -65,17 +67,6 @@ void GlDrawContext::ApplyStateGroups(uint32_t groups)
         glFrontFace(m_clipControl ? GL_CCW : GL_CW);
         glCullFace(cull == ECullMode_CCW ? GL_FRONT : GL_BACK);
     }
-    if ((groups & EGlStateGroup_Stencil) != 0)
-    {
-        SetCapability(GL_STENCIL_TEST, s.GetRenderState(ERenderState_StencilEnable) != 0);
-        glStencilFunc(GlCompareFunction(s.GetRenderState(ERenderState_StencilFunc)),
-                      GLint(s.GetRenderState(ERenderState_StencilRef) & kStencilBits),
-                      s.GetRenderState(ERenderState_StencilMask));
-        glStencilMask(s.GetRenderState(ERenderState_StencilWriteMask));
-        glStencilOp(GlStencilOperation(s.GetRenderState(ERenderState_StencilFail)),
-                    GlStencilOperation(s.GetRenderState(ERenderState_StencilZFail)),
-                    GlStencilOperation(s.GetRenderState(ERenderState_StencilPass)));
-    }
     if ((groups & EGlStateGroup_ColourMask) != 0)
     {
         const uint32_t mask = s.GetRenderState(ERenderState_ColourWriteEnable);
@@ -103,6 +94,37 @@ void GlDrawContext::ApplyStateGroups(uint32_t groups)
     {
         SetCapability(GL_MULTISAMPLE, s.GetRenderState(ERenderState_MultisampleAntialias) != 0);
     }
+}
+
+void GlDrawContext::ApplyStencil(bool dirty)
+{
+    const GlRenderStateShadow& s = m_shadow;
+    const bool enabled = s.GetRenderState(ERenderState_StencilEnable) != 0;
+    const GlStencilStates states = {
+        s.GetRenderState(ERenderState_StencilFunc),      s.GetRenderState(ERenderState_StencilRef),
+        s.GetRenderState(ERenderState_StencilMask),      s.GetRenderState(ERenderState_StencilWriteMask),
+        s.GetRenderState(ERenderState_StencilFail),      s.GetRenderState(ERenderState_StencilZFail),
+        s.GetRenderState(ERenderState_StencilPass),
+    };
+    bool leaveOut = false;
+    if (enabled && m_depthStencil != nullptr && m_depthStencil->GetKnownStencil() >= 0)
+    {
+        const GlStencilOutcome outcome = GetStencilOutcome(states, uint32_t(m_depthStencil->GetKnownStencil()));
+        if (outcome.m_writes)
+            m_depthStencil->SetKnownStencil(-1);
+        else
+            leaveOut = outcome.m_passes;
+    }
+    if (!dirty && leaveOut == m_stencilLeftOut)
+    {
+        return;
+    }
+    m_stencilLeftOut = leaveOut;
+    SetCapability(GL_STENCIL_TEST, enabled && !leaveOut);
+    glStencilFunc(GlCompareFunction(states.m_function), GLint(states.m_reference & kStencilBits), states.m_readMask);
+    glStencilMask(states.m_writeMask);
+    glStencilOp(GlStencilOperation(states.m_failOperation), GlStencilOperation(states.m_depthFailOperation),
+                GlStencilOperation(states.m_passOperation));
 }
 
 void GlDrawContext::ApplyFixedState()
@@ -138,7 +160,12 @@ void GlDrawContext::BindTexturesAndSamplers()
             glBindTexture(target, m_textures[unit] != nullptr ? m_textures[unit]->GetName() : 0);
             m_boundTargets[unit] = target;
         }
-        glBindSampler(unit, m_samplers.Get(m_shadow, unit));
+        const uint32_t sampler = m_samplers.Get(m_shadow, unit);
+        if (m_boundSamplers[unit] != sampler)
+        {
+            glBindSampler(unit, sampler);
+            m_boundSamplers[unit] = sampler;
+        }
     }
     m_dirtyTextures = 0;
 }

@@ -64,13 +64,14 @@ DeviceResult GlEffect::OnBeginPass(const ParameterMask& changed)
     if (!m_link->m_alive)
         return kDeviceInvalidCall;
     const GlEffectProgram& program = m_techniques[GetCurrentTechnique()].m_program;
+    m_previousProgram = m_draw.GetProgram();
+    m_draw.SetProgram(program.GetName());
+    m_draw.BindProgramNow(program.GetName());
     // A program other techniques share holds their values when one of them drew last.
     ParameterMask values = changed;
     if (program.TakeValues())
         values.set();
     program.Upload(*this, values);
-    m_previousProgram = m_draw.GetProgram();
-    m_draw.SetProgram(program.GetName());
     // Other draws may have used the units since: set every texture of the effect again.
     BindTextures(changed, true);
     return kDeviceOk;
@@ -80,7 +81,9 @@ void GlEffect::OnCommit(const ParameterMask& changed)
 {
     if (!m_link->m_alive)
         return;
-    m_techniques[GetCurrentTechnique()].m_program.Upload(*this, changed);
+    const GlEffectProgram& program = m_techniques[GetCurrentTechnique()].m_program;
+    m_draw.BindProgramNow(program.GetName());
+    program.Upload(*this, changed);
     BindTextures(changed, false);
 }
 

@@ -82,23 +82,6 @@ void UploadVector(const EffectPayloadParameter& parameter, GLint location, GLsiz
     }
 }
 
-/// Makes `program` current for uniform calls and puts back whatever was current before.
-class ProgramScope
-{
-public:
-    explicit ProgramScope(GLuint program)
-    {
-        glGetIntegerv(GL_CURRENT_PROGRAM, &m_previous);
-        if (GLuint(m_previous) != program)
-            glUseProgram(program);
-    }
-    ~ProgramScope() { glUseProgram(GLuint(m_previous)); }
-    ProgramScope(const ProgramScope&) = delete;
-    ProgramScope& operator=(const ProgramScope&) = delete;
-
-private:
-    GLint m_previous = 0;
-};
 } // namespace
 
 bool GlEffectProgram::Use(GlSharedProgram& shared, uint64_t userId, const EffectPayload& payload, std::string& log)
@@ -124,8 +107,10 @@ bool GlEffectProgram::MapUniforms(const EffectPayload& payload, std::string& log
     const std::vector<EffectPayloadParameter>& parameters = payload.GetParameters();
     m_uniforms.assign(parameters.size(), Uniform{});
     m_samplers.clear();
-    for (const GlSharedProgram::ActiveUniform& uniform : m_shared->m_uniforms)
+    m_shared->m_sentValues.resize(m_shared->m_uniforms.size());
+    for (uint32_t active = 0; active < m_shared->m_uniforms.size(); ++active)
     {
+        const GlSharedProgram::ActiveUniform& uniform = m_shared->m_uniforms[active];
         const std::string& name = uniform.m_name;
         const int32_t index = payload.FindParameter(name);
         if (index < 0)
@@ -151,7 +136,8 @@ bool GlEffectProgram::MapUniforms(const EffectPayload& payload, std::string& log
             m_samplers.push_back(Sampler{uniform.m_location, int32_t(parameter.m_textureUnit)});
             continue;
         }
-        m_uniforms[size_t(index)] = Uniform{uniform.m_location, std::min<uint32_t>(declared, uint32_t(uniform.m_size))};
+        m_uniforms[size_t(index)] =
+            Uniform{uniform.m_location, std::min<uint32_t>(declared, uint32_t(uniform.m_size)), active};
     }
     return true;
 }
@@ -161,12 +147,8 @@ bool GlEffectProgram::TakeValues() const
     if (m_shared == nullptr || m_shared->m_lastUser == m_userId)
         return false;
     m_shared->m_lastUser = m_userId;
-    if (!m_samplers.empty())
-    {
-        ProgramScope scope(m_shared->m_name);
-        for (const Sampler& sampler : m_samplers)
-            glUniform1i(sampler.m_location, sampler.m_unit);
-    }
+    for (const Sampler& sampler : m_samplers)
+        glUniform1i(sampler.m_location, sampler.m_unit);
     return true;
 }
 
@@ -175,12 +157,6 @@ void GlEffectProgram::Upload(const EffectPayloadEffect& effect, const EffectPayl
     if (m_shared == nullptr)
         return;
     const std::vector<EffectPayloadParameter>& parameters = effect.GetPayload().GetParameters();
-    bool any = false;
-    for (size_t i = 0; i < m_uniforms.size() && !any; ++i)
-        any = changed.test(i) && m_uniforms[i].m_location >= 0;
-    if (!any)
-        return;
-    ProgramScope scope(m_shared->m_name);
     for (size_t i = 0; i < m_uniforms.size(); ++i)
     {
         const Uniform& uniform = m_uniforms[i];
@@ -188,6 +164,13 @@ void GlEffectProgram::Upload(const EffectPayloadEffect& effect, const EffectPayl
             continue;
         const EffectPayloadParameter& parameter = parameters[i];
         const std::vector<uint8_t>& value = effect.GetValueBytes(uint32_t(i));
+        // The bytes of the elements the program declares.
+        const size_t elementBytes = parameter.ValueBytes() / std::max<uint32_t>(1, parameter.m_elements);
+        const size_t bytes = std::min(value.size(), elementBytes * uniform.m_count);
+        std::vector<uint8_t>& sent = m_shared->m_sentValues[uniform.m_active];
+        if (sent.size() == bytes && std::equal(sent.begin(), sent.end(), value.begin()))
+            continue;
+        sent.assign(value.begin(), value.begin() + std::ptrdiff_t(bytes));
         if (parameter.IsMatrix())
             UploadMatrix(parameter, uniform.m_location, GLsizei(uniform.m_count),
                          reinterpret_cast<const GLfloat*>(value.data()));

@@ -30,8 +30,10 @@ public:
     uint32_t GetName() const { return m_shared != nullptr ? m_shared->m_name : 0; }
     /// Makes this technique the owner of the program's values: when another technique drew with it
     /// last, the texture units are set again and true says that every value must be sent again.
+    /// The program must be current.
     bool TakeValues() const;
-    /// Sends the values of the marked numeric parameters (the program need not be current).
+    /// Sends the values of the marked numeric parameters that differ from what the program holds
+    /// (the program must be current).
     void Upload(const EffectPayloadEffect& effect, const EffectPayloadEffect::ParameterMask& changed) const;
 
 private:
@@ -40,6 +42,7 @@ private:
     {
         int32_t m_location = -1;
         uint32_t m_count = 0;   ///< elements the program declares (the upload is cut to them)
+        uint32_t m_active = 0;  ///< the uniform's index among the program's active uniforms
     };
 
     bool MapUniforms(const EffectPayload& payload, std::string& log);

@@ -326,7 +326,7 @@ DeviceResult GlGraphicsDevice::StretchRect(DeviceSurface* source, const DeviceRe
                                            DeviceSurface* destination, const DeviceRect* destinationRect)
 {
     const GlSurface* from = static_cast<const GlSurface*>(source);
-    const GlSurface* to = static_cast<const GlSurface*>(destination);
+    GlSurface* to = static_cast<GlSurface*>(destination);
     if (from == nullptr || to == nullptr || from == to)
     {
         return kDeviceInvalidCall;
@@ -334,6 +334,7 @@ DeviceResult GlGraphicsDevice::StretchRect(DeviceSurface* source, const DeviceRe
     const DeviceRect fromRect = sourceRect != nullptr ? *sourceRect : WholeRect(from->GetDesc());
     const DeviceRect toRect = destinationRect != nullptr ? *destinationRect : WholeRect(to->GetDesc());
     const bool copied = m_blitter.Blit(from->GetAttachment(), fromRect, to->GetAttachment(), toRect);
+    to->SetKnownStencil(-1);
     m_draw.InvalidateBindings();
     return copied ? kDeviceOk : kDeviceInvalidCall;
 }

@@ -26,6 +26,9 @@ struct GlSharedProgram
     uint32_t m_name = 0;    ///< the OpenGL program; 0 when the link failed
     std::string m_log;      ///< the compiler's or linker's reason when it failed
     std::vector<ActiveUniform> m_uniforms;
+    /// Per active uniform, the bytes last sent to it (empty until the first upload), so that a
+    /// value the program already holds is not sent again, whichever technique sets it.
+    std::vector<std::vector<uint8_t>> m_sentValues;
     uint64_t m_lastUser = 0;   ///< the user id whose values and texture units the program holds
 
     bool IsLinked() const { return m_name != 0; }

@@ -78,6 +78,7 @@ uint32_t GlSurface::Release()
 
 bool GlSurface::Reallocate(const SurfaceDesc& desc)
 {
+    m_knownStencil = -1;
     if (m_texture != nullptr)
     {
         return false;

@@ -36,6 +36,10 @@ public:
     bool IsMultisampled() const { return m_desc.m_multisampleType != EMultisampleType_None; }
     /// The texture of a texture level; null for a renderbuffer.
     GlTexture* GetTexture() const { return m_texture; }
+    /// The value the stencil of a depth-stencil surface holds at every pixel, when that is known
+    /// (a clear of the whole surface set it and no draw since could change it); -1 otherwise.
+    int32_t GetKnownStencil() const { return m_knownStencil; }
+    void SetKnownStencil(int32_t value) { m_knownStencil = value; }
 
 private:
     friend class GlTexture;
@@ -51,4 +55,5 @@ private:
     uint32_t m_level = 0;
     uint32_t m_renderbuffer = 0;
     SurfaceDesc m_desc;
+    int32_t m_knownStencil = -1;
 };

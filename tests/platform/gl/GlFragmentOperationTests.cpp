@@ -234,3 +234,63 @@ TEST_F(GlFragmentTest, BlendingMixesByItsFactorsAndEquation)
         EXPECT_PIXEL(Read(m_target), 8, 4, c.m_expected, 1);
     }
 }
+
+TEST_F(GlFragmentTest, StencilWritesOfTheValueTheBufferHoldsKeepWhatEachPixelHolds)
+{
+    const uint32_t white = Argb(0xFF, 0xFF, 0xFF, 0xFF);
+    const auto showWhereStencilIs = [&](uint32_t value) {
+        State(ERenderState_ColourWriteEnable, EColourWrite_All);
+        State(ERenderState_StencilFunc, ECompareFunc_Equal);
+        State(ERenderState_StencilRef, value);
+        State(ERenderState_StencilPass, EStencilOp_Keep);
+        FillRect(0, 0, 16, 8, white);
+    };
+    State(ERenderState_StencilEnable, 1);
+    // Cleared to 3 everywhere, a draw replacing with 3 draws its colour and leaves 3.
+    ClearAll(kFragmentBlack, 3);
+    State(ERenderState_StencilFunc, ECompareFunc_Always);
+    State(ERenderState_StencilRef, 3);
+    State(ERenderState_StencilPass, EStencilOp_Replace);
+    FillRect(0, 0, 8, 8, Argb(0xFF, 0x80, 0x80, 0x80));
+    PresentedFrame image = Read(m_target);
+    EXPECT_PIXEL(image, 3, 4, RgbaOf(Argb(0xFF, 0x80, 0x80, 0x80)), 0);
+    ClearAll(kFragmentBlack, 3);
+    showWhereStencilIs(3);
+    image = Read(m_target);
+    EXPECT_PIXEL(image, 12, 4, RgbaOf(white), 0);
+
+    // A clear of the left half to 5 leaves the buffer holding two values: replacing with 5 then
+    // writes 5 over the right half.
+    ClearAll(kFragmentBlack, 3);
+    ASSERT_EQ(Device().SetViewport(Viewport{0, 0, 8, 8, 0.0f, 1.0f}), kDeviceOk);
+    ASSERT_EQ(Device().Clear(EClearFlags_Stencil, 0, 1.0f, 5), kDeviceOk);
+    ASSERT_EQ(Device().SetViewport(Viewport{0, 0, 16, 8, 0.0f, 1.0f}), kDeviceOk);
+    State(ERenderState_ColourWriteEnable, 0);
+    State(ERenderState_StencilFunc, ECompareFunc_Always);
+    State(ERenderState_StencilRef, 5);
+    State(ERenderState_StencilPass, EStencilOp_Replace);
+    FillRect(0, 0, 16, 8, white);
+    // Drawn where the stencil is not 5: nowhere.
+    State(ERenderState_ColourWriteEnable, EColourWrite_All);
+    State(ERenderState_StencilFunc, ECompareFunc_NotEqual);
+    State(ERenderState_StencilPass, EStencilOp_Keep);
+    FillRect(0, 0, 16, 8, white);
+    image = Read(m_target);
+    EXPECT_PIXEL(image, 3, 4, RgbaOf(kFragmentBlack), 0);
+    EXPECT_PIXEL(image, 12, 4, RgbaOf(kFragmentBlack), 0);
+
+    // A draw that writes another value leaves the buffer's value unknown from then on.
+    ClearAll(kFragmentBlack, 0);
+    State(ERenderState_ColourWriteEnable, 0);
+    State(ERenderState_StencilFunc, ECompareFunc_Always);
+    State(ERenderState_StencilRef, 1);
+    State(ERenderState_StencilPass, EStencilOp_Replace);
+    FillRect(0, 0, 8, 8, white);
+    State(ERenderState_StencilRef, 0);
+    FillRect(0, 0, 4, 8, white);
+    showWhereStencilIs(1);
+    image = Read(m_target);
+    EXPECT_PIXEL(image, 2, 4, RgbaOf(kFragmentBlack), 0);
+    EXPECT_PIXEL(image, 6, 4, RgbaOf(white), 0);
+    EXPECT_PIXEL(image, 12, 4, RgbaOf(kFragmentBlack), 0);
+}
