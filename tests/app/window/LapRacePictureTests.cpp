@@ -7,6 +7,7 @@
 // read-outs were not yet shown.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
+#include "core/app/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -43,6 +44,10 @@ namespace LapRacePicture
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kFrameLimit = "6000";
+/// The drive to the start reads nothing off the screen: the game draws at its slowest rate meanwhile,
+/// and at full rate again from the race's start.
+constexpr float kDrivingFramesPerSecond = 10.0f;
+constexpr float kFullFramesPerSecond = 1000.0f;
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kPhaseLimit = 60 * kStepsPerSecond;
@@ -190,6 +195,7 @@ public:
             if (steps >= kSettleSteps && car != nullptr)
             {
                 EmptyTheStreets();
+                SetDrawnFramesPerSecond(kDrivingFramesPerSecond);
                 NextScriptPhase(run, steps, Seen::EPhase_ToStart);
             }
             break;
@@ -201,6 +207,7 @@ public:
                 tree != nullptr && tree->GetMissionStatus(kLapRace) == kStatusRunning)
             {
                 run.m_raceStarted = true;
+                SetDrawnFramesPerSecond(kFullFramesPerSecond);
                 NextScriptPhase(run, steps, Seen::EPhase_Count);
             }
             break;
@@ -238,6 +245,12 @@ public:
     }
 
 private:
+    static void SetDrawnFramesPerSecond(float rate)
+    {
+        if (RenderManager* const drawing = GetService<RenderManager>(EService_RenderManager))
+            drawing->SetMaximumRate(rate);
+    }
+
     void TakeCountPicture()
     {
         Seen& run = s_seen;
