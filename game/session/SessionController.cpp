@@ -293,10 +293,8 @@ void SessionController::Update()
             UpdateMapInput();
             if (flags.m_mapCloseRequested && m_mapOpen)
             {
-                m_mapOpen = false;
                 m_pauseMenu.Close();
-                if (MenuManager* menus = GetMenus())
-                    menus->ClearFlags(kMapMenuFlag);
+                CloseMapPage();
             }
         }
         m_pauseMenuOpen = m_pauseMenu.IsOpen();
@@ -440,6 +438,15 @@ void SessionController::UpdatePauseInput()
     ResetFrontendActions();
 }
 
+void SessionController::CloseMapPage()
+{
+    if (!m_mapOpen)
+        return;
+    m_mapOpen = false;
+    if (MenuManager* menus = GetMenus())
+        menus->ClearFlags(kMapMenuFlag);
+}
+
 void SessionController::UpdateMapInput()
 {
     // One press toggles the map once: closing resets the action domains, and M still held then
@@ -453,10 +460,8 @@ void SessionController::UpdateMapInput()
     MenuManager* const menus = GetMenus();
     if (m_mapOpen)
     {
-        m_mapOpen = false;
         m_pauseMenu.Close();
-        if (menus != nullptr)
-            menus->ClearFlags(kMapMenuFlag);
+        CloseMapPage();
         return;
     }
     flags.m_mapCloseRequested = false;

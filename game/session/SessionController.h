@@ -109,6 +109,8 @@ private:
     /// Whether anything blocks pause and map input this tick.
     bool IsPauseInputBlocked() const;
     void UpdatePauseInput();
+    /// The map is no longer open (its menu page closed): the map menu flag goes.
+    void CloseMapPage();
     void UpdateMapInput();
     bool EscapeWentDown() const;
     /// "vedit_enter": a test run ends with its backed-up set-up; at a garage the garage follows, far

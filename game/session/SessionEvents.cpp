@@ -142,7 +142,11 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
             m_missionFailedPending = false;
         }
         else
+        {
+            // The menu may close with the map on it (a teleport from the map ends with "play").
             m_pauseMenu.Close();
+            CloseMapPage();
+        }
     }
     else if (Is(name, "suspendviewports"))
     {

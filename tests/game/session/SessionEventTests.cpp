@@ -326,3 +326,18 @@ TEST_F(MissionFailedTest, ALevelStartedAfterThePageWithoutARespawnTakesPauseAndM
     m_actions.m_map.m_value = 0.0f;
     EXPECT_TRUE(m_session->IsMapOpen()) << "and M the map";
 }
+
+TEST_F(SessionFixture, AMapClosedByPlayLeavesEscapeToPauseAgain)
+{
+    // The pause map's teleport ends with "play", which closes the menu with the map on it.
+    m_actions.m_map.m_value = 1.0f;
+    Ticks(1);
+    m_actions.m_map.m_value = 0.0f;
+    ASSERT_TRUE(m_session->IsMapOpen());
+    Post("play");
+    ASSERT_FALSE(m_session->GetPauseMenu().IsOpen());
+    EXPECT_FALSE(m_session->IsMapOpen()) << "no map is open once the menu is closed";
+    PressPause();
+    EXPECT_TRUE(m_session->GetPauseMenu().IsOpen()) << "Escape pauses";
+    EXPECT_TRUE(Frozen());
+}
