@@ -10,7 +10,7 @@ set(now "${WORK}/demo/HUDNOW.BIN")
 set(then "${WORK}/demo/HUDTHEN.BIN")
 
 run(overlay "${now}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^{\"count\": 128, \"reference\": \\[1280, 720\\], \"items\": \\[{\"kind\": 1, \"id\": 20, \"group\": 2, \"visible\": true, \"texture\": 0, \"colour\": \\[0.600000024, 1, 0.600000024, 1\\], \"position\": \\[0.0399999991, 0.0599999987\\], \"size\": \\[0.015625, 0.0444444455\\], \"uv\": \\[0, 0.5, 0.0859375, 1\\], \"pixels\": \\[20, 32\\]}, ")
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^{\"count\": 129, \"reference\": \\[1280, 720\\], \"items\": \\[{\"kind\": 1, \"id\": 20, \"group\": 2, \"visible\": true, \"texture\": 0, \"colour\": \\[0.600000024, 1, 0.600000024, 1\\], \"position\": \\[0.0399999991, 0.0599999987\\], \"size\": \\[0.015625, 0.0444444455\\], \"uv\": \\[0, 0.5, 0.0859375, 1\\], \"pixels\": \\[20, 32\\]}, ")
   fail("the Now file's header and first digit: ${run_code} [${run_err}]")
 endif()
 if(NOT run_out MATCHES "{\"kind\": 3, \"id\": 135, \"group\": 0, \"visible\": true, \"texture\": 4, [^}]*\"pixels\": \\[32, 32\\], \"pivot\": \\[16, 16\\], \"angle\": 0}")

@@ -14,7 +14,7 @@ set(music "${WORK}/demo/MUSIC/49.XA")
 set(phrases "${WORK}/demo/TERRITORY/EUROPE/LOCALE/ENGLISH/SOUNDS/CHRSOUND.DAT")
 
 run(sounds "${banks}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 13\n" OR NOT run_out MATCHES "\nbank 0 sounds 7\n" OR
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 181\n" OR NOT run_out MATCHES "\nbank 0 sounds 7\n" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n" OR NOT run_out MATCHES "\n  sound 3 rate 22050 frames 11025 channels 2 flags 0x80" OR
    NOT run_out MATCHES "\nbank 1 sounds 2\n  sound 0 rate 22050 frames 5512 channels 1 flags 0x00 priority 60 loop -1\n  sound 1 [^\n]* loop 0\n" OR
    NOT run_out MATCHES "\nbank 4 sounds 14\n" OR NOT run_out MATCHES "\n  sound 11 rate 22050 frames 11025 channels 1 flags 0x00 priority 80 loop 0\n  sound 12 [^\n]* loop -1\n  sound 13 [^\n]* loop -1\nbank 5 sounds 0\nbank 6 sounds 2\n" OR
@@ -23,7 +23,7 @@ if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^BK31 banks 13\n" OR NOT run_out
 endif()
 
 run(sounds "${rules}")
-if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^GS33\n" OR NOT run_out MATCHES "\nresident banks 1 4\npast banks 2\npresent banks 3\nskid table 4 bank 4\nrolling table 4 bank 4\n" OR
+if(NOT run_code EQUAL 0 OR NOT run_out MATCHES "^GS33\n" OR NOT run_out MATCHES "\nresident banks 1 4 180\npast banks 2\npresent banks 3\nskid table 4 bank 4\nrolling table 4 bank 4\n" OR
    NOT run_out MATCHES "\nimpact 0 bank 4 sound 10 volume 100 pitch 1 speeds 5000-1000000000\nimpact 1 bank 1 sound 0 volume 100 pitch 1 " OR
    NOT run_out MATCHES "\nspeech past banks 7 8 9 10 11 12 volume 80\nspeech present banks 7 8 9 10 11 12 volume 90\n$")
   fail("the demo sound rules: ${run_code} [${run_out}] ${run_err}")
