@@ -22,6 +22,7 @@
 #include "missions/files/MissionInstance.h"
 #include "missions/graph/MissionNodeList.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
+#include "tests/support/app/ChaseMissionActors.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -81,7 +82,7 @@ struct ChaseSeen
 };
 ChaseSeen s_chase;
 
-class ChaseScript final : public CountdownTimer
+class ChaseScript final : public CountdownTimer, private ChaseMissionActors
 {
 public:
     void Update() override
@@ -130,28 +131,8 @@ private:
     bool FindMission()
     {
         auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
-        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kChaseMission) : nullptr;
-        if (mission == nullptr)
-            return false;
-        m_points.clear();
-        for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
-        {
-            EntityInstance* const actor = mission->Actors().GetInstance(int32_t(i));
-            if (auto* const vehicle = dynamic_cast<VehicleInstance*>(actor))
-                m_car = vehicle;
-            else if (auto* const character = dynamic_cast<CharacterInstance*>(actor);
-                     character != nullptr && !character->IsPlayer())
-                m_driver = character;
-            else if (auto* const point = dynamic_cast<PointInstance*>(actor))
-                m_points.push_back(point->GetPoint());
-        }
-        m_gotos.clear();
-        MissionNodeList* const nodes = mission->Nodes().GetNodeList();
-        for (int32_t i = 0; nodes != nullptr && i < nodes->Count(); ++i)
-            if (auto* const go = dynamic_cast<AiGotoNode*>(nodes->Get(i)))
-                m_gotos.push_back(go);
-        return m_car != nullptr && m_driver != nullptr && m_points.size() == kChasePoints &&
-               m_gotos.size() == kChasePoints;
+        return Collect(missions != nullptr ? missions->FindActiveMission(kChaseMission) : nullptr) &&
+               m_points.size() == kChasePoints && m_gotos.size() == kChasePoints;
     }
 
     /// The car far from the player: in the world, waiting for the ground under it.
@@ -186,10 +167,6 @@ private:
             run.m_firstGoStep = steps;
     }
 
-    VehicleInstance* m_car = nullptr;
-    CharacterInstance* m_driver = nullptr;
-    std::vector<Vector4> m_points;
-    std::vector<AiGotoNode*> m_gotos;
 };
 } // namespace
 

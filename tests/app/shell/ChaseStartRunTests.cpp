@@ -24,6 +24,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "render/services/VisualEffectSeams.h"
 #include "tests/support/BitHash.h"
+#include "tests/support/app/ChaseMissionActors.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -228,33 +229,9 @@ void AddChaseSave(MemoryHostFileSystem& files)
 }
 
 /// The chase's fleeing car, its driver and its go-to nodes, as the loaded mission holds them.
-struct ChaseActors
+struct ChaseActors : ChaseMissionActors
 {
-    VehicleInstance* m_car = nullptr;
-    CharacterInstance* m_driver = nullptr;
-    std::vector<AiGotoNode*> m_gotos;
-
-    bool Find()
-    {
-        MissionInstance* const mission = ChaseMission();
-        if (mission == nullptr)
-            return false;
-        for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
-        {
-            EntityInstance* const actor = mission->Actors().GetInstance(int32_t(i));
-            if (auto* const vehicle = dynamic_cast<VehicleInstance*>(actor))
-                m_car = vehicle;
-            else if (auto* const character = dynamic_cast<CharacterInstance*>(actor);
-                     character != nullptr && !character->IsPlayer())
-                m_driver = character;
-        }
-        m_gotos.clear();
-        MissionNodeList* const nodes = mission->Nodes().GetNodeList();
-        for (int32_t i = 0; nodes != nullptr && i < nodes->Count(); ++i)
-            if (auto* const go = dynamic_cast<AiGotoNode*>(nodes->Get(i)))
-                m_gotos.push_back(go);
-        return m_car != nullptr && m_driver != nullptr && m_gotos.size() == 4;
-    }
+    bool Find() { return Collect(ChaseMission()) && m_gotos.size() == 4; }
     /// The go-to that drives the car now (its index in the mission's order), -1 none.
     int32_t RunningGoto() const
     {
