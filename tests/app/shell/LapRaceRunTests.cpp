@@ -4,10 +4,12 @@
 // rivals onto the start: the race starts (5). Up is held through 3-2-1 and the car stays where it
 // stood; on "go" it moves off. Steered on the arrows toward points ahead on the ring, the player
 // passes the checkpoints on the north, east and south sides and then the line ahead of both rivals,
-// who keep to their lap paths all the while. The position and lap read-outs read as the race
+// who keep to their lap paths all the while (left far behind, where the city's ground streams out
+// under them, they stand held until it is loaded again). The position and lap read-outs read as the race
 // tracker says, 1 of 3 and lap 1 of 1, and the race is completed (3).
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
+#include "core/app/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -25,6 +27,7 @@
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
@@ -44,6 +47,7 @@ namespace lap_race_run
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kFrameLimit = "30000";
 constexpr int32_t kStepsPerSecond = 120;
+constexpr float kDrawnFramesPerSecond = 10.0f;
 constexpr int32_t kDelivery = 11;
 constexpr int32_t kLapRace = 12;
 constexpr int32_t kStatusAvailable = 1;
@@ -97,6 +101,7 @@ struct LapRaceSeen
     std::vector<int32_t> m_playerCheckpoints;
     float m_mostOffPath[2] = {-1.0f, -1.0f};
     float m_rivalTravel[2] = {0.0f, 0.0f};
+    int32_t m_rivalHeldSteps = 0;
     int32_t m_readOutSteps = 0;
     int32_t m_readOutMismatches = 0;
     std::array<int32_t, 4> m_lastPosition{};
@@ -211,6 +216,9 @@ public:
         case EPhase_Settle:
             if (run.m_raceStatusAtFirst < 0)
             {
+                // The run reads no frame: a few drawn frames a second are enough.
+                if (RenderManager* const drawing = GetService<RenderManager>(EService_RenderManager))
+                    drawing->SetMaximumRate(kDrawnFramesPerSecond);
                 run.m_deliveryStatus = Status(kDelivery);
                 run.m_raceStatusAtFirst = Status(kLapRace);
             }
@@ -331,6 +339,9 @@ private:
             if (m_rivalLast[r].w != 0.0f)
                 run.m_rivalTravel[r] += FlatDistance(at, m_rivalLast[r]);
             m_rivalLast[r] = at;
+            if (const VehicleDynamics* const dynamics = rivals.m_cars[r]->GetDynamics();
+                dynamics != nullptr && dynamics->GetPhysicsState() == VehicleDynamics::EPhysicsState_Frozen)
+                ++run.m_rivalHeldSteps;
         }
         const HudLapCounterControlNode* const counter = LapCounter();
         HudItemSet* const hud = Hud();
@@ -374,12 +385,7 @@ private:
 };
 } // namespace lap_race_run
 
-// Disabled while the rivals cannot finish their laps: they hold their speed and keep to their paths
-// round the first corner now, but left half a lap behind, far from the player, the ground under them
-// is streamed out and they fall through it (on the north side as the player reaches the south-east
-// corner); and through the first corner the inner rival runs up to 3.1 m wide of its path here,
-// where the same car on flat ground keeps within 1.5 m.
-TEST(LapRaceRun, DISABLED_TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAheadOfBothRivals)
+TEST(LapRaceRun, TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAheadOfBothRivals)
 {
     using namespace lap_race_run;
     s_race = LapRaceSeen{};
@@ -418,6 +424,7 @@ TEST(LapRaceRun, DISABLED_TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWin
         EXPECT_LT(run.m_mostOffPath[r], kPathReach) << "rival " << r;
         EXPECT_GT(run.m_rivalTravel[r], 1000.0f) << "rival " << r << " raced";
     }
+    EXPECT_GT(run.m_rivalHeldSteps, 0) << "a rival far behind stood held where its ground was streamed out";
     // The read-outs follow the tracker: 1 of 3, lap 1 of 1.
     EXPECT_GT(run.m_readOutSteps, 0);
     EXPECT_EQ(run.m_readOutMismatches, 0) << "of " << run.m_readOutSteps;

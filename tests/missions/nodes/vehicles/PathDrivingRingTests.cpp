@@ -1,9 +1,12 @@
 // The path drive on a real car over flat ground: each rival of the lap race, its car, its lap path
 // and its "Speed" and "Flags" read from the race's source, driven from its start up the west side,
-// round the first corner and along the north side. The car keeps close to its path all the way.
+// round the first corner and along the north side, at the physics level a mission's car runs at in
+// the game (a vehicle's first level, which only the player's car leaves). The car keeps close to its
+// path all the way.
 #include "missions/entities/PathInstance.h"
 #include "missions/nodes/vehicles/VehiclePathMoveNode.h"
 #include "tests/vehicles/dynamics/CarDrivingFixture.h"
+#include "vehicles/bodies/StandardVehicle.h"
 #include "tools/content/MissionSourceReader.h"
 
 #include <gtest/gtest.h>
@@ -117,14 +120,18 @@ TEST_P(RingPathDriveTest, TheRivalKeepsToItsLapPathThroughTheFirstCorner)
     size_t corner = 1;
     while (corner + 1 < points.size() && std::fabs(points[corner + 1].x - points[corner].x) < 0.01f)
         ++corner;
-    ASSERT_LT(corner + 1, points.size());
-    const float northSide = points[corner + 1].z;
+    // The north side: where the path first runs east.
+    size_t east = corner;
+    while (east + 1 < points.size() && std::fabs(points[east + 1].z - points[east].z) >= 0.01f)
+        ++east;
+    ASSERT_LT(east + 1, points.size());
+    const float northSide = points[east].z;
 
     for (const DemoVehicleData::VehicleRow& vehicle : DemoVehicleData::kVehicles)
         if (vehicle.m_id == row.m_model)
             m_data.SetRows({vehicle});
     m_definition = &m_data.Initialise(DemoVehicleData::CarModel(row.m_model));
-    MakeCar();
+    MakeCar(StandardVehicle::kInitialLod);
 
     PathDriver driver(drive.m_speed, drive.m_flags);
     float mostOff = 0.0f;
