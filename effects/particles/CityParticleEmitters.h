@@ -35,8 +35,9 @@ struct WorldEmitterRecord
 /// moved 1.5 m since the last query, and at once when entity records arrive (it listens to the
 /// static entity records' manager): the 40 nearest entities within 75 m keep or start their
 /// effects, the others stop. An entity the portal visibility switches off takes no part. Among the
-/// world props' hit events it hears, a static instance turned loose (kind 0) whose model's flags
-/// carry kQueryOnHitFlag queries at once as well; other hits wait for the camera to move.
+/// world props' hit events it hears, one about a static instance a hit moved or broke (kind 0)
+/// whose model's flags carry kQueryOnHitFlag queries at once as well; other hits wait for the
+/// camera to move.
 class CityParticleEmitters : public WorldParticleEmitters, public ResourceListener, public WorldHitListener
 {
 public:
@@ -75,7 +76,7 @@ public:
     /// An attach of entity records queries at once at the current camera, so that an effect that
     /// streams in beside a camera standing still starts.
     void OnResourceEvent(const ResourceEvent& event, uint32_t key) override;
-    /// A static instance turned loose by a hit (kind 0) queries at once when its model's flags
+    /// A static instance a hit moved or broke (kind 0) queries at once when its model's flags
     /// carry kQueryOnHitFlag.
     void OnWorldHit(const WorldHitEvent& event, uint32_t context) override;
     /// Whether the record may be switched off and its portal-visibility bit says it is.

@@ -364,7 +364,7 @@ protected:
 };
 } // namespace
 
-TEST_P(CityParticleEmittersHitTest, AStaticInstanceTurnedLooseQueriesAtOnceOnlyWhenItsModelCarriesTheFlag)
+TEST_P(CityParticleEmittersHitTest, AStaticInstanceBrokenByAHitQueriesAtOnceOnlyWhenItsModelCarriesTheFlag)
 {
     ASSERT_NE(CreateCamera(), nullptr); // the least camera, above the origin
     {
