@@ -330,13 +330,13 @@ protected:
         ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kJnr, 6,
                                   JnrChunk::Build(StaticRegionWriter::Normal(64.0f, 4, 0.0f, 0.0f).Write(), kHitSet),
                                   m_portals));
-        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kGebi, 10,
-                                  StaticSetBytes::Block(kHitSet, {StaticSetBytes::Place(4.0f, 1.0f, 0.0f)}, {0, 0, 1, 1, 1}),
-                                  m_portals));
+        ASSERT_TRUE(m_sender.Send(
+            LevelChunkKinds::kGebi, 10,
+            StaticSetBytes::Block(kHitSet, {StaticSetBytes::Place(4.0f, 1.0f, 0.0f)}, {0, 0, 1, 1, 1}), m_portals));
         StaticSetBytes::TreeNode root;
         root.m_placements = {0};
-        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kScnd, 3, StaticSetBytes::Tree(kHitSet, 64.0f, -32.0f, -32.0f, {root}),
-                                  m_portals));
+        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kScnd, 3,
+                                  StaticSetBytes::Tree(kHitSet, 64.0f, -32.0f, -32.0f, {root}), m_portals));
         ASSERT_EQ(m_portals.GetSetCount(), 1u);
     }
     void TearDown() override
@@ -372,7 +372,8 @@ TEST_P(CityParticleEmittersHitTest, AStaticInstanceBrokenByAHitQueriesAtOnceOnly
         emitters.m_records = {EffectRecord(kFountain, 10, 0)};
         ASSERT_EQ(emitters.GetQueryCount(), 0u);
         const PropImpact hit = HitInstance();
-        EXPECT_EQ(hit.m_result, uint32_t(EPropHitResult_Shattered)) << "the props heard the hit and told their listeners";
+        EXPECT_EQ(hit.m_result, uint32_t(EPropHitResult_Shattered))
+            << "the props heard the hit and told their listeners";
         EXPECT_TRUE(m_portals.GetSet(0).IsActivated(0));
         EXPECT_EQ(emitters.GetQueryCount(), GetParam().m_queriesAfterHit);
         EXPECT_EQ(emitters.GetCount(), GetParam().m_queriesAfterHit) << "the fountain beside the still camera";
@@ -380,11 +381,12 @@ TEST_P(CityParticleEmittersHitTest, AStaticInstanceBrokenByAHitQueriesAtOnceOnly
     DestroyCamera();
 }
 
-INSTANTIATE_TEST_SUITE_P(ModelFlags, CityParticleEmittersHitTest,
-                         testing::Values(HitCase{"Plain", EPropPhysicsFlag_Hittable, 0},
-                                         HitCase{"Flagged", EPropPhysicsFlag_Hittable | CityParticleEmitters::kQueryOnHitFlag, 1},
-                                         HitCase{"FlaggedAmongOthers",
-                                                 EPropPhysicsFlag_Hittable | EPropPhysicsFlag_AccumulatesDamage |
-                                                     CityParticleEmitters::kQueryOnHitFlag,
-                                                 1}),
-                         [](const testing::TestParamInfo<HitCase>& hitCase) { return std::string(hitCase.param.m_name); });
+INSTANTIATE_TEST_SUITE_P(
+    ModelFlags, CityParticleEmittersHitTest,
+    testing::Values(HitCase{"Plain", EPropPhysicsFlag_Hittable, 0},
+                    HitCase{"Flagged", EPropPhysicsFlag_Hittable | CityParticleEmitters::kQueryOnHitFlag, 1},
+                    HitCase{"FlaggedAmongOthers",
+                            EPropPhysicsFlag_Hittable | EPropPhysicsFlag_AccumulatesDamage |
+                                CityParticleEmitters::kQueryOnHitFlag,
+                            1}),
+    [](const testing::TestParamInfo<HitCase>& hitCase) { return std::string(hitCase.param.m_name); });
