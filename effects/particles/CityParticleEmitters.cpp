@@ -9,6 +9,7 @@
 #include "world/GameWorld.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/static/ActiveEntitySet.h"
+#include "world/static/InstanceBlock.h"
 #include "world/static/PackedEntityRecord.h"
 
 #include <algorithm>
@@ -87,8 +88,20 @@ CityParticleEmitters::~CityParticleEmitters()
 
 void CityParticleEmitters::OnWorldHit(const WorldHitEvent& event, uint32_t /*context*/)
 {
-    if (event.m_kind == 0)
+    if (event.m_kind == 0 && CarriesQueryFlag(event.m_target))
         QueryAtCurrentCamera();
+}
+
+bool CityParticleEmitters::CarriesQueryFlag(const PropHitTarget& target)
+{
+    const WorldProps* const props = GetService<WorldProps>(EWorldService_WorldProps);
+    const auto* const block = static_cast<const InstanceBlock*>(target.m_object);
+    if (props == nullptr || target.m_kind != PropHitTarget::EKind_StaticInstance || block == nullptr ||
+        target.m_index >= block->GetCount())
+        return false;
+    PropDescription model;
+    return props->GetModelDescription(block->GetPlacement(target.m_index).GetModelId(), model) &&
+           model.HasFlag(kQueryOnHitFlag);
 }
 
 void CityParticleEmitters::OnResourceEvent(const ResourceEvent& event, uint32_t /*key*/)

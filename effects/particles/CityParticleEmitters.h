@@ -34,8 +34,10 @@ struct WorldEmitterRecord
 /// entities (class 7) running while the camera is near them. It queries again when the camera has
 /// moved 1.5 m since the last query, and at once when entity records arrive (it listens to the
 /// static entity records' manager): the 40 nearest entities within 75 m keep or start their
-/// effects, the others stop. An entity the portal visibility switches off takes no part; a static
-/// instance that a hit turns loose (which may switch one off) queries at once as well.
+/// effects, the others stop. An entity the portal visibility switches off takes no part. Among the
+/// world props' hit events it hears, one about a static instance a hit moved or broke (kind 0)
+/// whose model's flags carry kQueryOnHitFlag queries at once as well; other hits wait for the
+/// camera to move.
 class CityParticleEmitters : public WorldParticleEmitters, public ResourceListener, public WorldHitListener
 {
 public:
@@ -50,6 +52,10 @@ public:
     static constexpr uint16_t kSwitchableFlag = 0x0002;
     static constexpr uint32_t kRegionAt = 16;
     static constexpr uint32_t kBitAt = 18;
+    /// The flag of a static instance's model (its physics flags as the world props describe it)
+    /// whose break by a hit makes the emitters look again at once: the flag of a model whose break
+    /// raises an event (and a blast should it shatter).
+    static constexpr uint8_t kQueryOnHitFlag = EPropPhysicsFlag_BlastOnBreak;
 
     explicit CityParticleEmitters(PlacedEntityWorld& world = PlacedEntityWorld::Game());
     ~CityParticleEmitters() override;
@@ -70,7 +76,8 @@ public:
     /// An attach of entity records queries at once at the current camera, so that an effect that
     /// streams in beside a camera standing still starts.
     void OnResourceEvent(const ResourceEvent& event, uint32_t key) override;
-    /// A static instance turned loose by a hit (kind 0) queries at once.
+    /// A static instance a hit moved or broke (kind 0) queries at once when its model's flags
+    /// carry kQueryOnHitFlag.
     void OnWorldHit(const WorldHitEvent& event, uint32_t context) override;
     /// Whether the record may be switched off and its portal-visibility bit says it is.
     bool IsSwitchedOff(const PackedEntityRecord& record) const;
@@ -90,6 +97,9 @@ private:
     uint32_t CollectEntities(const Vector4& camera, PlacedEffectEntity (&out)[kMostRunning]);
     /// A query at once where the current camera stands (none without a camera).
     void QueryAtCurrentCamera();
+    /// Whether the hit's target is a static instance whose model, as the world props describe it,
+    /// carries kQueryOnHitFlag.
+    static bool CarriesQueryFlag(const PropHitTarget& target);
 
     PlacedEntityWorld& m_world;
     /// The entity records' manager this listens to, while registered.

@@ -83,8 +83,11 @@ bool ParsePropLine(DemoCityData::Table& table, const std::string& key, std::istr
             problem = "a prop's mass is above 0";
         else if (threshold >= kThresholdClasses || breakMode >= kBreakModes || knockMode >= kKnockModes)
             problem = "threshold class 0-1, break mode 0-2, knock mode 0-2";
+        else if (std::string flag; words >> flag && flag != "BlastOnBreak")
+            problem = "a prop's last word is BlastOnBreak or nothing";
         else
         {
+            prop.m_extraFlags = flag.empty() ? 0 : EPropPhysicsFlag_BlastOnBreak;
             prop.m_thresholdClass = uint8_t(threshold);
             prop.m_breakMode = uint8_t(breakMode);
             prop.m_knockMode = uint8_t(knockMode);
@@ -237,7 +240,7 @@ void AddPropEntries(const DemoCityData::Table& table, const ShapeLayout& shapes,
             continue;
         const float halfHeight = 0.5f * model.m_height;
         PropTableModel entry;
-        entry.m_physicsFlags = EPropPhysicsFlag_Hittable;
+        entry.m_physicsFlags = uint8_t(EPropPhysicsFlag_Hittable | model.m_prop.m_extraFlags);
         entry.m_massClass = kOwnMassClass;
         entry.m_ownMass = model.m_prop.m_mass;
         entry.m_thresholdClass = model.m_prop.m_thresholdClass;

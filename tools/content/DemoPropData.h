@@ -29,6 +29,9 @@ struct PropFields
     uint8_t m_thresholdClass = 0;
     uint8_t m_breakMode = 0;
     uint8_t m_knockMode = 0;
+    /// Physics flags beyond "hittable" (the line's optional last word "BlastOnBreak": its break
+    /// raises the world props' event that the placed effects look again on).
+    uint8_t m_extraFlags = 0;
     /// A bend joint at the model's base about this axis (model axes).
     bool m_bends = false;
     Vector4 m_bendAxis{1.0f, 0.0f, 0.0f, 0.0f};

@@ -9,9 +9,16 @@
 #include "tests/effects/ParticleEffectBytes.h"
 #include "tests/effects/RecordingParticleResource.h"
 #include "tests/support/world/ChunkBytes.h"
+#include "tests/support/world/StaticSetBytes.h"
+#include "tests/support/world/StaticSetSender.h"
+#include "tools/content/PropTableWriter.h"
+#include "tools/content/StaticRegionWriter.h"
+#include "world/chunks/JnrChunk.h"
 #include "world/chunks/ChunkManager.h"
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/static/ActiveEntitySet.h"
+#include "world/static/PortalVisibility.h"
+#include "world/static/WorldProps.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -280,3 +287,106 @@ TEST_F(CityParticleEmittersTest, AnEffectEntityStreamingInBesideAStillCameraStar
     SetService<ActiveEntitySet>(EWorldService_ActiveEntitySet, previousSet);
     SetService<ChunkManager>(EService_ActiveEntityFacadeB, previousTrees);
 }
+
+namespace
+{
+constexpr uint32_t kHitTable = 1;
+constexpr uint32_t kHitSet = 0x00040005;
+
+/// A static instance of a model that shatters into one static piece on a hit, with the model's flags.
+struct HitCase
+{
+    const char* m_name;
+    uint8_t m_modelFlags;
+    uint32_t m_queriesAfterHit;
+};
+
+/// Real world props over a portal visibility of one set whose one placement is a model of the
+/// case's flags, the emitters registered with the props among their hit listeners.
+class CityParticleEmittersHitTest : public CityParticleEmittersTest, public testing::WithParamInterface<HitCase>
+{
+protected:
+    void SetUp() override
+    {
+        CityParticleEmittersTest::SetUp();
+        PropTableWriter writer(kHitTable);
+        PropTableModel model;
+        model.m_modelId = kHitTable << 16;
+        model.m_physicsFlags = GetParam().m_modelFlags;
+        model.m_breakMode = 2;
+        PropTablePiece piece;
+        piece.m_modelId = kHitTable << 16 | 1;
+        piece.m_flags = 1; // stays where it stood
+        piece.m_mass = writer.AddMass({});
+        model.m_pieces.push_back(piece);
+        writer.AddModel(model);
+        m_table = writer.Write();
+        m_props.SetPhysicsWorld(nullptr);
+        m_props.AddModelTable(DataBounds(m_table.data(), m_table.size()));
+        m_portals.SetPhysicsWorld(nullptr);
+        m_previousPortals = SetService<PortalVisibility>(EWorldService_PortalVisibility, &m_portals);
+        m_previousProps = SetService<WorldProps>(EWorldService_WorldProps, &m_props);
+        // A collision region with no items: the placement may become a prop (the world has no physics).
+        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kJnr, 6,
+                                  JnrChunk::Build(StaticRegionWriter::Normal(64.0f, 4, 0.0f, 0.0f).Write(), kHitSet),
+                                  m_portals));
+        ASSERT_TRUE(m_sender.Send(
+            LevelChunkKinds::kGebi, 10,
+            StaticSetBytes::Block(kHitSet, {StaticSetBytes::Place(4.0f, 1.0f, 0.0f)}, {0, 0, 1, 1, 1}), m_portals));
+        StaticSetBytes::TreeNode root;
+        root.m_placements = {0};
+        ASSERT_TRUE(m_sender.Send(LevelChunkKinds::kScnd, 3,
+                                  StaticSetBytes::Tree(kHitSet, 64.0f, -32.0f, -32.0f, {root}), m_portals));
+        ASSERT_EQ(m_portals.GetSetCount(), 1u);
+    }
+    void TearDown() override
+    {
+        SetService<WorldProps>(EWorldService_WorldProps, m_previousProps);
+        SetService<PortalVisibility>(EWorldService_PortalVisibility, m_previousPortals);
+        CityParticleEmittersTest::TearDown();
+    }
+
+    PropImpact HitInstance()
+    {
+        PropImpact impact;
+        impact.Init();
+        impact.m_strength = 0.5f;
+        impact.m_impulse = {3.0f, 0.0f, 0.0f, 0.0f};
+        return m_props.OnHit({PropHitTarget::EKind_StaticInstance, &m_portals.GetSet(0).GetBlock(), 0}, impact);
+    }
+
+    std::vector<uint8_t> m_table;
+    StaticSetSender m_sender;
+    PortalVisibility m_portals;
+    WorldProps m_props;
+    PortalVisibility* m_previousPortals = nullptr;
+    WorldProps* m_previousProps = nullptr;
+};
+} // namespace
+
+TEST_P(CityParticleEmittersHitTest, AStaticInstanceBrokenByAHitQueriesAtOnceOnlyWhenItsModelCarriesTheFlag)
+{
+    ASSERT_NE(CreateCamera(), nullptr); // the least camera, above the origin
+    {
+        FixedEmitters emitters;
+        emitters.m_records = {EffectRecord(kFountain, 10, 0)};
+        ASSERT_EQ(emitters.GetQueryCount(), 0u);
+        const PropImpact hit = HitInstance();
+        EXPECT_EQ(hit.m_result, uint32_t(EPropHitResult_Shattered))
+            << "the props heard the hit and told their listeners";
+        EXPECT_TRUE(m_portals.GetSet(0).IsActivated(0));
+        EXPECT_EQ(emitters.GetQueryCount(), GetParam().m_queriesAfterHit);
+        EXPECT_EQ(emitters.GetCount(), GetParam().m_queriesAfterHit) << "the fountain beside the still camera";
+    }
+    DestroyCamera();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelFlags, CityParticleEmittersHitTest,
+    testing::Values(HitCase{"Plain", EPropPhysicsFlag_Hittable, 0},
+                    HitCase{"Flagged", EPropPhysicsFlag_Hittable | CityParticleEmitters::kQueryOnHitFlag, 1},
+                    HitCase{"FlaggedAmongOthers",
+                            EPropPhysicsFlag_Hittable | EPropPhysicsFlag_AccumulatesDamage |
+                                CityParticleEmitters::kQueryOnHitFlag,
+                            1}),
+    [](const testing::TestParamInfo<HitCase>& hitCase) { return std::string(hitCase.param.m_name); });

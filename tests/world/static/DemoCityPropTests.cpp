@@ -189,7 +189,15 @@ protected:
 TEST_F(CityPropFixture, ThePropsAheadOfTheStartStandInThePropRangeAndCollide)
 {
     const VisibilitySet& set = m_portals.GetSet(0);
-    for (const auto& [model, x] : {std::pair{"LampPost", kCityPropPostX}, std::pair{"Bin", kCityPropBinX}})
+    // The post's break asks the placed effects to look again at once (the smoke on one goes out).
+    struct PropCase
+    {
+        const char* m_model;
+        float m_x;
+        bool m_breakEvent;
+    };
+    for (const auto& [model, x, breakEvent] :
+         {PropCase{"LampPost", kCityPropPostX, true}, PropCase{"Bin", kCityPropBinX, false}})
     {
         const uint32_t index = Find(model, x);
         EXPECT_TRUE(set.IsPropIndex(index)) << model;
@@ -197,6 +205,7 @@ TEST_F(CityPropFixture, ThePropsAheadOfTheStartStandInThePropRangeAndCollide)
         PropDescription description;
         ASSERT_TRUE(m_props.GetModelDescription(set.GetBlock().GetPlacement(index).GetModelId(), description)) << model;
         EXPECT_TRUE(description.HasFlag(EPropPhysicsFlag_Hittable)) << model;
+        EXPECT_EQ(description.HasFlag(EPropPhysicsFlag_BlastOnBreak), breakEvent) << model;
         EXPECT_TRUE(description.HasBody()) << model;
     }
     // A ray along the kerb line at knee height stops on the post's side; once the post is knocked
