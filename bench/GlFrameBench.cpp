@@ -15,6 +15,10 @@
 // validation) and the OpenGL calls the game makes, by kind (program switches, uniform uploads,
 // texture and sampler binds, buffer binds, uploads, vertex input set-up, fixed-function state,
 // state reads), per frame and per pass.
+// Then the game's own frames at 1024 x 768, as a TAMSOL_FRAMES run draws them: the frame loop's
+// passes with the world steps between the frames (two a frame at 60 frames a second), the
+// application's message pump and the present, with no finish: the mean wall time and processor
+// time a rendered frame, set against the plain frame at that size.
 // Needs a display: run under xvfb-run.
 #include "bench/DemoGameBenchRun.h"
 #include "bench/GlCallCounter.h"
@@ -53,6 +57,8 @@ constexpr int32_t kSettleSteps = 300;
 constexpr int32_t kWarmFrames = 5;
 constexpr int32_t kPlainFrames = 40;
 constexpr int32_t kObservedFrames = 20;
+/// The game's own frames measured after the plain ones.
+constexpr uint32_t kGameFrames = 60;
 
 struct Resolution
 {
@@ -60,6 +66,8 @@ struct Resolution
     uint32_t m_height;
 };
 constexpr std::array<Resolution, 2> kResolutions = {{{640, 480}, {1024, 768}}};
+/// The size the game's own frames are measured at: the size the frame rate is asked for.
+constexpr Resolution kGameFrameResolution = {1024, 768};
 
 /// Column names of the OpenGL call kinds.
 constexpr std::array<const char*, EGlCallKind_Count> kCallKindNames = {
@@ -311,6 +319,80 @@ void MeasureResolution(RendererService& renderer, const GlDrawContext& draws, Re
     figures.m_bins = observer.GetBins();
 }
 
+/// The game's own frames: whole passes of the frame loop, measured from one game tick to another.
+struct GameFrameFigures
+{
+    uint32_t m_frames = 0;
+    int32_t m_worldSteps = 0;
+    double m_frameMs = 0.0;
+    double m_mainMs = 0.0;
+    double m_processMs = 0.0;
+};
+
+/// Follows the game's own frames from tick to tick until kGameFrames have been rendered.
+class GameFrameClock
+{
+public:
+    /// Called at each game tick; true once the frames are measured.
+    bool Tick(const RendererService& renderer, const SessionController& session)
+    {
+        const uint32_t frame = renderer.GetFrameCounter();
+        if (!m_warming)
+        {
+            m_warming = true;
+            m_warmFrom = frame;
+        }
+        if (!m_started && frame - m_warmFrom < uint32_t(kWarmFrames))
+            return false;
+        if (!m_started)
+        {
+            m_started = true;
+            m_firstFrame = frame;
+            m_firstSteps = session.GetWorldSteps();
+            m_start = Seconds();
+            m_mainStart = ThreadSeconds();
+            m_processStart = ProcessSeconds();
+            return false;
+        }
+        const uint32_t frames = frame - m_firstFrame;
+        if (frames < kGameFrames)
+            return false;
+        m_figures.m_frames = frames;
+        m_figures.m_worldSteps = session.GetWorldSteps() - m_firstSteps;
+        m_figures.m_frameMs = (Seconds() - m_start) / frames * 1000.0;
+        m_figures.m_mainMs = (ThreadSeconds() - m_mainStart) / frames * 1000.0;
+        m_figures.m_processMs = (ProcessSeconds() - m_processStart) / frames * 1000.0;
+        return true;
+    }
+    const GameFrameFigures& GetFigures() const { return m_figures; }
+
+private:
+    bool m_warming = false;
+    bool m_started = false;
+    uint32_t m_warmFrom = 0;
+    uint32_t m_firstFrame = 0;
+    int32_t m_firstSteps = 0;
+    double m_start = 0.0;
+    double m_mainStart = 0.0;
+    double m_processStart = 0.0;
+    GameFrameFigures m_figures;
+};
+
+void PrintGameFrames(const GameFrameFigures& game, const ResolutionFigures* plain)
+{
+    std::printf("\nthe game's own frames at %u x %u: %.2f ms a frame (%.1f a second) over %u frames, %.2f world steps "
+                "a frame; processor time a frame: %.2f ms on the main thread, %.2f ms on the others\n",
+                kGameFrameResolution.m_width, kGameFrameResolution.m_height, game.m_frameMs, 1000.0 / game.m_frameMs,
+                game.m_frames, double(game.m_worldSteps) / double(game.m_frames), game.m_mainMs,
+                game.m_processMs - game.m_mainMs);
+    if (plain != nullptr)
+        std::printf("against the plain frame: %+.2f ms a frame, %+.2f ms on the main thread (the world steps, the "
+                    "pump, no finish), %+.2f ms on the others\n",
+                    game.m_frameMs - plain->m_plainFrameMs, game.m_mainMs - plain->m_plainMainMs,
+                    (game.m_processMs - game.m_mainMs) - (plain->m_plainProcessMs - plain->m_plainMainMs));
+    std::fflush(stdout);
+}
+
 void PrintTable(const ResolutionFigures& figures)
 {
     const double pixels = double(figures.m_resolution.m_width) * double(figures.m_resolution.m_height);
@@ -388,6 +470,8 @@ void BM_GlFrameAtTheStart(benchmark::State& state)
 {
     std::vector<ResolutionFigures> measured;
     bool reached = false;
+    bool plainMeasured = false;
+    GameFrameClock gameFrames;
     PlatformParts parts = FrameClockedParts(MakeChosenParts(GlWindowChoice()), kFrameSeconds);
     const auto measure = [&](benchmark::State& s, SessionController& session) {
         if (session.GetWorldSteps() < kSettleSteps)
@@ -400,6 +484,8 @@ void BM_GlFrameAtTheStart(benchmark::State& state)
             s.SkipWithError("no renderer on an OpenGL device");
             return true;
         }
+        if (plainMeasured)
+            return gameFrames.Tick(*renderer, session);
         const GlCallCounter counter;
         for (auto _ : s)
         {
@@ -413,7 +499,10 @@ void BM_GlFrameAtTheStart(benchmark::State& state)
                 MeasureResolution(*renderer, device->GetGlDrawContext(), figures);
             }
         }
-        return true;
+        // The game's own frames follow at the asked size, from the next tick on.
+        UseResolution(kGameFrameResolution, 0x10000u + uint32_t(measured.size()));
+        plainMeasured = true;
+        return false;
     };
     DemoGameBench::Measuring& run = DemoGameBench::Current();
     run = DemoGameBench::Measuring{&state, measure, false};
@@ -425,13 +514,24 @@ void BM_GlFrameAtTheStart(benchmark::State& state)
         state.SkipWithError("play was not reached");
         return;
     }
+    const ResolutionFigures* plainAtGameSize = nullptr;
     for (const ResolutionFigures& figures : measured)
     {
+        if (figures.m_resolution.m_width == kGameFrameResolution.m_width &&
+            figures.m_resolution.m_height == kGameFrameResolution.m_height)
+            plainAtGameSize = &figures;
         PrintTable(figures);
         const std::string size = std::to_string(figures.m_resolution.m_width);
         state.counters["frame_ms_" + size] = figures.m_plainFrameMs;
         state.counters["draws_" + size] = double(figures.m_frameDraws.m_draws);
     }
+    if (gameFrames.GetFigures().m_frames == 0)
+    {
+        state.SkipWithError("the game's own frames were not measured");
+        return;
+    }
+    PrintGameFrames(gameFrames.GetFigures(), plainAtGameSize);
+    state.counters["game_frame_ms_1024"] = gameFrames.GetFigures().m_frameMs;
 }
 BENCHMARK(BM_GlFrameAtTheStart)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
