@@ -14,6 +14,7 @@
 #include "missions/graph/MissionNodeList.h"
 #include "missions/progress/MissionProgressTreeService.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
@@ -99,6 +100,7 @@ TEST(BaseMissionRun, TheLevelsMissionIsLoadedAndActiveOnEveryStep)
 {
     s_baseMission = BaseMissionSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kBaseMissionSecondsPerFrame), "2400", [] {
         RegisterService(&CreateOnHeap<BaseMissionScript, CountdownTimer>, EService_CountdownTimer);
     });
@@ -202,6 +204,7 @@ TEST(BaseMissionRun, LeavingTheLevelDeactivatesItsMissionAndLetsGoOfItsRequest)
 {
     s_leave = LeaveLevelSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kBaseMissionSecondsPerFrame), "3000", [] {
         RegisterService(&CreateOnHeap<LeaveLevelScript, CountdownTimer>, EService_CountdownTimer);
     });

@@ -3,6 +3,7 @@
 // into the wall of the tower beyond it, which throws the rider off; the bike then comes to lie still.
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "core/app/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/HandlingBlock.h"
@@ -189,6 +190,7 @@ TEST(BikeRideRun, TheBikeRidesACircleUprightLeaningInwardThenAWallThrowsItsRider
     s_bikeCrashSounds = 0;
     SetRiderCrashSoundPlayer([](const Vector4&) { ++s_bikeCrashSounds; });
     BikeRideScript script;
+    const LowRateDrawing lowRate;
     const ScriptedCarRun run = RunScriptedCarDrive(script, kBikeRideFrameLimit, kBikeRideSecondsPerFrame);
     SetRiderCrashSoundPlayer(nullptr);
 

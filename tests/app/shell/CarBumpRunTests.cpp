@@ -11,6 +11,7 @@
 #include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -206,6 +207,7 @@ TEST_P(CarBumpRun, RunningIntoAStandingCarAtFifteenKmHTipsNeitherCarNorThrowsIt)
     s_carBump = CarBumpSeen{};
     s_carBump.m_standingHeading = GetParam().m_standingHeading;
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kCarBumpSecondsPerFrame), "1800",
                         [] { RegisterService(&CreateOnHeap<CarBumpScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

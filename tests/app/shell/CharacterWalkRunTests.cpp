@@ -12,6 +12,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -191,6 +192,7 @@ TEST(CharacterWalkRun, ThePlayerOnFootStopsAtTheWallAndSlidesPastAPerson)
 {
     s_walk = WalkSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kWalkSecondsPerFrame), "2400",
                         [] { RegisterService(&CreateOnHeap<WalkScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

@@ -10,6 +10,7 @@
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -176,6 +177,7 @@ TEST(ChaseCameraProbeRun, BackingAtALampPostKeepsTheCameraInFrontOfIt)
 {
     s_probeReverse = ProbeReverseSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kProbeRunSecondsPerFrame), "4800", [] {
         RegisterService(&CreateOnHeap<ProbeReverseScript, CountdownTimer>, EService_CountdownTimer);
     });

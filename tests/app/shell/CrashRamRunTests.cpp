@@ -14,6 +14,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameRunSeeds.h"
@@ -254,6 +255,7 @@ TEST(CrashRamRun, AFullSpeedRamHurtsTheDriverByTheMostOneContactMayAndTheCarBack
     const GameRunSeeds seeds;
     s_ram = RamSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 30.0), "6000",
                         [] { RegisterService(&CreateOnHeap<RamScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

@@ -18,6 +18,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "sound/SoundManager.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "ui/MenuManager.h"
 #include "ui/hud/OverlayManager.h"
@@ -202,6 +203,7 @@ TEST(CreditsRun, TheCreditsFilmPlaysFromThePauseMenuAndSpaceFadesItBackToPlay)
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
     parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
     parts.m_video = std::make_unique<FfmpegVideoSystem>();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(std::move(parts), "1400",
                         [] { RegisterService(&CreateOnHeap<CreditsScript, CountdownTimer>, EService_CountdownTimer); });
 

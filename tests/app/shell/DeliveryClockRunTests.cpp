@@ -15,6 +15,7 @@
 #include "missions/files/MissionInstance.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -386,6 +387,7 @@ TEST(DeliveryClockRun, TheClockCountsDownBesideTheCarsConditionAndAtZeroDelivery
     using namespace delivery_clock_run;
     s_clock = ClockSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit,
                         [] { RegisterService(&CreateOnHeap<ClockScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

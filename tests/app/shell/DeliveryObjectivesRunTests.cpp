@@ -17,6 +17,7 @@
 #include "render/services/DrawRequest.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -338,6 +339,7 @@ TEST(DeliveryObjectivesRun, TheCarAndTheDropOffShowOnTheMinimapAndInTheWorldAndT
 {
     s_objectives = ObjectivesSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kObjectivesSecondsPerFrame), kObjectivesFrames, [] {
         RegisterService(&CreateOnHeap<ObjectivesScript, CountdownTimer>, EService_CountdownTimer);
     });

@@ -19,6 +19,7 @@
 #include "missions/files/MissionInstance.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -427,6 +428,7 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     using namespace delivery_run;
     s_delivery = DeliverySeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit, [] {
         RegisterService(&CreateOnHeap<DeliveryScript, CountdownTimer>, EService_CountdownTimer);
     });

@@ -9,6 +9,7 @@
 #include "game/codec/ProfileLayout.h"
 #include "game/codec/SavePayloadCheck.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GarageVisitKeys.h"
 #include "tests/support/app/ProgressSave.h"
@@ -231,6 +232,7 @@ TEST(GarageVisitRunTest, TheCarDrivesInBuysSpringsDrivesOutTunedAndTheSaveKeepsT
     LevelData::Get().Reset();
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
     StartWithSave(parts, kSaveName);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(
         std::move(parts), "9000",
         [] { RegisterService(&CreateOnHeap<GarageRunScript, CountdownTimer>, EService_CountdownTimer); },

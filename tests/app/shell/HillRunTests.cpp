@@ -9,6 +9,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -215,6 +216,7 @@ TEST(HillRun, TheCarDrivesUpTheHillOfSlopedGroundAcrossItsTopAndDownAgain)
     ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, s_hill.m_ground, error)) << error;
     ASSERT_TRUE(s_hill.m_ground.HasHill());
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kHillSecondsPerFrame), kHillFrameLimit,
                         [] { RegisterService(&CreateOnHeap<HillScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

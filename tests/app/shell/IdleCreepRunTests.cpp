@@ -4,6 +4,7 @@
 // the tyres' hold brings it to a stop.
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -80,6 +81,7 @@ private:
 TEST(IdleCreepRun, WithNoKeyHeldTheIdlingCarStandsAndAfterADriveRollsToAStop)
 {
     IdleCreepScript script;
+    const LowRateDrawing lowRate;
     const ScriptedCarRun run = RunScriptedCarDrive(script, kCreepFrameLimit, kCreepSecondsPerFrame);
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";

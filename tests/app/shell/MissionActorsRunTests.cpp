@@ -18,6 +18,7 @@
 #include "missions/files/MissionInstance.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -281,6 +282,7 @@ TEST(MissionActorsRun, ThePlayerTheMissionPlacedLeavesTheRedCarAndDrivesDelivery
 {
     s_actors = ActorsSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kActorsSecondsPerFrame), kActorsFrames,
                         [] { RegisterService(&CreateOnHeap<ActorsScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

@@ -15,6 +15,7 @@
 #include "sound/SoundVoice.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -319,6 +320,7 @@ TEST(MissionEntitiesRun, TheStartAreaHoldsThePlayerTheFountainGrowsLouderAndTheC
     s_entities = EntitiesSeen{};
     s_carListener = CarImpactListener{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kEntitiesSecondsPerFrame), kEntitiesFrames, [] {
         RegisterService(&CreateOnHeap<EntitiesScript, CountdownTimer>, EService_CountdownTimer);
     });

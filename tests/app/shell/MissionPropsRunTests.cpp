@@ -13,6 +13,7 @@
 #include "missions/files/MissionInstance.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -247,6 +248,7 @@ TEST(MissionPropsRun, OnFootsTargetsStandOnTheEastRoadAndTheFirstFallsWhenTheCar
 {
     s_props = PropsSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kPropsSecondsPerFrame), kPropsFrames,
                         [] { RegisterService(&CreateOnHeap<PropsScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

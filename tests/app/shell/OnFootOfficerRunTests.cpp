@@ -14,6 +14,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
@@ -124,6 +125,7 @@ TEST(OnFootOfficerRun, TheGamesOnFootAiWalksAnOfficerToItsGatheringPoint)
     s_officerRun = OfficerRunSeen{};
     s_officer = nullptr;
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kOfficerRunSecondsPerFrame), "1500", [] {
         RegisterService(&CreateOnHeap<OfficerWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });

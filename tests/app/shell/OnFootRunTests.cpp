@@ -16,6 +16,7 @@
 #include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/KerbPeople.h"
@@ -360,6 +361,7 @@ TEST(OnFootRun, ThePlayerGetsOutWalksCrouchesAndGetsBackInOnTheKeys)
 {
     s_onFoot = OnFootSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kOnFootSecondsPerFrame), "2400",
                         [] { RegisterService(&CreateOnHeap<OnFootScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

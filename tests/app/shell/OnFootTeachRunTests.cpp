@@ -22,6 +22,7 @@
 #include "sound/music/MusicStreamer.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -394,6 +395,7 @@ TEST(OnFootTeachRun, TheTutorialBoxHoldsTheWorldTheLineSpeaksAndTheEndPaysAndSav
     parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
     parts = FrameClockedParts(std::move(parts), kTeachSecondsPerFrame);
     StartWithSave(parts, kTeachSave);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(
         std::move(parts), kTeachFrames,
         [] { RegisterService(&CreateOnHeap<TeachScript, CountdownTimer>, EService_CountdownTimer); },

@@ -25,6 +25,7 @@
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -430,6 +431,7 @@ TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInA
     LevelData::Get().Reset();
     PlatformParts parts = FrameClockedParts(kM4SecondsPerFrame);
     StartWithSave(parts, kM4Save);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(
         std::move(parts), kM4Frames,
         [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },

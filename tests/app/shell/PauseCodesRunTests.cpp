@@ -16,6 +16,7 @@
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
@@ -322,6 +323,7 @@ TEST(PauseCodesRun, ACodeEarnsItsRewardTheCheatsPageSwitchesItOnAndRestartAsksFi
     s_restartClock = RestartClock{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "6000", [] {
         RegisterService(&CreateOnHeap<CodesScriptTimer, CountdownTimer>, EService_CountdownTimer);
     });

@@ -23,6 +23,7 @@
 #include "platform/null/RecordingAudioDevice.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PadPlayerConfig.h"
 #include "tools/content/DemoInputData.h"
@@ -216,6 +217,7 @@ TEST(PauseMenuRun, EscapeOpensTheMainScreenDownMovesWithItsSoundResumeClosesAndO
     GameFlowFlags::Get() = GameFlowFlags{};
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
     parts.m_audio = std::make_unique<NullAudioSystem>(s_log);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(std::move(parts), "1500", [] {
         RegisterService(&CreateOnHeap<PauseMenuScript, CountdownTimer>, EService_CountdownTimer);
     });
@@ -356,6 +358,7 @@ TEST(PauseMenuRun, APlayerOnThePadOpensThePauseMenuWithStartMovesWithTheDPadAndC
     controllers->SetPadConnected(true);
     s_pad = controllers.get();
     parts.m_controllers = std::move(controllers);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(
         std::move(parts), "1500",
         [] { RegisterService(&CreateOnHeap<PadMenuScript, CountdownTimer>, EService_CountdownTimer); },
@@ -476,6 +479,7 @@ TEST(PauseMenuRun, TheMousePointedAtAButtonOfThePauseMenuFocusesItAndAClickChoos
     s_mouseSeen = MouseMenuSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "1500", [] {
         RegisterService(&CreateOnHeap<MouseMenuScript, CountdownTimer>, EService_CountdownTimer);
     });
@@ -613,6 +617,7 @@ TEST(PauseMenuRun, RestartPlaysTheSameLevelAgainOtherEraGoesEachWayAndTheMapScre
     GameFlowFlags::Get() = GameFlowFlags{};
     ForgetDataReports();
     const DataReportHook previousHook = SetDataReportHook(&CollectLevelReport);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 120.0), "6000", [] {
         RegisterService(&CreateOnHeap<LevelChoiceScript, CountdownTimer>, EService_CountdownTimer);
     });
@@ -727,6 +732,7 @@ TEST(PauseMenuRun, AtFiveFramesASecondEveryTappedOrHeldKeyCountsAsOnePress)
     s_slowSeen = SlowMenuSeen{};
     LevelData::Get().Reset();
     GameFlowFlags::Get() = GameFlowFlags{};
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSlowFrameSeconds, &SlowMenuFrame), "1500", [] {});
 
     EXPECT_TRUE(s_slowSeen.m_quitPosted) << "the script ran to its end (phase " << s_slowSeen.m_phase << ")";

@@ -12,6 +12,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -369,6 +370,7 @@ TEST(PedestrianBehaviourRun, PeopleKeepToTheirWalkwaysTurnCornersCrossOnGreenAnd
     LevelData::Get().Reset();
     const FixedTrafficSeed seed(4711u);
     const FixedPedestrianSeed people(2024u);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kBehaviourRunSecondsPerFrame), "4500", [] {
         RegisterService(&CreateOnHeap<BehaviourWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });

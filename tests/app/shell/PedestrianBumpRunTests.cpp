@@ -17,6 +17,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
@@ -203,6 +204,7 @@ TEST(PedestrianBumpRun, APasserByInTheRoadIsKnockedOverByThePlayersCarAndThePede
     LevelData::Get().Reset();
     const FixedPedestrianSeed people(7303u);
     const FixedTrafficSeed traffic(73);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kBumpRunSecondsPerFrame), kBumpRunFrameLimit, [] {
         RegisterService(&CreateOnHeap<BumpRunScript, CountdownTimer>, EService_CountdownTimer);
     });

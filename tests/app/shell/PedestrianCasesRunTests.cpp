@@ -14,6 +14,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
@@ -299,6 +300,7 @@ TEST(PedestrianCasesRun, RunThenWaitLockedAndTheLowestScoreReleasedOnTheGamesOwn
     LevelData::Get().Reset();
     const FixedPedestrianSeed people(7202u);
     const FixedTrafficSeed traffic(72);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kPedCasesSecondsPerFrame), kPedCasesFrameLimit, [] {
         RegisterService(&CreateOnHeap<PedCasesScript, CountdownTimer>, EService_CountdownTimer);
     });

@@ -14,6 +14,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FixedTrafficSeed.h"
@@ -291,6 +292,7 @@ TEST(PedestrianDriveRun, PeopleVanishBehindThePlayersCarAndAppearAheadAsItDrives
     LevelData::Get().Reset();
     const FixedPedestrianSeed people(7201u);
     const FixedTrafficSeed traffic(72);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kPedDriveRunSecondsPerFrame), kPedDriveRunFrameLimit, [] {
         RegisterService(&CreateOnHeap<PedDriveScript, CountdownTimer>, EService_CountdownTimer);
     });

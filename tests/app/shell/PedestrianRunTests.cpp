@@ -11,6 +11,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FixedPedestrianSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -197,6 +198,7 @@ TEST(PedestrianRun, PeopleWalkThePavementsRoundThePlayerAndGoWhenTheFocusMovesOn
     s_pedestrianFirstPlace.clear();
     LevelData::Get().Reset();
     const FixedPedestrianSeed people(7200u);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kPedestrianRunSecondsPerFrame), "2000", [] {
         RegisterService(&CreateOnHeap<PedestrianWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });

@@ -18,6 +18,7 @@
 #include "missions/world/CollectablesManager.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -392,6 +393,7 @@ TEST(PickupRun, ThePlayerTakesThePistolLeavesTheHealthPackAndDrivesIntoTheCollec
 {
     s_pickups = PickupSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kPickupSecondsPerFrame), kPickupFrames,
                         [] { RegisterService(&CreateOnHeap<PickupScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

@@ -14,6 +14,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
@@ -198,6 +199,7 @@ TEST(PistolRedrawRun, ThePistolDrawnASecondTimeStillReloadsAndIsStillOffered)
 {
     s_redraw = RedrawSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "4000",
                         [] { RegisterService(&CreateOnHeap<RedrawScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

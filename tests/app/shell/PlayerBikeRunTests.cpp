@@ -14,6 +14,7 @@
 #include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -238,6 +239,7 @@ TEST(PlayerBikeRun, ThePlayerWalksToTheBikeGetsOnRidesOffBrakesAndGetsOffOnTheKe
 {
     s_bikeRun = BikeRunSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "3000",
                         [] { RegisterService(&CreateOnHeap<BikeRunScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

@@ -11,6 +11,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/ControlRecorder.h"
@@ -211,6 +212,7 @@ TEST(PlayerDrivingRun, TheArrowKeysDriveTurnAndStopThePlayersCar)
     s_driving = DrivingSeen{};
     s_drivingRecorder = ControlRecorder{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kDrivingSecondsPerFrame), "2400",
                         [] { RegisterService(&CreateOnHeap<DrivingScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

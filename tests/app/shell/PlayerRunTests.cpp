@@ -23,6 +23,7 @@
 #include "render/services/VisualEffectSeams.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -484,6 +485,7 @@ TEST(PlayerRun, ThePlayerGetsOutWalksDrivesShootsOnFootAndFromTheSeatAndDies)
 {
     s_playerRun = PlayerRunSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "4000", [] {
         RegisterService(&CreateOnHeap<PlayerRunScript, CountdownTimer>, EService_CountdownTimer);
     });

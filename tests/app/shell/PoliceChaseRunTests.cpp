@@ -20,6 +20,7 @@
 #include "game/session/TeleportState.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -326,6 +327,7 @@ void RunChase(bool patrol)
     s_chase = ChaseSeen{};
     s_chase.m_patrolRun = patrol;
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "6000", [] {
         RegisterService(&CreateOnHeap<ChaseScript, CountdownTimer>, EService_CountdownTimer);
         RegisterService(&CreateOnHeap<RecordingSpeechQueue, SpeechQueue>, EService_SpeechQueue);

@@ -30,6 +30,7 @@
 #include "game/session/DemoVehicles.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -633,6 +634,7 @@ TEST(PoliceGroupRun, ACarIsParkedFarBroughtBackNearAndRemovedBeyondAndTheDeadFad
     seen = police_group_run::GroupSeen{};
     police_group_run::s_deadOfficer = nullptr;
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(police_group_run::kSecondsPerFrame), "4000",
                         [] { RegisterService(&CreateOnHeap<GroupScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

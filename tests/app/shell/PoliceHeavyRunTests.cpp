@@ -16,6 +16,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/DemoKeys.h"
@@ -393,6 +394,7 @@ TEST(PoliceHeavyRun, NoVehiclesAllowedSpawnsNothingAndTheHeavyVanIsHeldUntilNone
     police_heavy_run::HeavySeen& seen = police_heavy_run::s_seen;
     seen = police_heavy_run::HeavySeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(police_heavy_run::kSecondsPerFrame), "3200",
                         [] { RegisterService(&CreateOnHeap<HeavyScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

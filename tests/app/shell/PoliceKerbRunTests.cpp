@@ -27,6 +27,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -562,6 +563,7 @@ void RunKerb(bool runOver)
     s_kerb = KerbSeen{};
     s_kerb.m_runOver = runOver;
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), runOver ? "1200" : "3200",
                         [] { RegisterService(&CreateOnHeap<KerbScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
@@ -603,6 +605,7 @@ TEST(PoliceKerbRun, ThePlayerTakesThePoliceCarAtTheKerbWhichThePoliceHoldTakenUn
     using namespace police_kerb_run;
     s_entry = EntrySeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "6000",
                         [] { RegisterService(&CreateOnHeap<EntryScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

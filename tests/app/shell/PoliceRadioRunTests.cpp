@@ -12,6 +12,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/sound/RecordingSpeechQueue.h"
@@ -87,6 +88,7 @@ TEST(PoliceRadioRun, ThePlayerLeavingTheCarIsSaidOverTheRadioThroughTheGamesSpee
 {
     s_radio = RadioSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 30.0), "1200", [] {
         RegisterService(&CreateOnHeap<RadioRunScript, CountdownTimer>, EService_CountdownTimer);
         RegisterService(&CreateOnHeap<RecordingSpeechQueue, SpeechQueue>, EService_SpeechQueue);

@@ -19,6 +19,7 @@
 #include "game/session/ParkedRow.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -307,6 +308,7 @@ TEST(PoliceRun, ThePlayerIsTheOffenderTheRadioHearsWhereItDrivesAndACrashUnseenR
     s_police = PoliceSeen{};
     const FixedTrafficSeed seed(1);
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kPoliceSecondsPerFrame), "4800", [] {
         RegisterService(&CreateOnHeap<PoliceScript, CountdownTimer>, EService_CountdownTimer);
         RegisterService(&CreateOnHeap<WatchedPolice, PoliceResponse>, EWorldService_PoliceResponse);

@@ -10,6 +10,7 @@
 #include "sound/SoundVoice.h"
 #include "tests/support/app/FirstStaticHitListener.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tools/content/DemoSoundData.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "physics/world/PhysicsBody.h"
@@ -180,6 +181,7 @@ ScriptedCarRun RunPropSwerve(PropSwerveScript& script, std::shared_ptr<AudioCall
 {
     PlatformParts parts = FrameClockedParts(kPropRunSecondsPerFrame);
     parts.m_audio = std::make_unique<NullAudioSystem>(std::move(log));
+    const LowRateDrawing lowRate;
     return RunScriptedCarDrive(script, std::move(parts), "400");
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/GameWorld.h"
@@ -140,6 +141,7 @@ TEST(RideRun, TheDriversPoseTurnsTheWheelBothWaysOnTheArrowKeys)
 {
     s_ride = RideSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kRideSecondsPerFrame), "1200",
                         [] { RegisterService(&CreateOnHeap<RideScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

@@ -3,6 +3,7 @@
 // on: full throttle from rest, round the next corner, and a full brake to a stop.
 #include "tests/support/vehicles/RingRoadPath.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tools/content/DemoGroundData.h"
 #include "vehicles/dynamics/CarDynamics.h"
 
@@ -212,6 +213,7 @@ TEST(RingRoadDrive, FullThrottleFromRestRoundTheNextCornerOnTheRoadAndAFullBrake
     std::string error;
     ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
     RingRoadScript script(ground);
+    const LowRateDrawing lowRate;
     const ScriptedCarRun run = RunScriptedCarDrive(script, kRingRoadFrameLimit, kRingRoadSecondsPerFrame);
 
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps, phase " << int(script.m_phase);

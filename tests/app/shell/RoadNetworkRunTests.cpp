@@ -12,6 +12,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/RoadNetworkAccess.h"
@@ -124,6 +125,7 @@ TEST(RoadNetworkRun, TheLevelBringsTheRingsNetworkInPlaceAndLitterLiesAlongTheRo
 {
     s_roadRun = RoadRunSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kRoadRunSecondsPerFrame), "1800", [] {
         RegisterService(&CreateOnHeap<RoadWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });

@@ -11,6 +11,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicle_use/weapons/Weapon.h"
@@ -108,6 +109,7 @@ TEST(SeatHolsterRun, AWeaponDrawnInTheSeatAndLeftBeIsPutAwayOnce505SecondsAfterI
 {
     s_holster = SeatHolsterSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "800", [] {
         RegisterService(&CreateOnHeap<SeatHolsterScript, CountdownTimer>, EService_CountdownTimer);
     });

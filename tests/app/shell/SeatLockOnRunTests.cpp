@@ -15,6 +15,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -248,6 +249,7 @@ TEST(SeatLockOnRun, TheRightButtonInTheSeatDrawsAimsAtTheParkedCarAheadAndTheHea
 {
     s_lock = SeatLockSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "4000", [] {
         RegisterService(&CreateOnHeap<SeatLockScript, CountdownTimer>, EService_CountdownTimer);
     });

@@ -15,6 +15,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -411,6 +412,7 @@ TEST(SeatPathRun, FOutOfTheCarLeavesTheCameraOutsideEveryVehicleAndThePassengerD
 {
     s_shuffle = ShuffleSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSeatPathSecondsPerFrame), "4800",
                         [] { RegisterService(&CreateOnHeap<ShuffleScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
@@ -437,6 +439,7 @@ TEST(SeatPathRun, FWithTheCarPinnedAgainstTheLampPostEndsDrivingOrStandingOutsid
 {
     s_pinned = PinnedSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSeatPathSecondsPerFrame), "4800",
                         [] { RegisterService(&CreateOnHeap<PinnedScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

@@ -12,6 +12,7 @@
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "world/levels/LevelData.h"
@@ -170,6 +171,7 @@ TEST(SessionRun, PlayStepsTheWorldAt120HzEscapeFreezesAndResumesItAndRestartRelo
     GameFlowFlags::Get() = GameFlowFlags{};
     // A bound well above the script's few hundred game ticks (one a frame) and the frames its two
     // level loads (with the mission free roam opens beside the start) take on a busy machine.
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), "5000", [] {
         RegisterService(&CreateOnHeap<ScriptingCountdown, CountdownTimer>, EService_CountdownTimer);
     });

@@ -8,6 +8,7 @@
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -153,6 +154,7 @@ TEST(StandingCarTrafficRun, TrafficStopsShortOfThePlayerCarStandingInItsLane)
     ScriptedCarRun run;
     {
         const FixedTrafficSeed seed(kStandingTrafficSeed);
+        const LowRateDrawing lowRate;
         run = RunScriptedCarDrive(script, kStandingFrameLimit, kStandingSecondsPerFrame);
     }
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";
@@ -170,6 +172,7 @@ TEST(StandingCarTrafficRun, NothingPushesThePlayerCarStandingOnTheCentreLine)
     ScriptedCarRun run;
     {
         const FixedTrafficSeed seed(kStandingTrafficSeed);
+        const LowRateDrawing lowRate;
         run = RunScriptedCarDrive(script, kStandingFrameLimit, kStandingSecondsPerFrame);
     }
     ASSERT_TRUE(run.m_finished) << "driven for " << run.m_drivenSteps << " steps";

@@ -9,6 +9,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -323,6 +324,7 @@ TEST(StreamingRun, ThePlayersCarDrivesRoundTheSouthWestCornerWhileTheCityStreams
     LevelData::Get().Reset();
     // The drive takes about 3,000 world steps (four a frame); the script ends the run a couple of
     // seconds after the first swap, well within the frame bound.
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kStreamingSecondsPerFrame), "1800", [] {
         RegisterService(&CreateOnHeap<StreamingCountdown, CountdownTimer>, EService_CountdownTimer);
     });

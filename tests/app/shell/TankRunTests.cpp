@@ -14,6 +14,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "tests/support/app/RealMissionSystem.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "vehicles/bodies/TankVehicle.h"
@@ -108,6 +109,7 @@ template <typename Missions>
 void RunTankGame(const char* frameLimit = "900")
 {
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kTankRunSecondsPerFrame), frameLimit,
                         [] { RegisterService(&CreateOnHeap<Missions, MissionSystem>, EWorldService_MissionSystem); });
     LevelData::Get().Reset();

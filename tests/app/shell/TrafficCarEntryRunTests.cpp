@@ -15,6 +15,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/WalkOnKeys.h"
@@ -263,6 +264,7 @@ TEST(TrafficCarEntryRun, ThePlayerGetsIntoACarParkedByTheTrafficWhichHoldsItTake
 {
     s_entry = TrafficEntrySeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "6000", [] {
         RegisterService(&CreateOnHeap<TrafficEntryScript, CountdownTimer>, EService_CountdownTimer);
     });

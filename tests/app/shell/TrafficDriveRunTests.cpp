@@ -15,6 +15,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/vehicles/RingRoadPath.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoRoadData.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -148,6 +149,7 @@ bool ReadRingSize(RingSize& ring, std::string& error)
 ScriptedCarRun DriveAmongTheRunsTraffic(CarDrivingScript& script)
 {
     const FixedTrafficSeed seed(kTrafficDriveSeed);
+    const LowRateDrawing lowRate;
     return RunScriptedCarDrive(script, kTrafficDriveFrameLimit, kTrafficDriveSecondsPerFrame);
 }
 

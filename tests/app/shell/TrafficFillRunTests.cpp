@@ -26,6 +26,7 @@
 #include "game/session/SessionController.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GroundDistance.h"
 #include "tests/support/app/PauseMapKeys.h"
@@ -447,6 +448,7 @@ void RunAndCheck()
     LevelData::Get().Reset();
     PlatformParts parts = FrameClockedParts(kSecondsPerFrame);
     StartWithSave(parts, kSaveName);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(
         std::move(parts), kFrameLimit,
         [] { RegisterService(&CreateOnHeap<FillScript, CountdownTimer>, EService_CountdownTimer); },

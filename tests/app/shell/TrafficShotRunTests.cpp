@@ -21,6 +21,7 @@
 #include "sound/game/PositionalSounds.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FixedTrafficSeed.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -333,6 +334,7 @@ TEST(TrafficShotRun, AVirtualCarInThePlayersLineOfFireBecomesLiveAndStopsTheRoun
     LevelData::Get().Reset();
     {
         const FixedTrafficSeed seed(kTrafficShotSeed);
+        const LowRateDrawing lowRate;
         RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "6000", [] {
             RegisterService(&CreateOnHeap<TrafficShotScript, CountdownTimer>, EService_CountdownTimer);
         });

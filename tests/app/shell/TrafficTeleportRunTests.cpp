@@ -16,6 +16,7 @@
 #include "core/registry/ServiceTable.h"
 #include "game/session/TeleportState.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoRing.h"
@@ -170,6 +171,7 @@ TEST(TrafficTeleportRun, RightAfterATeleportToTheNorthSideCarsStandWithin200Metr
 {
     s_teleportRun = TeleportRunSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kTeleportRunSecondsPerFrame), kTeleportRunFrameLimit, [] {
         RegisterService(&CreateOnHeap<TeleportRunCountdown, CountdownTimer>, EService_CountdownTimer);
     });

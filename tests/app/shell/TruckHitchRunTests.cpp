@@ -2,6 +2,7 @@
 // onto its trailer, which couples on the touch, pulls the trailer forward 20 m with the two hitch
 // points together, and lets it go on the action control.
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/TrailerVehicle.h"
@@ -145,6 +146,7 @@ public:
 TEST(TruckHitchRun, TheTruckReversesOntoItsTrailerPullsIt20MetresAndLetsItGoOnTheAction)
 {
     TruckHitchScript script;
+    const LowRateDrawing lowRate;
     const ScriptedCarRun run = RunScriptedCarDrive(script, kTruckHitchFrameLimit, kTruckHitchSecondsPerFrame);
     ASSERT_TRUE(run.m_engineRan);
     ASSERT_TRUE(script.m_coupled) << "reversed at most " << script.m_reverseSpeed << " m/s";

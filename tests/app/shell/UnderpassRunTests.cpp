@@ -11,6 +11,7 @@
 #include "core/time/EventDispatcher.h"
 #include "sound/music/MusicPlaylist.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -236,6 +237,7 @@ TEST(UnderpassRun, TheCarDrivesFromTheRingRoadDownTheRampIntoTheUnderpass)
 {
     s_underpass = UnderpassSeen{};
     LevelData::Get().Reset();
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kUnderpassSecondsPerFrame), kUnderpassFrameLimit, [] {
         RegisterService(&CreateOnHeap<UnderpassScript, CountdownTimer>, EService_CountdownTimer);
     });

@@ -8,6 +8,7 @@
 #include "physics/collision/ShapeSet.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleDamageRecord.h"
@@ -322,6 +323,7 @@ void ExpectCrashRunRecord(const CrashIntoWallScript& script)
 TEST(VehicleCrashRun, TheCarAtTheWallIsSpawnedAgainFromItsStateRecordWithTheSameDamage)
 {
     CrashIntoWallScript script(true);
+    const LowRateDrawing lowRate;
     const ScriptedCarRun run = RunScriptedCarDrive(script, "300", kCrashRunSecondsPerFrame);
     ExpectCrashRunAtTheWall(run, script);
     EXPECT_NE(script.m_detachedMask & (1u << kCrashRunBumperSlot), 0u) << "the front bumper came off";
@@ -337,6 +339,7 @@ TEST(VehicleCrashRun, TheCarAtTheWallIsSpawnedAgainFromItsStateRecordWithTheSame
 TEST(VehicleCrashRun, TheWallBreaksPartsOffAndShortensTheCrushShape)
 {
     CrashIntoWallScript script(false);
+    const LowRateDrawing lowRate;
     const ScriptedCarRun run = RunScriptedCarDrive(script, "300", kCrashRunSecondsPerFrame);
     ExpectCrashRunAtTheWall(run, script);
     EXPECT_LT(script.m_crushAfter, script.m_crushBefore) << "the crush shape is shorter";

@@ -17,6 +17,7 @@
 #include "sound/vehicle/VehicleSoundSets.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoSoundData.h"
@@ -161,6 +162,7 @@ TEST(VehicleSoundRun, ASetBindsToThePlayersCarAndItsEngineFollowsTheCarAndRisesW
     auto log = std::make_shared<AudioCallLog>();
     PlatformParts parts = MakeNullParts();
     parts.m_audio = std::make_unique<NullAudioSystem>(log);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(std::move(parts), kEngineRunSecondsPerFrame), kEngineRunFrameLimit,
                         [] { RegisterService(&CreateOnHeap<EngineRunScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();

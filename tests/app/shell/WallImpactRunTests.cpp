@@ -20,6 +20,7 @@
 #include "sound/SoundVoice.h"
 #include "sound/game/CharacterSoundBank.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -246,6 +247,7 @@ TEST(WallImpactRun, AWallHitReachesThePadRumbleAndTheCameraShake)
     s_wall = WallSeen{};
     LevelData::Get().Reset();
     SetCameraFactory(&MakeShakeNotingCamera);
+    const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(kWallSecondsPerFrame), "2400", [] {
         RegisterService(&CreateOnHeap<WallScript, CountdownTimer>, EService_CountdownTimer);
         RegisterService(&CreateOnHeap<WallRumble, Rumble>, EService_Rumble);

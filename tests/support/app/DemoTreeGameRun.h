@@ -2,14 +2,18 @@
 
 // The game run as a player starts it (GameMain) on the given backends, the demo tree beside the
 // program in memory, with the test's services registered in a registry scope of the run's own and
-// the traffic drawn from a fixed seed.
+// the traffic drawn from a fixed seed. A run on the null graphics backend whose test holds a
+// LowRateDrawing draws at the lowest rate (see RunDrawingRate.h).
 #include "app/GameMain.h"
+#include "core/app/FrameLoop.h"
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
+#include "platform/null/NullGraphicsSystem.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GameRunSeeds.h"
+#include "tests/support/app/RunDrawingRate.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,8 @@ inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
                                 const std::function<void()>& registerServices,
                                 const std::function<void(MemoryHostFileSystem&)>& changeTree = {})
 {
+    const bool lowRateDrawing =
+        LowRateDrawing::IsHeld() && dynamic_cast<const NullGraphicsSystem*>(parts.m_graphics.get()) != nullptr;
     PlatformBackends platform(std::move(parts));
     std::string error;
     auto& files = static_cast<MemoryHostFileSystem&>(platform.GetFileSystem());
@@ -33,12 +39,20 @@ inline void RunGameOverDemoTree(PlatformParts parts, const char* frameLimit,
     PerfTimer::QueryFrequency();
     {
         ServiceRegistryScope registry;
+        if (lowRateDrawing)
+            RegisterLowRateDrawing();
         registerServices();
         FrameLimitVariable frames(frameLimit);
         const GameRunSeeds seeds;
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
 
         EXPECT_EQ(GameMain(), 0);
+        // The frame limit counts drawn frames: at the low rate a run that ends by it would take
+        // many more world steps than it was written for.
+        const uint64_t limit = ParseFrameLimit(frameLimit);
+        EXPECT_FALSE(lowRateDrawing && limit != 0 && LowRateRenderManager::s_drawn >= limit)
+            << "the run drew at the low rate and ended by its frame limit (" << frameLimit
+            << "): a run that ends by its frames draws at the full rate";
     }
     InstallPlatform(previous);
     PerfTimer::QueryFrequency();

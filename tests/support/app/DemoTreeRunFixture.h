@@ -1,8 +1,8 @@
 #pragma once
 
 // The game on the null backends but the real clock (so that its frames come by themselves), its
-// data the content builder's demo tree, put in memory beside the program, its traffic drawn from a
-// fixed seed.
+// data the content builder's demo tree (built once a process), put in memory beside the program,
+// its traffic drawn from a fixed seed.
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/MemoryHostFileSystem.h"
@@ -10,7 +10,6 @@
 #include "platform/null/NullParts.h"
 #include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/DemoTreeInMemory.h"
@@ -19,9 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,9 +39,9 @@ protected:
     {
         m_previous = InstallPlatform(&m_backends);
         PerfTimer::QueryFrequency();
-        ASSERT_TRUE(m_tree.IsMade());
         std::string error;
-        ASSERT_TRUE(WriteSharedDemoTree(m_tree.Path(), TAMSOL_DATA_SRC_DIR, error)) << error;
+        m_tree = SharedDemoTreeBytes(TAMSOL_DATA_SRC_DIR, kRunForcedStart, error);
+        ASSERT_NE(m_tree, nullptr) << error;
         Files().SetExecutablePath(kProgramPath);
     }
 
@@ -58,11 +54,15 @@ protected:
     MemoryHostFileSystem& Files() { return static_cast<MemoryHostFileSystem&>(m_backends.GetFileSystem()); }
     NullGraphicsSystem& Graphics() { return static_cast<NullGraphicsSystem&>(m_backends.GetGraphics()); }
 
-    /// The bytes the builder wrote for a file of its table.
+    /// The bytes the builder wrote for a file of its table (the tree is built once a process and
+    /// kept in memory); empty when it wrote none.
     std::vector<uint8_t> ReadTreeFile(const DemoFile& file) const
     {
-        std::ifstream in(std::filesystem::path(m_tree.Path()) / file.m_treePath, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (m_tree != nullptr)
+            for (const auto& [treePath, bytes] : m_tree->m_files)
+                if (treePath == file.m_treePath)
+                    return bytes;
+        return {};
     }
 
     /// Puts a file of the tree into memory beside the program.
@@ -75,6 +75,6 @@ protected:
     PlatformBackends* m_previous = nullptr;
     ServiceRegistryScope m_registry;
     EnvironmentVariable m_screenshot{"TAMSOL_SCREENSHOT", nullptr};
-    TempFolder m_tree;
+    const DemoTreeBytes* m_tree = nullptr;
     GameRunSeeds m_seeds;
 };
