@@ -16,6 +16,7 @@
 #include "vehicles/bodies/VehiclePartRecord.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/system/InGameVehicleNeighbours.h"
+#include "vehicles/system/VehicleGroundHold.h"
 #include "vehicles/system/VehicleSnapshotSections.h"
 #include "vehicles/system/VehicleSpawnPlacement.h"
 #include "vehicles/system/VehicleSystemNeighbours.h"
@@ -168,7 +169,12 @@ float VehicleSystem::Step()
         RemoveFromRetirement(body);
     }
     for (int32_t i = 0; i < m_recordCount; ++i)
-        m_records[i].m_body->Update(0);
+    {
+        VehicleRecord& record = m_records[i];
+        if (VehicleGroundHold::IsDue(m_stepCount, i))
+            VehicleGroundHold::Probe(*record.m_body, record.m_groundHeld);
+        record.m_body->Update(0);
+    }
     m_streaming.Step();
     const uint32_t before = m_stepCount++;
     return float(before) / 120.0f;

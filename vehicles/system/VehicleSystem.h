@@ -36,7 +36,8 @@ public:
 
 /// Service 198: every live vehicle of the world. It makes a vehicle from a model id (a body of the
 /// type the model's class asks for, dynamics of the matching model and the model's shared
-/// definition), places it, steps it before the physics step, lets it read its body back after,
+/// definition), places it, steps it before the physics step (holding one that is not the
+/// player's where no ground is loaded below it, VehicleGroundHold), lets it read its body back after,
 /// draws it, tells listeners when it goes and answers which vehicles lie near a point. It lends the
 /// scarce per-vehicle objects and takes them back from the least important vehicle when none is
 /// free, and it owns the Vehicle kind towards the spooler (VehicleModelStreaming). Main thread only;
@@ -94,6 +95,8 @@ public:
         VehicleBody* m_body = nullptr;
         VehicleDynamics* m_dynamics = nullptr;
         bool m_hasListeners = false;
+        /// Frozen by the ground hold while no ground is loaded below it (VehicleGroundHold).
+        bool m_groundHeld = false;
     };
 
     struct ListenerRegistration

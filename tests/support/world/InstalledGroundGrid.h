@@ -31,6 +31,11 @@ public:
     InstalledGroundGrid(const InstalledGroundGrid&) = delete;
     InstalledGroundGrid& operator=(const InstalledGroundGrid&) = delete;
 
+    /// The grid leaves the ground service's loaded grids, as a chunk streamed out does, and comes
+    /// back.
+    void Withdraw() { m_grids[0] = nullptr; }
+    void Restore() { m_grids[0] = &m_grid; }
+
     /// The square ±64 round the origin in one cell.
     static GroundDataWriter AroundOrigin() { return GroundDataWriter(1, 1, -64.0f, -64.0f, 128.0f, 128.0f); }
 
