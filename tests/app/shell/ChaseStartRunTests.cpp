@@ -1,20 +1,24 @@
-// The demo game run into the chase on the keys, from a save in which Delivery and the lap race are
-// completed and the chase is open, as the lap race's completion leaves the profile. The arrows drive
-// the red car from the start straight across the city to the north side of the ring and west along
-// it to the chase's marker, 30 m ahead of the fleeing car. On the way the ground of the north road
-// streams in and the fleeing car comes into the world at its place, facing east, its driver at the
-// wheel (in the world only once the car is), both among the hazards, and it stands there until the
-// chase starts. At the marker the chase starts (5) at dusk (19:30), police group 0 may send no car,
-// its ram counter reads 0. The car flees east along the north road, the player turning about and
-// following it on the keys, and no police car comes; the car's drive over its first 2400 steps of
-// the chase hashes to one stored value, which every build must reproduce.
+// The demo game run of the whole chase on the keys, from a save in which Delivery and the lap race
+// are completed and the chase is open, as the lap race's completion leaves the profile. The arrows
+// drive the red car from the start straight across the city to the north side of the ring and west
+// along it to the chase's marker, 30 m ahead of the fleeing car. On the way the ground of the north
+// road streams in and the fleeing car comes into the world at its place, facing east, its driver at
+// the wheel (in the world only once the car is), both among the hazards, and it stands there until
+// the chase starts. At the marker the chase starts (5) at dusk (19:30), police group 0 may send no
+// car, its ram counter reads 0. The car flees round the ring to its four points in turn, the player
+// following it on the keys; its drive over its first 2400 steps of the chase hashes to one stored
+// value, which every build must reproduce. Back on the north road the player rams it from behind
+// three times: each ram counts once, no police car comes as the player's felony rises, and after
+// the third the chase is completed and police group 0 has its three cars and factor 2.0 back.
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
+#include "core/app/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "game/codec/ProfileLayout.h"
+#include "game/session/DemoVehicles.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/actors/VehicleInstance.h"
@@ -47,6 +51,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -55,10 +60,11 @@
 namespace chase_start_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "8000";
+constexpr const char* kFrameLimit = "30000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kChase = 13;
 constexpr int32_t kStatusAvailable = 1;
+constexpr int32_t kStatusCompleted = 3;
 constexpr int32_t kStatusRunning = 5;
 constexpr const char* kSaveName = "chase";
 /// The way to the chase's marker: straight north across the city to the north side of the ring,
@@ -69,6 +75,9 @@ constexpr float kMarkerZ = 424.0f;
 /// Where the fleeing car stands, facing east.
 constexpr float kCarX = -60.0f;
 constexpr float kCarZ = 424.0f;
+/// The car comes this near each of its points in turn (its go-to's trigger radius, m).
+constexpr float kPointReached = 15.0f;
+constexpr size_t kPointCount = 4;
 /// A waypoint within this is reached (m).
 constexpr float kReached = 6.0f;
 /// The drive keeps below the first speed, the last stretch to the marker below the second (m/s);
@@ -84,13 +93,50 @@ constexpr int32_t kDriveLimit = 70 * kStepsPerSecond;
 constexpr double kDusk = 19.5 * 3600.0;
 /// The fleeing car's drive hashed from the chase's start.
 constexpr int32_t kHashedSteps = 2400;
-/// Following: the player keeps on the car's track, this far behind it at most this fast, slower
-/// where the track turns (m, m/s).
+/// Following while the drive is hashed: the player keeps on the car's track, this far behind it at
+/// most this fast, slower where the track turns (m, m/s).
 constexpr int32_t kTrackEvery = 12;
 constexpr float kFollowGap = 14.0f;
 constexpr float kFollowSpeed = 20.0f;
 constexpr float kTurnSpeed = 9.0f;
 constexpr float kTurnAngle = 0.35f;
+/// Following round the ring: aiming at the point of the car's track this far ahead of the player
+/// and this much more per m/s of its speed (m, s); at the car's speed with the wanted gap to it,
+/// closing at this rate on the gap over that (m, 1/s), slower in turns, never faster than the top
+/// speed (m/s), and braking to a stand nearer than the last figure (m).
+constexpr float kLookAhead = 8.0f;
+constexpr float kLookAheadTime = 0.6f;
+constexpr float kWantedGap = 25.0f;
+constexpr float kCloseRate = 0.4f;
+constexpr float kChaseTopSpeed = 32.0f;
+constexpr float kTooNear = 12.0f;
+/// From the car's first point on, the player keeps it within this (m).
+constexpr float kKeptWithin = 60.0f;
+/// The player is looked for among so many of the track's first points.
+constexpr size_t kTrackWindow = 400;
+constexpr int32_t kRingLimit = 400 * kStepsPerSecond;
+/// Stretches of the ring where the follower keeps to one lane: past the start's vehicles, which
+/// stand in a row on the inner side of the south road, and past the garages' doors, which start
+/// the vehicle editor when the player comes within 6 m of them. Each lies along x (or z) from one
+/// figure to the next, its lane at the third figure across; aims within the last figure of the
+/// road's centre line there move into the lane (m).
+struct KeptLane
+{
+    bool m_alongX;
+    float m_from;
+    float m_to;
+    float m_lane;
+};
+constexpr float kRingSide = 424.0f;
+constexpr float kLaneOffset = 3.0f;
+constexpr float kLaneReach = 40.0f;
+constexpr float kDoorMargin = 15.0f;
+constexpr float kStartRowMargin = 10.0f;
+/// The garages' doors: on the north road's outer side, the west road's and the east road's inner
+/// sides.
+constexpr float kNorthDoorX = 200.0f;
+constexpr float kWestDoorZ = 120.0f;
+constexpr float kEastDoorZ = 200.0f;
 /// Stuck against something (up held, slower than this for so many steps), the car backs off for
 /// the next steps.
 constexpr float kStuckSpeed = 0.5f;
@@ -99,13 +145,28 @@ constexpr int32_t kBackSteps = 3 * kStepsPerSecond / 2;
 /// The turn about at the marker: slowly, until the car's nose points this much east.
 constexpr float kTurnAboutSpeed = 5.0f;
 constexpr float kTurnedAbout = 0.8f;
+/// Ramming from behind: from within the first figure, closing in this much faster than the car;
+/// after each ram that counts backing off, this much slower than the car, to the last figure (m,
+/// m/s, m/s, m).
+constexpr float kRamFrom = 30.0f;
+constexpr float kRamCloseIn = 7.0f;
+constexpr float kBackOffSlower = 4.0f;
+constexpr float kBackOffGap = 18.0f;
+constexpr int32_t kRamLimit = 60 * kStepsPerSecond;
+constexpr int32_t kCompleteSteps = kStepsPerSecond;
+/// The run draws this many frames a second: it reads none.
+constexpr float kDrawnFramesPerSecond = 5.0f;
+constexpr int32_t kTraceEvery = 5 * kStepsPerSecond;
 
 enum EPhase
 {
     EPhase_Settle,
     EPhase_ToMarker,
     EPhase_Begin,
-    EPhase_Follow,
+    EPhase_Ring,
+    EPhase_Ram,
+    EPhase_BackOff,
+    EPhase_Complete,
     EPhase_Done,
 };
 
@@ -136,13 +197,27 @@ struct ChaseStartSeen
     int32_t m_maxVehicles = -1;
     int32_t m_rams = -1;
     bool m_fleeingCarThere = false;
-    // Following the fleeing car.
+    // Round the ring.
     int32_t m_hashedSteps = 0;
     BitHash m_hash;
     Vector4 m_hashFirst{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_hashLast{0.0f, 0.0f, 0.0f, 1.0f};
+    std::vector<int32_t> m_pointSteps;
+    std::vector<int32_t> m_goOrder;
     float m_carLowest = 1000.0f;
+    /// The farthest the player fell behind the car from its first point on.
+    float m_widestGap = 0.0f;
+    /// Every few seconds of the chase: the step, both cars' places and speeds, the chase's status
+    /// and its go-to, for the message when the chase goes wrong.
+    std::string m_trace;
+    // The rams.
+    std::vector<int32_t> m_ramCounts;
+    float m_mostFelony = 0.0f;
     int32_t m_mostPoliceCars = -1;
+    // A second after the end.
+    int32_t m_statusAfter = -1;
+    int32_t m_maxVehiclesAfter = -1;
+    float m_factorAfter = -1.0f;
 };
 ChaseStartSeen s_chaseStart;
 
@@ -256,13 +331,26 @@ public:
         const int32_t steps = session->GetWorldSteps();
         if (steps == m_lastStep)
             return;
+        if (m_lastStep < 0)
+            if (RenderManager* const drawing = GetService<RenderManager>(EService_RenderManager))
+                drawing->SetMaximumRate(kDrawnFramesPerSecond);
         m_lastStep = steps;
         const int32_t in = steps - run.m_phaseStart;
-        if (!m_found)
+        // The mission's actors and nodes go with it once it is over.
+        const bool running = ChaseMission() != nullptr;
+        if (!m_found && running)
             m_found = m_actors.Find();
-        VehicleBody* const target = m_found ? m_actors.m_car->GetVehicle() : nullptr;
-        if (run.m_phase >= EPhase_Follow)
+        VehicleBody* const target = m_found && running ? m_actors.m_car->GetVehicle() : nullptr;
+        if (run.m_phase >= EPhase_Ring)
+        {
+            if (target != nullptr && steps % kTrackEvery == 0)
+                KeepTheTrack(*target);
             WatchThePolice();
+            if (running)
+                WatchTheGotos();
+            if (steps % kTraceEvery == 0)
+                Trace(*own, target, steps);
+        }
         switch (run.m_phase)
         {
         case EPhase_Settle:
@@ -293,20 +381,41 @@ public:
                 run.m_mostPoliceCars = 0;
                 // The chase alone on the roads: a traffic car in the way is not what is measured.
                 EmptyTheRoads();
-                NextScriptPhase(run, steps, EPhase_Follow);
+                NextScriptPhase(run, steps, EPhase_Ring);
             }
             break;
-        case EPhase_Follow:
+        case EPhase_Ring:
             HashTheDrive(target);
             if (target == nullptr || Status(kChase) != kStatusRunning)
             {
                 GiveUp(run, steps);
                 break;
             }
-            WatchTheCar(*target, steps);
-            Follow(*own, *target);
-            if (run.m_hashedSteps >= kHashedSteps)
+            WatchTheRing(*own, *target, steps);
+            if (run.m_hashedSteps < kHashedSteps)
+                Follow(*own, *target);
+            else
+                Chase(*own, *target);
+            if (run.m_pointSteps.size() == kPointCount)
+                NextScriptPhase(run, steps, EPhase_Ram);
+            else if (in > kRingLimit)
+                GiveUp(run, steps);
+            break;
+        case EPhase_Ram:
+        case EPhase_BackOff:
+            Ram(*own, target, steps);
+            break;
+        case EPhase_Complete:
+            if (in >= kCompleteSteps)
+            {
+                run.m_statusAfter = Status(kChase);
+                if (const PoliceResponseService* const police = RunningPolice())
+                {
+                    run.m_maxVehiclesAfter = int32_t(police->GetGroup(0).GetMaxVehicles());
+                    run.m_factorAfter = police->GetGroup(0).GetAiFactor();
+                }
                 Finish(steps);
+            }
             break;
         case EPhase_Done:
             break;
@@ -368,20 +477,82 @@ private:
         ++run.m_hashedSteps;
     }
 
-    /// The car on the ground as it flees, and its track for the player to follow.
-    void WatchTheCar(const VehicleBody& target, int32_t steps)
+    /// The car on the ground as it flees, the points it comes to in turn, and how far behind the
+    /// player falls once the car has come to its first point.
+    void WatchTheRing(const VehicleBody& own, const VehicleBody& target, int32_t steps)
     {
         ChaseStartSeen& run = s_chaseStart;
         Vector4 at;
         target.GetPosition(at);
         run.m_carLowest = std::min(run.m_carLowest, at.y);
-        if (steps % kTrackEvery == 0)
-            m_track.push_back(at);
+        const size_t next = run.m_pointSteps.size();
+        if (next < m_actors.m_points.size() &&
+            PlanarDistance(at, m_actors.m_points[next].x, m_actors.m_points[next].z) < kPointReached)
+            run.m_pointSteps.push_back(steps);
+        if (run.m_phase == EPhase_Ring && !run.m_pointSteps.empty())
+            run.m_widestGap = std::max(run.m_widestGap, PlanarDistance(own.GetPositionValue(), at.x, at.z));
     }
 
-    /// Keeps on the car's track behind it. The player stands at the marker facing west, the car
-    /// coming past eastward: first a slow turn about through the north (off the road, outside the
-    /// ring) until the car faces east.
+    /// Drops the points of the car's track that the player has passed (near, or behind its nose).
+    void DropPassedTrack(const Vector4& at, const Vector4& forward)
+    {
+        while (m_track.size() > 1)
+        {
+            const Vector4& next = m_track.front();
+            const float ahead = (next.x - at.x) * forward.x + (next.z - at.z) * forward.z;
+            if (PlanarDistance(at, next.x, next.z) >= kReached && ahead > 0.0f)
+                break;
+            m_track.pop_front();
+        }
+    }
+
+    /// The car's track for the player to follow.
+    void KeepTheTrack(const VehicleBody& target) { m_track.push_back(target.GetPositionValue()); }
+
+    /// Drops the car's track up to its point nearest the player (among its first points, those the
+    /// player may be at), whichever way the player faces.
+    void DropTrackToPlayer(const Vector4& at)
+    {
+        size_t nearest = 0;
+        float best = PlanarDistance(at, m_track.empty() ? at.x : m_track.front().x,
+                                    m_track.empty() ? at.z : m_track.front().z);
+        const size_t window = std::min(m_track.size(), kTrackWindow);
+        for (size_t i = 1; i < window; ++i)
+        {
+            const float distance = PlanarDistance(at, m_track[i].x, m_track[i].z);
+            if (distance < best)
+            {
+                best = distance;
+                nearest = i;
+            }
+        }
+        m_track.erase(m_track.begin(), m_track.begin() + std::ptrdiff_t(nearest));
+    }
+
+    /// Stuck against something (up held, hardly moving), the car backs off for a while: true while
+    /// it does.
+    bool BackOffWhenStuck(float speed)
+    {
+        if (m_backing > 0)
+        {
+            --m_backing;
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kDown, m_down, true);
+            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            return true;
+        }
+        m_stuck = m_up && speed < kStuckSpeed ? m_stuck + 1 : 0;
+        if (m_stuck <= kStuckSteps)
+            return false;
+        m_stuck = 0;
+        m_backing = kBackSteps;
+        return true;
+    }
+
+    /// Keeps on the car's track behind it while its drive is hashed. The player stands at the
+    /// marker facing west, the car coming past eastward: first a slow turn about through the north
+    /// (off the road, outside the ring) until the car faces east.
     void Follow(const VehicleBody& own, const VehicleBody& target)
     {
         Matrix44 matrix;
@@ -398,31 +569,9 @@ private:
             HoldScriptedKey(DemoKeys::kDown, m_down, false);
             return;
         }
-        // The next point of the track ahead of the car, passed ones (near or behind it) dropped.
-        while (m_track.size() > 1)
-        {
-            const Vector4& next = m_track.front();
-            const float ahead = (next.x - at.x) * forward.x + (next.z - at.z) * forward.z;
-            if (PlanarDistance(at, next.x, next.z) >= kReached && ahead > 0.0f)
-                break;
-            m_track.pop_front();
-        }
-        if (m_backing > 0)
-        {
-            --m_backing;
-            HoldScriptedKey(DemoKeys::kUp, m_up, false);
-            HoldScriptedKey(DemoKeys::kDown, m_down, true);
-            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        DropPassedTrack(at, forward);
+        if (BackOffWhenStuck(speed))
             return;
-        }
-        m_stuck = m_up && speed < kStuckSpeed ? m_stuck + 1 : 0;
-        if (m_stuck > kStuckSteps)
-        {
-            m_stuck = 0;
-            m_backing = kBackSteps;
-            return;
-        }
         const Vector4 aim = m_track.empty() ? target.GetPositionValue() : m_track.front();
         SteerOnKeysTowards(own, aim.x, aim.z, m_left, m_right);
         const Vector4 car = target.GetPositionValue();
@@ -434,12 +583,165 @@ private:
         HoldScriptedKey(DemoKeys::kDown, m_down, speed > limit + 3.0f);
     }
 
+    /// Steers at the point of the car's track a look-ahead in front of the player (the car itself
+    /// when the track is shorter), in the kept lane where there is one: the point steered at.
+    Vector4 SteerOnTrack(const VehicleBody& own, const VehicleBody& target)
+    {
+        const Vector4 at = own.GetPositionValue();
+        DropTrackToPlayer(at);
+        const float lookAhead = kLookAhead + kLookAheadTime * std::fabs(own.GetSpeed());
+        Vector4 aim = target.GetPositionValue();
+        float along = 0.0f;
+        Vector4 from = at;
+        for (const Vector4& point : m_track)
+        {
+            along += PlanarDistance(from, point.x, point.z);
+            from = point;
+            if (along >= lookAhead)
+            {
+                aim = point;
+                break;
+            }
+        }
+        aim = InTheKeptLane(aim);
+        SteerOnKeysTowards(own, aim.x, aim.z, m_left, m_right);
+        return aim;
+    }
+
+    /// Round the ring: steers at the point of the car's track a look-ahead in front, and holds the
+    /// throttle by the gap to the car, at its speed when the gap is the wanted one, faster when
+    /// farther, slower when nearer or in a turn.
+    void Chase(const VehicleBody& own, const VehicleBody& target)
+    {
+        const float speed = std::fabs(own.GetSpeed());
+        if (BackOffWhenStuck(speed))
+            return;
+        const Vector4 aim = SteerOnTrack(own, target);
+        // Never onto the car: too near, the player brakes to a stand.
+        const Vector4 at = own.GetPositionValue();
+        const Vector4 car = target.GetPositionValue();
+        const float gap = PlanarDistance(at, car.x, car.z);
+        float wanted = std::fabs(target.GetSpeed()) + kCloseRate * (gap - kWantedGap);
+        wanted = std::clamp(wanted, 0.0f, kChaseTopSpeed);
+        if (std::fabs(TurnTowards(own, aim.x, aim.z)) > kTurnAngle)
+            wanted = std::min(wanted, kTurnSpeed);
+        if (gap < kTooNear)
+        {
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kDown, m_down, ForwardSpeed(own) > kStandingSpeed);
+            return;
+        }
+        HoldScriptedKey(DemoKeys::kUp, m_up, speed < wanted);
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > wanted + 3.0f);
+    }
+
+    /// The aim moved into the lane that keeps clear of the start's vehicles and the garages' doors
+    /// where it comes near them.
+    static Vector4 InTheKeptLane(Vector4 aim)
+    {
+        const Vector4 start = DemoVehicles::StartPosition();
+        const KeptLane lanes[] = {
+            {true, start.x + DemoVehicles::kBikeOffsetX - kStartRowMargin,
+             start.x + DemoVehicles::kTankOffsetX + kStartRowMargin, start.z - kLaneOffset},
+            {true, kNorthDoorX - kDoorMargin, kNorthDoorX + kDoorMargin, kRingSide - kLaneOffset},
+            {false, kWestDoorZ - kDoorMargin, kWestDoorZ + kDoorMargin, -kRingSide - kLaneOffset},
+            {false, kEastDoorZ - kDoorMargin, kEastDoorZ + kDoorMargin, kRingSide + kLaneOffset},
+        };
+        for (const KeptLane& lane : lanes)
+        {
+            float& along = lane.m_alongX ? aim.x : aim.z;
+            float& across = lane.m_alongX ? aim.z : aim.x;
+            const float centre = lane.m_lane > 0.0f ? kRingSide : -kRingSide;
+            if (along > lane.m_from && along < lane.m_to && std::fabs(across - centre) < kLaneReach)
+                across = lane.m_lane;
+        }
+        return aim;
+    }
+
+    /// From behind: close in on the car until the ram counts, then drop back and come again, until
+    /// the chase is over.
+    void Ram(const VehicleBody& own, const VehicleBody* target, int32_t steps)
+    {
+        ChaseStartSeen& run = s_chaseStart;
+        const int32_t in = steps - run.m_phaseStart;
+        const int32_t rams = RamCounter();
+        if (Status(kChase) != kStatusRunning)
+        {
+            if (run.m_ramCounts.empty() || run.m_ramCounts.back() != m_rams)
+                run.m_ramCounts.push_back(m_rams);
+            LetGo();
+            NextScriptPhase(run, steps, EPhase_Complete);
+            return;
+        }
+        if (target == nullptr || ++m_ramSteps > kRamLimit)
+        {
+            GiveUp(run, steps);
+            return;
+        }
+        const int32_t before = m_rams;
+        m_rams = rams;
+        const Vector4 car = target->GetPositionValue();
+        const float gap = PlanarDistance(own.GetPositionValue(), car.x, car.z);
+        const float carSpeed = std::fabs(target->GetSpeed());
+        if (run.m_phase == EPhase_Ram)
+        {
+            if (gap > kRamFrom)
+            {
+                // Still catching up: on the car's track.
+                Chase(own, *target);
+                return;
+            }
+            SteerOnKeysTowards(own, car.x, car.z, m_left, m_right);
+            HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(own.GetSpeed()) < carSpeed + kRamCloseIn);
+            HoldScriptedKey(DemoKeys::kDown, m_down, false);
+            if (m_rams > before)
+                NextScriptPhase(run, steps, EPhase_BackOff);
+            return;
+        }
+        // Backing off: braking below the car's speed (not into reverse) on its track until the gap
+        // has opened, then what the counter holds, once the ram is over.
+        SteerOnTrack(own, *target);
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, ForwardSpeed(own) > std::max(carSpeed - kBackOffSlower, 0.0f));
+        if (gap >= kBackOffGap && in > kStepsPerSecond)
+        {
+            run.m_ramCounts.push_back(m_rams);
+            NextScriptPhase(run, steps, EPhase_Ram);
+        }
+    }
+
+    void Trace(const VehicleBody& own, const VehicleBody* target, int32_t steps)
+    {
+        const Vector4 at = own.GetPositionValue();
+        const Vector4 car = target != nullptr ? target->GetPositionValue() : Vector4{};
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%d: own (%.0f %.0f) %.1f, car (%.0f %.1f %.0f) %.1f, status %d, go-to %d, rams %d\n",
+                      int(steps), at.x, at.z, own.GetSpeed(), car.x, car.y, car.z,
+                      target != nullptr ? target->GetSpeed() : 0.0f, int(Status(kChase)),
+                      target != nullptr ? int(m_actors.RunningGoto()) : -1, int(RamCounter()));
+        s_chaseStart.m_trace += line;
+    }
+
+    /// The go-to nodes that take the car on, in the order they run.
+    void WatchTheGotos()
+    {
+        ChaseStartSeen& run = s_chaseStart;
+        const int32_t going = Status(kChase) == kStatusRunning ? m_actors.RunningGoto() : -1;
+        if (going >= 0 && (run.m_goOrder.empty() || run.m_goOrder.back() != going))
+            run.m_goOrder.push_back(going);
+    }
+
+    /// While the chase runs: the police cars in the world, and the player's felony.
     void WatchThePolice()
     {
         ChaseStartSeen& run = s_chaseStart;
-        if (const PoliceResponseService* const police = RunningPolice())
-            run.m_mostPoliceCars =
-                std::max(run.m_mostPoliceCars, int32_t(police->GetGroup(0).GetVehicleRecordCount()));
+        const PoliceResponseService* const police = RunningPolice();
+        if (police == nullptr || Status(kChase) != kStatusRunning)
+            return;
+        run.m_mostPoliceCars = std::max(run.m_mostPoliceCars, int32_t(police->GetGroup(0).GetVehicleRecordCount()));
+        if (const VehicleBody* const own = PlayersCar())
+            run.m_mostFelony = std::max(run.m_mostFelony, police->GetFelony(own, 0));
     }
 
     void DriveToMarker(const VehicleBody& own)
@@ -485,6 +787,8 @@ private:
     bool m_found = false;
     std::deque<Vector4> m_track;
     int32_t m_lastStep = -1;
+    int32_t m_rams = 0;
+    int32_t m_ramSteps = 0;
     bool m_onRing = false;
     bool m_stopped = false;
     bool m_turned = false;
@@ -497,7 +801,7 @@ private:
 };
 } // namespace chase_start_run
 
-TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundStandsAtItsPlaceAndFleesTheSameWayInEveryBuild)
+TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundFleesRoundTheRingAndThreeRamsFromBehindEndTheChase)
 {
     using namespace chase_start_run;
     s_chaseStart = ChaseStartSeen{};
@@ -512,7 +816,8 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundStandsAtItsPlaceAndFleesTheSam
 
     const ChaseStartSeen& run = s_chaseStart;
     EXPECT_EQ(run.m_failedPhase, -1) << "the car at (" << run.m_lastAt.x << ", " << run.m_lastAt.z
-                                     << "), the chase's status " << run.m_lastStatus;
+                                     << "), the chase's status " << run.m_lastStatus << "\n"
+                                     << run.m_trace;
 
     // The fleeing car on the way to the marker.
     ASSERT_GE(run.m_carMadeStep, 0) << "the car came into the world";
@@ -529,17 +834,28 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundStandsAtItsPlaceAndFleesTheSam
     EXPECT_LT(run.m_firstGoStepBeforeStart, 0) << "no go-to before the player was at the start";
 
     // The chase's start.
-    ASSERT_GE(run.m_phase, EPhase_Follow);
+    ASSERT_GE(run.m_phase, EPhase_Ring);
     EXPECT_EQ(run.m_status, kStatusRunning);
     EXPECT_NEAR(run.m_seconds, kDusk, 60.0) << "the hour a second into the chase";
     EXPECT_EQ(run.m_maxVehicles, 0);
     EXPECT_EQ(run.m_rams, 0);
     EXPECT_TRUE(run.m_fleeingCarThere);
 
-    // Its flight, the player following: the same in every build, on the ground, no police.
+    // Round the ring: its first steps the same in every build, then the four points in turn, the
+    // player never far behind.
     ASSERT_EQ(run.m_hashedSteps, kHashedSteps);
     EXPECT_GT(run.m_hashLast.Subtract(run.m_hashFirst).Length3(), 100.0f) << "it drove off";
     EXPECT_EQ(run.m_hash.Get(), 0x9fca6657bc358681ull) << std::hex << run.m_hash.Get();
+    ASSERT_EQ(run.m_pointSteps.size(), kPointCount) << "it reached the four points in turn\n" << run.m_trace;
+    EXPECT_EQ(run.m_goOrder, (std::vector<int32_t>{0, 1, 2, 3, 0})) << "one go-to after the other, then the first again";
     EXPECT_GT(run.m_carLowest, 0.0f) << "on the ground all the way";
-    EXPECT_EQ(run.m_mostPoliceCars, 0) << "no police car came";
+    EXPECT_LT(run.m_widestGap, kKeptWithin) << "the player kept up with it";
+
+    // The rams.
+    EXPECT_EQ(run.m_ramCounts, (std::vector<int32_t>{1, 2, 3})) << "each ram counted once\n" << run.m_trace;
+    EXPECT_GT(run.m_mostFelony, 0.0f) << "the rams raised the player's felony";
+    EXPECT_EQ(run.m_mostPoliceCars, 0) << "and no police car came";
+    EXPECT_EQ(run.m_statusAfter, kStatusCompleted);
+    EXPECT_EQ(run.m_maxVehiclesAfter, 3) << "police group 0 has its cars back";
+    EXPECT_FLOAT_EQ(run.m_factorAfter, 2.0f);
 }
