@@ -5,11 +5,9 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"
-#include "effects/particles/ParticleEmitter.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "tests/support/PngTestReader.h"
@@ -57,10 +55,6 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
         std::replace(particleFile.begin(), particleFile.end(), '\\', '/');
         ASSERT_TRUE(std::filesystem::remove(folder / particleFile));
     }
-    // The shared random generators start where a fresh program's do: the smoke and sparks drawn
-    // do not depend on how many numbers the runs before this one took.
-    SetQuickRandomSeed(0);
-    ParticleEmitterRandom::SetSeed(0);
     const GameRunSeeds seeds;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
