@@ -97,3 +97,15 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     picture.FindView();
     ASSERT_GT(picture.m_viewHeight, 0u);
 }
+
+/// Runs the game for `frames` frames of `secondsPerFrame` with what `registerRun` adds, and reads its
+/// last frame into `picture`.
+inline void RunDemoPicture(GamePicture& picture, const char* frames, void (*registerRun)(),
+                           double secondsPerFrame = DemoPictureRun{}.m_secondsPerFrame)
+{
+    DemoPictureRun run;
+    run.m_frames = frames;
+    run.m_secondsPerFrame = secondsPerFrame;
+    run.m_register = registerRun;
+    RunDemoPicture(run, picture);
+}
