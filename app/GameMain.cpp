@@ -12,6 +12,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/app/WindowService.h"
+#include "core/maths/QuickRandom.h"
+#include "effects/particles/ParticleEmitter.h"
 #include "platform/HostProcess.h"
 #include "platform/PlatformBackends.h"
 #include "platform/WindowSystem.h"
@@ -23,6 +25,14 @@
 
 namespace
 {
+/// The process's shared generators back at their start: a run of the game draws the numbers a
+/// fresh program does, whatever an earlier run in the same process drew (its smoke, its tyres).
+void StartSharedGenerators()
+{
+    SetQuickRandomSeed(0);
+    ParticleEmitterRandom::SetSeed(0);
+}
+
 /// The platform, window and application services, the application's start-up and, when it
 /// succeeds, the frame loop; everything made here is gone again on return except the window.
 void RunServices(WindowSystem& windows, WindowHandle window)
@@ -65,6 +75,7 @@ int GameMain()
     HostProcess& process = platform->GetProcess();
     WindowSystem& windows = platform->GetWindowSystem();
 
+    StartSharedGenerators();
     SingleInstanceGuard instance(process, kSingleInstanceName);
     // The parental check comes first: a refused user hears so even while another copy runs.
     if (!PassesParentalCheck(process, windows))

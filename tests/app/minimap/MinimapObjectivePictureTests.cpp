@@ -4,36 +4,24 @@
 // stops on the handbrake some 100 m from Delivery's car. The round minimap shows the car's element
 // behind the player's white arrow, as far down and across the disc as the car lies from the player,
 // clear of the arrow, in the objective's colour (yellow) while the arrow stays white.
-#include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "game/ingame/LevelServices.h"
 #include "missions/actors/VehicleInstance.h"
-#include "missions/files/MissionInstance.h"
-#include "missions/graph/MissionNodeList.h"
 #include "missions/nodes/hud/ObjectiveControlNode.h"
 #include "missions/nodes/logic/MissionFlowNodes.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PictureRunScript.h"
+#include "tests/support/app/RequestedMission.h"
 #include "tests/support/app/SteerOnKeys.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/MapElementList.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
-#include "world/GameWorld.h"
 #include "world/seams/MissionProgressTree.h"
-#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
-#include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +37,6 @@ constexpr const char* kFrameLimit = "5000";
 constexpr int32_t kSettleSteps = 60;
 constexpr int32_t kPhaseLimit = 2400;
 constexpr int32_t kDelivery = 11;
-/// Delivery's status while it is played.
-constexpr int32_t kPlayed = 5;
 /// The outer lane west of the start: clear of Delivery's police car at the inner kerb and of the
 /// collectable on the centre line.
 constexpr float kLaneZ = -427.0f;
@@ -106,55 +92,35 @@ struct Seen
 };
 Seen s_seen;
 
-class Script final : public CountdownTimer
+class Script final : public PhasedPictureScript<Seen>
 {
 public:
-    void Update() override
+    Script() : PhasedPictureScript(s_seen, kPhaseLimit, EStepping_EachTick) {}
+
+private:
+    void Step(Seen& run, CharacterInterface& character, int32_t steps, int32_t in) override
     {
-        CountdownTimer::Update();
-        Seen& run = s_seen;
-        SessionController* const session = PlaySession();
-        GameWorld* const world = GameWorld::Get();
-        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
-        if (session == nullptr || character == nullptr || run.m_phase == Seen::EPhase_Done)
-            return;
-        const int32_t steps = session->GetWorldSteps();
-        const int32_t in = steps - run.m_phaseStart;
-        if (in > kPhaseLimit)
-        {
-            run.m_failedPhase = run.m_phase;
-            return Finish(steps);
-        }
         Vector4 at;
-        character->GetPosition(at);
+        character.GetPosition(at);
         switch (run.m_phase)
         {
         case Seen::EPhase_Settle:
             if (steps < kSettleSteps)
                 break;
             EmptyTheStreets();
-            m_redCar = character->GetCurrentVehicle();
+            m_redCar = character.GetCurrentVehicle();
             if (m_redCar == nullptr)
                 return Finish(steps);
-            if (SpoolableResourceManager* const spooler = GetSpooler())
-            {
-                const SpoolPosition position{at.x, at.z};
-                spooler->RequestEntity(EResourceKind_Mission, kDelivery, &position, ERequestMode_Pinned);
-            }
-            NextScriptPhase(run, steps, Seen::EPhase_Load);
+            RequestMissionAt(kDelivery, at);
+            Next(steps, Seen::EPhase_Load);
             break;
         case Seen::EPhase_Load:
-            // Delivery starts as the player's arrival at its start starts it: its start node runs
-            // (Delivery is played, so free roam's marker of its start leaves the map) and wires the
-            // car's objective on.
-            if (m_begin == nullptr && FindTheObjective())
-                m_begin->Start();
-            if (const MissionProgressTree* const tree = MissionProgressTree::Get();
-                m_begin != nullptr && tree != nullptr && tree->GetMissionStatus(kDelivery) == kPlayed)
+            // Delivery's start node runs (Delivery is played, so free roam's marker of its start
+            // leaves the map) and wires the car's objective on.
+            if (StartMissionByItsNode(kDelivery, m_begin, [this] { return FindTheObjective(); }))
             {
                 run.m_objectiveStarted = true;
-                NextScriptPhase(run, steps, Seen::EPhase_Drive);
+                Next(steps, Seen::EPhase_Drive);
             }
             break;
         case Seen::EPhase_Drive:
@@ -169,7 +135,7 @@ public:
             {
                 HoldScriptedKey(DemoKeys::kLeft, m_left, false);
                 HoldScriptedKey(DemoKeys::kRight, m_right, false);
-                NextScriptPhase(run, steps, Seen::EPhase_Stand);
+                Next(steps, Seen::EPhase_Stand);
             }
             break;
         }
@@ -185,20 +151,15 @@ public:
         }
     }
 
-private:
     bool FindTheObjective()
     {
-        MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
-        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kDelivery) : nullptr;
-        MissionNodeList* const nodes = mission != nullptr ? mission->Nodes().GetNodeList() : nullptr;
-        if (nodes == nullptr)
+        MissionInstance* const mission = LoadedMission(kDelivery);
+        if (mission == nullptr || mission->Nodes().GetNodeList() == nullptr)
             return false;
         // The first objective node is the car's.
-        for (int32_t i = 0; i < nodes->Count() && m_toCar == nullptr; ++i)
-            m_toCar = dynamic_cast<ObjectiveControlNode*>(nodes->Get(i));
-        MissionStartNode* begin = nullptr;
-        for (int32_t i = 0; i < nodes->Count() && begin == nullptr; ++i)
-            begin = dynamic_cast<MissionStartNode*>(nodes->Get(i));
+        if (m_toCar == nullptr)
+            m_toCar = FirstMissionNode<ObjectiveControlNode>(kDelivery);
+        MissionStartNode* const begin = FirstMissionNode<MissionStartNode>(kDelivery);
         for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
         {
             EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
@@ -216,8 +177,7 @@ private:
         Seen& run = s_seen;
         auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
         const HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
-        GraphicsDevice* const device = GetRenderDevice().GetDevice();
-        if (screen == nullptr || device == nullptr || !device->ReadPresentedFrame(run.m_frame))
+        if (screen == nullptr || !ReadShownFrame(run.m_frame))
             return;
         run.m_pictureTaken = true;
         run.m_viewport = screen->GetMapViewport();
@@ -247,13 +207,12 @@ private:
         }
     }
 
-    void Finish(int32_t steps)
+    void Release() override
     {
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
         HoldScriptedKey(DemoKeys::kLeft, m_left, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
         HoldScriptedKey(DemoKeys::kHandbrake, m_brake, false);
-        FinishScript(s_seen, steps, Seen::EPhase_Done);
     }
 
     ObjectiveControlNode* m_toCar = nullptr;
@@ -266,12 +225,6 @@ private:
     bool m_brake = false;
 };
 
-void* CreateScript()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new Script());
-}
-
 const uint8_t* Pixel(const PresentedFrame& frame, int32_t x, int32_t y)
 {
     return &frame.m_rgba[(size_t(y) * frame.m_width + size_t(x)) * 4];
@@ -282,10 +235,7 @@ TEST(MinimapObjectivePicture, TheCarsElementShowsBehindTheArrowWhereTheCarLiesCl
 {
     namespace P = MinimapObjectivePicture;
     P::s_seen = P::Seen{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), P::kSecondsPerFrame), P::kFrameLimit,
-                        [] { RegisterService(&P::CreateScript, EService_CountdownTimer); });
-    LevelData::Get().Reset();
+    RunGlScript<P::Script>(P::kSecondsPerFrame, P::kFrameLimit);
 
     const P::Seen& run = P::s_seen;
     EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";

@@ -102,10 +102,7 @@ TEST(MinimapPicture, TheDiscShowsTheRingRoadRunningUpFromTheWhiteArrowAtItsCentr
 {
     s_minimap = MinimapSeen{};
     GamePicture picture;
-    DemoPictureRun run;
-    run.m_frames = kMinimapFrames;
-    run.m_register = &RegisterMinimapRun;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, kMinimapFrames, &RegisterMinimapRun);
     ASSERT_FALSE(picture.m_pixels.empty());
     ASSERT_TRUE(s_minimap.m_screen) << "the overlay manager made its HUD screen";
     ASSERT_TRUE(s_minimap.m_visible);

@@ -1,9 +1,11 @@
 #include "app/GameMain.h"
 #include "app/ParentalControl.h"
 #include "core/app/ApplicationGlobals.h"
+#include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "effects/particles/ParticleEmitter.h"
 #include "tests/support/app/GameMainFixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,27 @@ TEST_F(GameMainTest, RunsTheGameWindowAndTearsEverythingDown)
     EXPECT_EQ(Process().GetLockName(), "Global\\Tamsol");
     EXPECT_EQ(ProgramArguments, (std::vector<std::string>{"/games/tamsol", "-save:\xC3\xA9t\xC3\xA9"}));
     ExpectNothingLeft();
+}
+
+TEST_F(GameMainTest, ASecondRunInTheProgramDrawsTheNumbersTheFirstDrew)
+{
+    // The first run from a fresh program's generators; the second after draws that moved them on
+    // (another run's smoke and tyres): both leave the generators where they stood.
+    SetQuickRandomSeed(0);
+    ParticleEmitterRandom::SetSeed(0);
+    QueueRun(3);
+    EXPECT_EQ(GameMain(), 0);
+    const uint32_t firstQuick = GetQuickRandomSeed();
+    const uint32_t firstEmitter = ParticleEmitterRandom::GetSeed();
+
+    SetQuickRandomSeed(0x5eed1234u);
+    ParticleEmitterRandom::SetSeed(0x0ddba11u);
+    QueueRun(3);
+    EXPECT_EQ(GameMain(), 0);
+    EXPECT_EQ(GetQuickRandomSeed(), firstQuick);
+    EXPECT_EQ(ParticleEmitterRandom::GetSeed(), firstEmitter);
+    SetQuickRandomSeed(0);
+    ParticleEmitterRandom::SetSeed(0);
 }
 
 TEST_F(GameMainTest, ASecondCopyEndsWithoutWindowSayingInOneLineThatAnotherRuns)

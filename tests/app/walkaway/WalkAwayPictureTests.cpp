@@ -98,10 +98,7 @@ TEST(WalkAwayPicture, ThePlayersColoursFillTheLowerMiddleOfTheOnFootView)
 {
     s_walkAway = WalkAwaySeen{};
     GamePicture picture;
-    DemoPictureRun run;
-    run.m_frames = kWalkAwayFrames;
-    run.m_register = &RegisterWalkAwayRun;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, kWalkAwayFrames, &RegisterWalkAwayRun);
     InGameState::SetTrafficSeedSource(nullptr);
     ASSERT_FALSE(picture.m_pixels.empty());
     ASSERT_TRUE(s_walkAway.m_walked) << "F put the player on foot and W walked it";

@@ -1,25 +1,18 @@
 // The game run over the demo tree on SDL and OpenGL, the other backends null, one game tick a frame:
 // the player's keys open the pause menu, its "Options" and the audio page; each Right on the
 // music volume's row lights the volume bar 5 % of its width further, as the picture shows.
-#include "core/app/CountdownTimer.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
-#include "platform/choice/PlatformChoice.h"
 #include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/MenuPicture.h"
-#include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +28,11 @@ constexpr uint8_t kEscape = 1;
 constexpr uint8_t kReturn = 28;
 constexpr int kPictureCount = 4;
 
-struct ScriptStep
-{
-    int m_ticks;
-    uint8_t m_key;
-    int m_picture;
-};
-constexpr int kNoPicture = -1;
+constexpr int kNoPicture = kNoMenuPicture;
 /// Escape pauses; Down four times reaches "Options", Return opens them; Down five times reaches
 /// "Audio", Return opens it, Down goes to the music volume (picture 0); Right three times
 /// (pictures 1-3).
-constexpr ScriptStep kScript[] = {
+constexpr MenuKeyStep kScript[] = {
     {10, kEscape, kNoPicture},         {20, DemoKeys::kDown, kNoPicture},
     {8, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},
     {8, DemoKeys::kDown, kNoPicture},  {10, kReturn, kNoPicture},
@@ -68,13 +55,8 @@ constexpr std::array<int, 3> kLit = {0x30, 0xC0, 0x60};
 constexpr int kTolerance = 24;
 
 using PictureSeen = MenuPictureSeen;
-struct AudioRun
+struct AudioRun : MenuKeyRun
 {
-    size_t m_step = 0;
-    int m_ticks = 0;
-    bool m_started = false;
-    uint8_t m_held = 0;
-    bool m_quitPosted = false;
     std::array<PictureSeen, kPictureCount> m_pictures;
 };
 AudioRun s_run;
@@ -84,48 +66,14 @@ void TakePicture(int index)
     TakeMenuPicture(s_run.m_pictures[size_t(index)]);
 }
 
-class ScriptingCountdown final : public CountdownTimer
+class ScriptingCountdown final : public MenuKeyScript
 {
 public:
-    void Update() override
-    {
-        CountdownTimer::Update();
-        if (s_run.m_held != 0)
-        {
-            QueueScriptedKey(s_run.m_held, false);
-            s_run.m_held = 0;
-        }
-        if (!s_run.m_started)
-        {
-            const SessionController* const session = PlaySession();
-            s_run.m_started = session != nullptr && session->GetWorldSteps() > 0;
-            return;
-        }
-        if (s_run.m_step >= std::size(kScript))
-        {
-            PostQuitOnce(s_run.m_quitPosted);
-            return;
-        }
-        const ScriptStep& step = kScript[s_run.m_step];
-        if (++s_run.m_ticks < step.m_ticks)
-            return;
-        s_run.m_ticks = 0;
-        ++s_run.m_step;
-        if (step.m_picture != kNoPicture)
-            TakePicture(step.m_picture);
-        else
-        {
-            QueueScriptedKey(step.m_key, true);
-            s_run.m_held = step.m_key;
-        }
-    }
-};
+    ScriptingCountdown() : MenuKeyScript(s_run, kScript) {}
 
-void* CreatePinnedCountdown()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new ScriptingCountdown());
-}
+private:
+    void Act(int picture) override { TakePicture(picture); }
+};
 
 /// The bar's lit length as a fraction of its width: from its left end to the last lit column on
 /// the line through its middle.
@@ -151,9 +99,7 @@ float LitFraction(const PictureSeen& seen)
 void RunAndCheck()
 {
     s_run = AudioRun{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "900",
-                        [] { RegisterService(&CreatePinnedCountdown, EService_CountdownTimer); });
+    RunGlScript<ScriptingCountdown>(kSecondsPerFrame, "900");
 
     ASSERT_TRUE(s_run.m_quitPosted) << "the script ran to its end (step " << s_run.m_step << ")";
     float previous = -1.0f;

@@ -3,30 +3,20 @@
 // Half a second in, with 89.5 s left, the clock's digits read 01 29 off the picture; ten seconds
 // later, with 79.5 s left, they read 01 19: the seconds' cells changed as the player reads them. The
 // digits are read stroke by stroke where the HUD drew its timer's digit sprites.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
-#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/HudDigitReading.h"
-#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/WalkOnKeys.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/HudItemTables.h"
 #include "ui/hud/OverlayManager.h"
-#include "world/GameWorld.h"
 #include "world/MissionTimer.h"
 #include "world/WorldServiceIds.h"
-#include "world/levels/LevelData.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -58,11 +48,8 @@ constexpr int32_t kClockGroup = 9;
 constexpr int32_t kFirstPictureStep = kStepsPerSecond / 2;
 constexpr int32_t kSecondPictureStep = kFirstPictureStep + 10 * kStepsPerSecond;
 
-struct ClockPicture
+struct ClockPicture : HudShot
 {
-    bool m_taken = false;
-    GamePicture m_picture;
-    float m_viewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     HudDigitCell m_minutes[kPlaces];
     HudDigitCell m_seconds[kPlaces];
     float m_timer = -1.0f;
@@ -99,17 +86,10 @@ void TimerIds(int32_t part, int32_t (&out)[kPlaces])
 /// The last presented frame, with where the timer's digits were drawn on it.
 void TakePicture(ClockPicture& shot)
 {
-    OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     const MissionTimer* const timer = GetService<MissionTimer>(EWorldService_MissionTimer);
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    PresentedFrame frame;
-    if (overlays == nullptr || timer == nullptr || device == nullptr || !device->ReadPresentedFrame(frame))
+    if (timer == nullptr || !TakeHudShot(shot))
         return;
-    shot.m_taken = true;
-    shot.m_picture.m_width = frame.m_width;
-    shot.m_picture.m_height = frame.m_height;
-    shot.m_picture.m_pixels = std::move(frame.m_rgba);
-    std::copy(overlays->GetViewport(), overlays->GetViewport() + 4, shot.m_viewport);
+    OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     int32_t ids[kPlaces];
     TimerIds(0, ids);
     NoteHudDigitCells(overlays->GetOverlaySet(), ids, shot.m_minutes);
@@ -119,44 +99,25 @@ void TakePicture(ClockPicture& shot)
     shot.m_groupShown = overlays->GetOverlaySet().IsGroupVisible(kClockGroup);
 }
 
-class Script final : public CountdownTimer
+class Script final : public PhasedPictureScript<Seen>
 {
 public:
-    void Update() override
+    Script() : PhasedPictureScript(s_seen, kPhaseLimit) {}
+
+private:
+    void Step(Seen& run, CharacterInterface& character, int32_t steps, int32_t in) override
     {
-        CountdownTimer::Update();
-        Seen& run = s_seen;
-        SessionController* const session = PlaySession();
-        GameWorld* const world = GameWorld::Get();
-        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
-        if (session == nullptr || character == nullptr || run.m_phase == Seen::EPhase_Done ||
-            session->GetWorldSteps() == m_lastStep)
-            return;
-        const int32_t steps = session->GetWorldSteps();
-        m_lastStep = steps;
-        const int32_t in = steps - run.m_phaseStart;
-        if (run.m_phase != Seen::EPhase_Settle && in > kPhaseLimit)
-        {
-            run.m_failedPhase = run.m_phase;
-            return Finish(steps);
-        }
-        const Vector4 at = character->GetPositionValue();
+        const Vector4 at = character.GetPositionValue();
         const MissionProgressTree* const tree = MissionProgressTree::Get();
         const bool running = tree != nullptr && tree->GetMissionStatus(kDelivery) == kStatusRunning;
         switch (run.m_phase)
         {
         case Seen::EPhase_Settle:
-            if (steps >= kSettleSteps)
-            {
-                EmptyTheStreets();
-                NextScriptPhase(run, steps, Seen::EPhase_GetOut);
-            }
+            SettleInto(steps, kSettleSteps, Seen::EPhase_GetOut);
             break;
         case Seen::EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
-            if (in >= kTap && character->GetState() == ECharacterState_OnFoot)
-                NextScriptPhase(run, steps, Seen::EPhase_ToMarker);
+            if (GetOutOnKeys(character, in, kTap, m_f))
+                Next(steps, Seen::EPhase_ToMarker);
             break;
         case Seen::EPhase_ToMarker:
             WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f},
@@ -165,7 +126,7 @@ public:
             {
                 WalkTowardOnKeys(m_walk, at, at, false);
                 run.m_started = true;
-                NextScriptPhase(run, steps, Seen::EPhase_Clock);
+                Next(steps, Seen::EPhase_Clock);
             }
             break;
         case Seen::EPhase_Clock:
@@ -183,24 +144,15 @@ public:
         }
     }
 
-private:
-    void Finish(int32_t steps)
+    void Release() override
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);
         WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
-        FinishScript(s_seen, steps, Seen::EPhase_Done);
     }
 
     WalkKeys m_walk;
-    int32_t m_lastStep = -1;
     bool m_f = false;
 };
-
-void* CreateScript()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new Script());
-}
 
 struct Reading
 {
@@ -221,10 +173,7 @@ TEST(DeliveryClockPicture, TheClockReadsOneTwentyNineThenTenSecondsLaterOneNinet
 {
     namespace P = DeliveryClockPicture;
     P::s_seen = P::Seen{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), P::kSecondsPerFrame), P::kFrameLimit,
-                        [] { RegisterService(&P::CreateScript, EService_CountdownTimer); });
-    LevelData::Get().Reset();
+    RunGlScript<P::Script>(P::kSecondsPerFrame, P::kFrameLimit);
 
     const P::Seen& run = P::s_seen;
     EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";

@@ -110,11 +110,8 @@ void RegisterRoofRun()
 TEST(DriverThroughGl, ThePlayerAtTheWheelShowsThroughTheWindscreenOnTheWheelsSide)
 {
     s_driverCarSeen = false;
-    DemoPictureRun run;
-    run.m_frames = "90";
-    run.m_register = &RegisterDriverRun;
     GamePicture picture;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, "90", &RegisterDriverRun);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     ASSERT_TRUE(s_driverCarSeen) << "the player's car was never out";
     ASSERT_GT(s_driverSeat.x, 0.0f) << "the wheel's seat is on +x";
@@ -145,11 +142,8 @@ TEST(DriverThroughGl, ThePlayerAtTheWheelShowsThroughTheWindscreenOnTheWheelsSid
 TEST(DriverThroughGl, TheDriversHeadStaysUnderTheRoofLine)
 {
     s_driverCarSeen = false;
-    DemoPictureRun run;
-    run.m_frames = "90";
-    run.m_register = &RegisterRoofRun;
     GamePicture picture;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, "90", &RegisterRoofRun);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     ASSERT_TRUE(s_driverCarSeen) << "the player's car was never out";
 

@@ -80,11 +80,7 @@ void RunAtNight(const Matrix44& frame, GamePicture& picture)
 {
     FixedFrameCamera::s_frame = frame;
     EnvironmentVariable hour("TAMSOL_HOUR", "23");
-    DemoPictureRun run;
-    run.m_frames = kOverlayFrames;
-    run.m_secondsPerFrame = kOverlaySecondsPerFrame;
-    run.m_register = &RegisterOverlayRun;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, kOverlayFrames, &RegisterOverlayRun, kOverlaySecondsPerFrame);
 }
 } // namespace
 
@@ -162,11 +158,7 @@ TEST(EffectOverlaysThroughGl, ByDayAParkedCarsShadowIsDarkerThanTheRoadBesideIt)
     FixedFrameCamera::s_frame = ParkedCarFrame();
     {
         EnvironmentVariable hour("TAMSOL_HOUR", "12");
-        DemoPictureRun run;
-        run.m_frames = kOverlayFrames;
-        run.m_secondsPerFrame = kOverlaySecondsPerFrame;
-        run.m_register = &RegisterOverlayRun;
-        RunDemoPicture(run, picture);
+        RunDemoPicture(picture, kOverlayFrames, &RegisterOverlayRun, kOverlaySecondsPerFrame);
     }
     ASSERT_FALSE(picture.m_pixels.empty());
     // From the middle of the car southwards over the kerb: past the blue of the body the shadow's

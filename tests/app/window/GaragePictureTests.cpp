@@ -6,14 +6,9 @@
 #include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceRegistry.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GarageVisitKeys.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/ProgressSave.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
 #include "tests/support/gl/MenuInk.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +61,7 @@ Seen s_seen;
 
 bool ReadFrame(PresentedFrame& frame)
 {
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    if (device == nullptr || !device->ReadPresentedFrame(frame) || frame.m_width == 0 || frame.m_height == 0)
+    if (!ReadShownFrame(frame) || frame.m_width == 0 || frame.m_height == 0)
         return false;
     ++s_seen.m_pictures;
     return true;
@@ -197,11 +191,6 @@ private:
     int m_reds = 0;
 };
 
-void* CreateScript()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new Script());
-}
 
 std::string Text(const std::array<int, 3>& colour)
 {
@@ -211,17 +200,15 @@ std::string Text(const std::array<int, 3>& colour)
 void RunAndLook()
 {
     s_seen = Seen{};
-    LevelData::Get().Reset();
-    GameFlowFlags::Get() = GameFlowFlags{};
-    PlatformParts parts = FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame);
-    StartWithSave(parts, kSaveName);
-    RunGameOverDemoTree(std::move(parts), "9000", [] { RegisterService(&CreateScript, EService_CountdownTimer); },
-                        [](MemoryHostFileSystem& tree) {
-                            ForceLevel(tree, kLevel);
-                            AddProgressSave(tree, kSaveName, {}, kStartMoney);
-                        });
-    GameFlowFlags::Get() = GameFlowFlags{};
-    LevelData::Get().Reset();
+    GlScriptRun start;
+    start.m_secondsPerFrame = kSecondsPerFrame;
+    start.m_frameLimit = "9000";
+    start.m_save = kSaveName;
+    start.m_changeTree = [](MemoryHostFileSystem& tree) {
+        ForceLevel(tree, kLevel);
+        AddProgressSave(tree, kSaveName, {}, kStartMoney);
+    };
+    RunGlScript<Script>(start);
 
     ASSERT_TRUE(s_seen.m_quitPosted) << "the script ran to its end\n" << s_seen.m_walk.m_log;
     ASSERT_EQ(s_seen.m_pictures, 4) << s_seen.m_walk.m_log;

@@ -115,12 +115,8 @@ HudPictureReading RunHudPicture(float wantedSpeed, int32_t pauseAtStep = 0)
     s_hudPicture = HudPictureSeen{};
     s_hudPicture.m_wantedSpeed = wantedSpeed;
     s_hudPicture.m_pauseAtStep = pauseAtStep;
-    DemoPictureRun run;
-    run.m_frames = "300";
-    run.m_secondsPerFrame = 1.0 / 30.0;
-    run.m_register = &RegisterHudPictureRun;
     GamePicture picture;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, "300", &RegisterHudPictureRun, 1.0 / 30.0);
     HudPictureReading reading;
     if (picture.m_pixels.empty())
         return reading;

@@ -73,11 +73,7 @@ void RegisterKerbPeopleRun()
 
 void RunKerbDemo(KerbPicture& picture)
 {
-    DemoPictureRun run;
-    run.m_frames = kKerbFrames;
-    run.m_secondsPerFrame = kKerbSecondsPerFrame;
-    run.m_register = &RegisterKerbPeopleRun;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, kKerbFrames, &RegisterKerbPeopleRun, kKerbSecondsPerFrame);
 }
 
 /// The flashing sign beyond the people as seen from the start: its place and its two colours.
@@ -242,11 +238,7 @@ TEST_F(KerbPeopleThroughGl, EachPersonWearsTheColoursOfTheirTypeWithSkinAtTheHea
 TEST(KerbPeopleBeforeTheSign, TheFirstPersonHidesTheFlashingSignBehindThem)
 {
     KerbPicture picture;
-    DemoPictureRun run;
-    run.m_frames = kKerbFrames;
-    run.m_secondsPerFrame = kKerbSecondsPerFrame;
-    run.m_register = &RegisterSignBehindRun;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, kKerbFrames, &RegisterSignBehindRun, kKerbSecondsPerFrame);
 
     const CharacterTypeRecord* const row = CharacterTypeTable::FindBuiltInRow(CharacterTypeTable::kSecondNow);
     ASSERT_NE(row, nullptr);

@@ -6,7 +6,6 @@
 // in its place and no ink may lie in the box outside the glyphs.
 #include "app/GameMain.h"
 #include "control/input/InputActionMap.h"
-#include "core/app/CountdownTimer.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -15,19 +14,13 @@
 #include "core/text/TextRendererQuads.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
-#include "platform/choice/PlatformChoice.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/MenuPicture.h"
-#include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +54,7 @@ constexpr KeyName kKeyNames[] = {{DemoKeys::kUp, u"Up"},       {DemoKeys::kDown,
                                  {kJ, u"J"}};
 
 /// What the script does after waiting its ticks: tap a key, or take a picture.
-struct ScriptStep
-{
-    int m_ticks;
-    uint8_t m_key;
-    int m_picture;
-};
-constexpr int kNoPicture = -1;
+constexpr int kNoPicture = kNoMenuPicture;
 /// Not a picture: the game's own binding of the horn is read.
 constexpr int kReadBinding = 100;
 constexpr int kPictureCount = 3;
@@ -75,7 +62,7 @@ constexpr int kPictureCount = 3;
 /// and Return open the driving keys (picture 0); Down five times and Return wait for the horn's new
 /// key (picture 1); J is the new key (picture 2); Up six times and Left reach "Accept", Return
 /// hands the page's bindings to the game (the page takes no keys for 30 ticks after a capture).
-constexpr ScriptStep kScript[] = {
+constexpr MenuKeyStep kScript[] = {
     {10, kEscape, kNoPicture},         {20, DemoKeys::kDown, kNoPicture}, {8, DemoKeys::kDown, kNoPicture},
     {8, DemoKeys::kDown, kNoPicture},  {8, DemoKeys::kDown, kNoPicture},  {10, kReturn, kNoPicture},
     {20, DemoKeys::kDown, kNoPicture}, {8, DemoKeys::kDown, kNoPicture},  {8, kReturn, kNoPicture},
@@ -131,13 +118,8 @@ struct ExpectedText
 
 using PictureSeen = MenuPictureSeen;
 
-struct KeyMappingRun
+struct KeyMappingRun : MenuKeyRun
 {
-    size_t m_step = 0;
-    int m_ticks = 0;
-    bool m_started = false;
-    uint8_t m_held = 0;
-    bool m_quitPosted = false;
     std::u16string m_hornBinding;
     std::string m_screenAfterAccept;
     std::array<PictureSeen, kPictureCount> m_pictures;
@@ -217,59 +199,22 @@ void TakePicture(int index)
 }
 
 /// The countdown, updated once per game tick by the root: it plays the script.
-class ScriptingCountdown final : public CountdownTimer
+class ScriptingCountdown final : public MenuKeyScript
 {
 public:
-    void Update() override
+    ScriptingCountdown() : MenuKeyScript(s_run, kScript) {}
+
+private:
+    void Act(int picture) override
     {
-        CountdownTimer::Update();
-        if (s_run.m_held != 0)
-        {
-            QueueScriptedKey(s_run.m_held, false);
-            s_run.m_held = 0;
-        }
-        if (!s_run.m_started)
-        {
-            const SessionController* const session = PlaySession();
-            s_run.m_started = session != nullptr && session->GetWorldSteps() > 0;
-            return;
-        }
-        if (s_run.m_step >= std::size(kScript))
-        {
-            if (!s_run.m_quitPosted)
-            {
-                s_run.m_quitPosted = true;
-                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
-            }
-            return;
-        }
-        const ScriptStep& step = kScript[s_run.m_step];
-        if (++s_run.m_ticks < step.m_ticks)
-            return;
-        s_run.m_ticks = 0;
-        ++s_run.m_step;
-        if (step.m_picture == kReadBinding)
-        {
-            const char16_t* const horn = GetGlobalActionMap().GetActionText("Vehicle_Horn");
-            s_run.m_hornBinding = horn != nullptr ? horn : u"";
-            const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
-            s_run.m_screenAfterAccept = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
-        }
-        else if (step.m_picture != kNoPicture)
-            TakePicture(step.m_picture);
-        else
-        {
-            QueueScriptedKey(step.m_key, true);
-            s_run.m_held = step.m_key;
-        }
+        if (picture != kReadBinding)
+            return TakePicture(picture);
+        const char16_t* const horn = GetGlobalActionMap().GetActionText("Vehicle_Horn");
+        s_run.m_hornBinding = horn != nullptr ? horn : u"";
+        const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
+        s_run.m_screenAfterAccept = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
     }
 };
-
-void* CreatePinnedCountdown()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new ScriptingCountdown());
-}
 
 /// A label's pixel: the black of a focused row's text or the white of the others', glyph cores.
 bool IsInk(const PresentedFrame& frame, uint32_t x, uint32_t y)
@@ -366,13 +311,15 @@ std::string Narrow(const std::u16string& text)
 void RunAndCheck()
 {
     s_run = KeyMappingRun{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "900", [] {
-        RegisterService(&CreatePinnedCountdown, EService_CountdownTimer);
+    GlScriptRun start;
+    start.m_secondsPerFrame = kSecondsPerFrame;
+    start.m_frameLimit = "900";
+    start.m_register = [] {
         auto& keyboard = static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse());
         for (const KeyName& key : kKeyNames)
             keyboard.SetKeyName(key.m_code, key.m_name);
-    });
+    };
+    RunGlScript<ScriptingCountdown>(start);
 
     ASSERT_TRUE(s_run.m_quitPosted) << "the script ran to its end (step " << s_run.m_step << ")";
     const char* const screens[kPictureCount] = {"kmVeh", "kmWait", "kmVeh"};

@@ -3,22 +3,14 @@
 // device presents shows the loading picture's background with the spinner's 16 white dots at the
 // table's positions (every dot, however small the wave has made it, covers its centre).
 #include "app/GameMain.h"
-#include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/flow/LoadingScreenState.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/gl/RendererPictureFixture.h"
-#include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
@@ -51,29 +43,18 @@ public:
             return;
         if (++seen.m_shownTicks < kLoadingTicks)
             return;
-        GraphicsDevice* const device = GetRenderDevice().GetDevice();
-        seen.m_read = device != nullptr && device->ReadPresentedFrame(seen.m_frame);
+        seen.m_read = ReadShownFrame(seen.m_frame);
         seen.m_quitPosted = true;
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 };
 
-void* CreatePinnedLoadingCountdown()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new LoadingCountdown());
-}
 } // namespace
 
 TEST(LoadingScreenPicture, TheLoadingScreenShowsItsBackgroundAndTheSpinnersWhiteDotsAtTheTablesPositions)
 {
     s_loading = LoadingSeen{};
-    LevelData::Get().Reset();
-    GameFlowFlags::Get() = GameFlowFlags{};
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kLoadingSecondsPerFrame), "600",
-                        [] { RegisterService(&CreatePinnedLoadingCountdown, EService_CountdownTimer); });
-    GameFlowFlags::Get() = GameFlowFlags{};
-    LevelData::Get().Reset();
+    RunGlScript<LoadingCountdown>(kLoadingSecondsPerFrame, "600");
 
     ASSERT_TRUE(s_loading.m_quitPosted) << "the loading screen showed for " << s_loading.m_shownTicks << " ticks";
     ASSERT_TRUE(s_loading.m_read) << "no picture presented";

@@ -94,13 +94,9 @@ TimerReading RunTimerPicture(int32_t runSteps)
 {
     s_timerPicture = TimerPictureSeen{};
     s_timerPicture.m_runSteps = runSteps;
-    DemoPictureRun run;
-    // 1/30 s frames of 4 world steps, enough to pass the set step and the run after the loading.
-    run.m_frames = runSteps > 0 ? "600" : "60";
-    run.m_secondsPerFrame = 1.0 / 30.0;
-    run.m_register = &RegisterTimerPictureRun;
     GamePicture picture;
-    RunDemoPicture(run, picture);
+    // 1/30 s frames of 4 world steps, enough to pass the set step and the run after the loading.
+    RunDemoPicture(picture, runSteps > 0 ? "600" : "60", &RegisterTimerPictureRun, 1.0 / 30.0);
     TimerReading reading;
     if (picture.m_pixels.empty())
         return reading;

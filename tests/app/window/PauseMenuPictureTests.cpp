@@ -3,7 +3,6 @@
 // the device presents shows its panel over the frozen world with the first button highlighted,
 // the title and each button's label in the game's own font, and the progress bar inside the panel.
 #include "app/GameMain.h"
-#include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
@@ -11,17 +10,11 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/app/MenuPicture.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/gl/MenuInk.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
@@ -69,17 +62,12 @@ constexpr float kPointerHeight = 32.0f / 480.0f;
 constexpr int kSharpStep = 90;
 constexpr int kMostSharpSteps = 8;
 
-struct PauseMenuSeen
+struct PauseMenuSeen : MenuPictureSeen
 {
     int m_phase = 0;
     int m_ticks = 0;
     bool m_open = false;
     bool m_frozen = false;
-    std::string m_screen;
-    PresentedFrame m_frame;
-    bool m_read = false;
-    float m_top = 0.0f;
-    float m_height = 1.0f;
     bool m_quitPosted = false;
 };
 PauseMenuSeen s_seen;
@@ -121,23 +109,14 @@ public:
                 Key(false);
             if (s_seen.m_ticks == kMenuTicks)
             {
-                const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
                 s_seen.m_open = session != nullptr && session->GetPauseMenu().IsOpen();
                 s_seen.m_frozen = GameFlowFlags::Get().m_worldFrozen;
-                s_seen.m_screen = menus != nullptr ? menus->GetScreenName(MenuManager::kOpenMenu) : "";
-                GraphicsDevice* const device = GetRenderDevice().GetDevice();
-                s_seen.m_read = device != nullptr && device->ReadPresentedFrame(s_seen.m_frame);
-                s_seen.m_top = GetViewportTopFraction();
-                s_seen.m_height = GetViewportHeightFraction();
+                TakeMenuPicture(s_seen);
                 Next();
             }
             break;
         default:
-            if (!s_seen.m_quitPosted)
-            {
-                s_seen.m_quitPosted = true;
-                GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
-            }
+            PostQuitOnce(s_seen.m_quitPosted);
             break;
         }
     }
@@ -150,11 +129,6 @@ private:
     }
 };
 
-void* CreatePinnedCountdown()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new ScriptingCountdown());
-}
 
 /// Within the tolerance of the colour at (x, y) of the menu's screen (fractions of the 2-D view,
 /// which stands in the window's letterbox band).
@@ -203,17 +177,13 @@ float ColumnDifference(const Ink& a, const Ink& b)
 TEST(PauseMenuPicture, EscapeInPlayShowsThePausePanelWithTheFirstButtonHighlighted)
 {
     s_seen = PauseMenuSeen{};
-    LevelData::Get().Reset();
-    GameFlowFlags::Get() = GameFlowFlags{};
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "600",
-                        [] { RegisterService(&CreatePinnedCountdown, EService_CountdownTimer); });
-    GameFlowFlags::Get() = GameFlowFlags{};
+    RunGlScript<ScriptingCountdown>(kSecondsPerFrame, "600");
 
     ASSERT_TRUE(s_seen.m_quitPosted) << "the script ran to its end (phase " << s_seen.m_phase << ")";
     EXPECT_TRUE(s_seen.m_open);
     EXPECT_TRUE(s_seen.m_frozen);
     EXPECT_EQ(s_seen.m_screen, "MAIN");
-    ASSERT_TRUE(s_seen.m_read) << "no picture presented";
+    ASSERT_TRUE(s_seen.m_taken) << "no picture presented";
     // The panel, beside the buttons, by the first and by the last.
     EXPECT_TRUE(MenuPixelNear(0.27f, 0.4f, kPanel));
     EXPECT_TRUE(MenuPixelNear(0.27f, 0.8f, kPanel));

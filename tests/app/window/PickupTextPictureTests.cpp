@@ -3,7 +3,6 @@
 // takes it. Through the white flash, the mission text reads "1/50" on the picture: each glyph the
 // text renderer placed is read off the pixels by comparing them with every glyph of the demo font,
 // drawn where the text's glyph stands.
-#include "core/app/CountdownTimer.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -11,23 +10,15 @@
 #include "core/text/TextRenderer.h"
 #include "missions/entities/PickupInstance.h"
 #include "missions/world/CollectablesManager.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
+#include "tests/support/app/DemoFontGlyphs.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/SteerOnKeys.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
-#include "tools/content/DemoTextData.h"
-#include "tools/content/FontBankWriter.h"
+#include "tests/support/app/TextGlyphCells.h"
 #include "vehicles/bodies/VehicleBody.h"
-#include "world/GameWorld.h"
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
-#include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +45,6 @@ constexpr int32_t kTextHeldUpdates = 3;
 constexpr int32_t kGlyphMargin = 2;
 
 /// A glyph of the text as the text renderer placed it: its rectangle, normalised on the view.
-struct GlyphCell
-{
-    float m_x = 0.0f;
-    float m_y = 0.0f;
-    float m_width = 0.0f;
-    float m_height = 0.0f;
-};
-
 struct Seen
 {
     bool m_collectableFound = false;
@@ -75,25 +58,10 @@ struct Seen
     float m_screenWidth = 640.0f;
     float m_screenHeight = 480.0f;
     float m_pixelsPerTexel = 0.0f;
-    std::vector<GlyphCell> m_cells;
+    std::vector<ScreenRect> m_cells;
     bool m_quitPosted = false;
 };
 Seen s_seen;
-
-/// Collects where the glyphs of a text are placed.
-class GlyphRecorder final : public TextQuadTarget
-{
-public:
-    void DrawTextQuads(const TextQuadBatch& batch) override
-    {
-        for (uint32_t i = 0; i < batch.m_count; ++i)
-        {
-            const TextQuad& quad = batch.m_quads != nullptr ? batch.m_quads[i] : batch.m_vertices[i];
-            m_cells.push_back(GlyphCell{quad.m_x, quad.m_y, quad.m_width, quad.m_height});
-        }
-    }
-    std::vector<GlyphCell> m_cells;
-};
 
 PickupInstance* FindCollectable()
 {
@@ -108,7 +76,7 @@ PickupInstance* FindCollectable()
 }
 
 /// The glyph rectangles of the display's front text, laid out as the display lays it out.
-std::vector<GlyphCell> LayOutFrontText(const MissionTextDisplay& texts, TextRenderer& renderer)
+std::vector<ScreenRect> LayOutFrontText(const MissionTextDisplay& texts, TextRenderer& renderer)
 {
     const char* const plain = texts.GetEntry(0).m_text.GetPlainString();
     if (plain == nullptr)
@@ -122,7 +90,7 @@ std::vector<GlyphCell> LayOutFrontText(const MissionTextDisplay& texts, TextRend
     style.m_wrapWidth = MissionTextDisplay::kBoxWidth;
     style.m_justify = TextStyle::EJustify_Centre;
     const TextFormatArg argument(plain);
-    GlyphRecorder recorder;
+    GlyphCellRecorder recorder;
     (void)renderer.DrawText(&recorder, style, "%s", {&argument, 1});
     return recorder.m_cells;
 }
@@ -135,9 +103,7 @@ public:
         CountdownTimer::Update();
         Seen& run = s_seen;
         SessionController* const session = PlaySession();
-        GameWorld* const world = GameWorld::Get();
-        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
+        CharacterInterface* const character = PlayerCharacter();
         if (session == nullptr || character == nullptr || run.m_quitPosted)
             return;
         const int32_t steps = session->GetWorldSteps();
@@ -205,9 +171,8 @@ private:
         ++m_heldUpdates;
         if (m_heldUpdates < kTextHeldUpdates)
             return;
-        GraphicsDevice* const device = GetRenderDevice().GetDevice();
         PresentedFrame frame;
-        if (device == nullptr || !device->ReadPresentedFrame(frame))
+        if (!ReadShownFrame(frame))
             return;
         run.m_frame = std::move(frame);
         run.m_pictureTaken = true;
@@ -235,49 +200,6 @@ private:
     bool m_brake = false;
 };
 
-void* CreateScript()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new Script());
-}
-
-/// The demo font's printable ASCII glyphs, drawn as the content builder draws them.
-struct DemoFont
-{
-    FontBankSource m_source;
-    std::string m_error;
-    bool m_made = false;
-
-    DemoFont()
-    {
-        std::vector<char16_t> characters;
-        for (char16_t c = 0x20; c < 0x7F; ++c)
-            characters.push_back(c);
-        m_made = FontBankWriter::Render(FontBankWriter::kDemoFontPath, DemoTextData::kFontPixelHeight, characters,
-                                        m_source, m_error);
-    }
-
-    /// The glyph's coverage (0-1) at a texel position, filtered between texels as the page is.
-    float Coverage(const FontGlyph& glyph, float u, float v) const
-    {
-        const auto texel = [&](int32_t x, int32_t y) {
-            if (x < 0 || y < 0 || x >= int32_t(glyph.m_width) || y >= int32_t(glyph.m_height))
-                return 0.0f;
-            const std::vector<uint8_t>& page = m_source.m_pages[glyph.m_page];
-            return float(page[size_t(glyph.m_row + y) * FontBankWriter::kPageSide + size_t(glyph.m_column + x)]) /
-                   255.0f;
-        };
-        const float fu = u - 0.5f;
-        const float fv = v - 0.5f;
-        const auto x0 = int32_t(std::floor(fu));
-        const auto y0 = int32_t(std::floor(fv));
-        const float ax = fu - float(x0);
-        const float ay = fv - float(y0);
-        return (texel(x0, y0) * (1.0f - ax) + texel(x0 + 1, y0) * ax) * (1.0f - ay) +
-               (texel(x0, y0 + 1) * (1.0f - ax) + texel(x0 + 1, y0 + 1) * ax) * ay;
-    }
-};
-
 int32_t Brightness(const PresentedFrame& frame, int32_t x, int32_t y)
 {
     const uint8_t* const pixel = &frame.m_rgba[(size_t(y) * frame.m_width + size_t(x)) * 4];
@@ -287,7 +209,7 @@ int32_t Brightness(const PresentedFrame& frame, int32_t x, int32_t y)
 /// The character whose glyph, drawn at the cell's corner, best matches the picture round the cell:
 /// the picture's ink is each pixel's brightness between the darkest pixel round the glyph (where
 /// no glyph is) and white (the text's colour), whatever the flash over both.
-char ReadCell(const Seen& seen, const DemoFont& font, const GlyphCell& cell)
+char ReadCell(const Seen& seen, const DemoFontGlyphs& font, const ScreenRect& cell)
 {
     const PresentedFrame& frame = seen.m_frame;
     const float left = cell.m_x * float(frame.m_width);
@@ -309,35 +231,28 @@ char ReadCell(const Seen& seen, const DemoFont& font, const GlyphCell& cell)
             darkest = std::min(darkest, Brightness(frame, x, y));
     if (darkest >= 765)
         return '?';
-    char best = '?';
-    float bestDifference = std::numeric_limits<float>::max();
-    for (const FontGlyph& glyph : font.m_source.m_glyphs)
-    {
-        if (glyph.m_code < 0x21 || glyph.m_code >= 0x7F)
-            continue;
-        float difference = 0.0f;
-        for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = x0; x < x1; ++x)
-            {
-                const float ink = float(Brightness(frame, x, y) - darkest) / float(765 - darkest);
-                const float drawn = font.Coverage(glyph, (float(x) + 0.5f - left) / across, (float(y) + 0.5f - top) / down);
-                difference += std::fabs(ink - drawn);
-            }
-        if (difference < bestDifference)
-        {
-            bestDifference = difference;
-            best = char(glyph.m_code);
-        }
-    }
-    return best;
+    return font.Closest(
+        [&](const FontGlyph& glyph) {
+            float difference = 0.0f;
+            for (int32_t y = y0; y < y1; ++y)
+                for (int32_t x = x0; x < x1; ++x)
+                {
+                    const float ink = float(Brightness(frame, x, y) - darkest) / float(765 - darkest);
+                    const float drawn =
+                        font.Coverage(glyph, (float(x) + 0.5f - left) / across, (float(y) + 0.5f - top) / down);
+                    difference += std::fabs(ink - drawn);
+                }
+            return difference;
+        },
+        '?');
 }
 
 /// The text the picture shows in the cells, left to right, with a space where the gap between two
 /// glyphs is wider than half the font's space.
-std::string ReadText(const Seen& seen, const DemoFont& font)
+std::string ReadText(const Seen& seen, const DemoFontGlyphs& font)
 {
-    std::vector<GlyphCell> cells = seen.m_cells;
-    std::sort(cells.begin(), cells.end(), [](const GlyphCell& a, const GlyphCell& b) { return a.m_x < b.m_x; });
+    std::vector<ScreenRect> cells = seen.m_cells;
+    std::sort(cells.begin(), cells.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.m_x < b.m_x; });
     const float spaceWidth =
         float(font.m_source.m_metrics.m_spaceWidth) * seen.m_pixelsPerTexel / seen.m_screenWidth;
     std::string text;
@@ -351,11 +266,11 @@ std::string ReadText(const Seen& seen, const DemoFont& font)
 }
 
 /// Whether the cells lie on one line: some row of the view crosses every one of them.
-bool OnOneLine(const std::vector<GlyphCell>& cells)
+bool OnOneLine(const std::vector<ScreenRect>& cells)
 {
     float lowestTop = -1.0f;
     float highestBottom = 2.0f;
-    for (const GlyphCell& cell : cells)
+    for (const ScreenRect& cell : cells)
     {
         lowestTop = std::max(lowestTop, cell.m_y);
         highestBottom = std::min(highestBottom, cell.m_y + cell.m_height);
@@ -367,13 +282,10 @@ bool OnOneLine(const std::vector<GlyphCell>& cells)
 TEST(PickupTextPicture, AfterTheCollectableTheMissionTextReadsOneOfFifty)
 {
     namespace P = PickupTextPicture;
-    const P::DemoFont font;
+    const DemoFontGlyphs font;
     ASSERT_TRUE(font.m_made) << font.m_error;
     P::s_seen = P::Seen{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), P::kSecondsPerFrame), P::kFrameLimit,
-                        [] { RegisterService(&P::CreateScript, EService_CountdownTimer); });
-    LevelData::Get().Reset();
+    RunGlScript<P::Script>(P::kSecondsPerFrame, P::kFrameLimit);
 
     ASSERT_TRUE(P::s_seen.m_collectableFound) << "free roam's collectable lies on the road";
     ASSERT_TRUE(P::s_seen.m_taken) << "driving at it took it";

@@ -6,35 +6,22 @@
 // stands in its cells, as none stood there before the prompt opened. Each glyph is read off the
 // pixels by comparing them with every glyph of the demo font, drawn where the text renderer placed
 // the prompt's glyph over the scene as it stood just before the prompt opened.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
 #include "core/app/RespawnPoint.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/text/TextRenderer.h"
-#include "game/ingame/LevelServices.h"
-#include "missions/files/MissionInstance.h"
-#include "missions/graph/MissionNodeList.h"
 #include "missions/nodes/logic/FailMissionNode.h"
 #include "missions/nodes/logic/MissionFlowNodes.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
+#include "tests/support/app/DemoFontGlyphs.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
-#include "tools/content/DemoTextData.h"
-#include "tools/content/FontBankWriter.h"
+#include "tests/support/app/PictureRunScript.h"
+#include "tests/support/app/RequestedMission.h"
+#include "tests/support/app/TextGlyphCells.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
-#include "world/GameWorld.h"
-#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
-#include "world/levels/LevelData.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -81,14 +68,6 @@ constexpr float kNoInk = 60.0f;
 constexpr float kDigitChange = 20.0f;
 
 /// A glyph of the prompt as the text renderer placed it: its rectangle, normalised on the HUD view.
-struct GlyphCell
-{
-    float m_x = 0.0f;
-    float m_y = 0.0f;
-    float m_width = 0.0f;
-    float m_height = 0.0f;
-};
-
 /// A picture and what is needed to find the prompt's glyphs on it.
 struct Picture
 {
@@ -102,7 +81,7 @@ struct Picture
     float m_texelAcross = 0.0f;
     float m_texelDown = 0.0f;
     /// The prompt as laid out for the picture (empty while it is hidden), left to right.
-    std::vector<GlyphCell> m_cells;
+    std::vector<ScreenRect> m_cells;
     bool m_promptVisible = false;
     int32_t m_promptValue = -1;
 };
@@ -135,21 +114,6 @@ struct Seen
 };
 Seen s_seen;
 
-/// Collects where the glyphs of a text are placed.
-class GlyphRecorder final : public TextQuadTarget
-{
-public:
-    void DrawTextQuads(const TextQuadBatch& batch) override
-    {
-        for (uint32_t i = 0; i < batch.m_count; ++i)
-        {
-            const TextQuad& quad = batch.m_quads != nullptr ? batch.m_quads[i] : batch.m_vertices[i];
-            m_cells.push_back(GlyphCell{quad.m_x, quad.m_y, quad.m_width, quad.m_height});
-        }
-    }
-    std::vector<GlyphCell> m_cells;
-};
-
 OverlayManager* Overlays()
 {
     return GetService<OverlayManager>(EService_OverlayManager);
@@ -162,7 +126,7 @@ const OverlayItem* PromptItem()
 }
 
 /// The prompt's glyph rectangles, laid out with its style and numbers as the overlay set draws it.
-std::vector<GlyphCell> LayOutPrompt(const OverlayItem& item, TextRenderer& renderer)
+std::vector<ScreenRect> LayOutPrompt(const OverlayItem& item, TextRenderer& renderer)
 {
     TextStyle style;
     style.m_fontSlot = item.m_fontSlot;
@@ -178,13 +142,13 @@ std::vector<GlyphCell> LayOutPrompt(const OverlayItem& item, TextRenderer& rende
     const TextFormatArg arguments[OverlayItem::kArgumentCount] = {
         item.Argument(0).AsFormatArg(), item.Argument(1).AsFormatArg(), item.Argument(2).AsFormatArg(),
         item.Argument(3).AsFormatArg()};
-    GlyphRecorder recorder;
+    GlyphCellRecorder recorder;
     if (item.m_stringId != 0)
         (void)renderer.DrawStringIdText(&recorder, style, uint32_t(item.m_stringId), arguments);
     else
         (void)renderer.DrawText(&recorder, style, item.GetText(), arguments);
     std::sort(recorder.m_cells.begin(), recorder.m_cells.end(),
-              [](const GlyphCell& a, const GlyphCell& b) { return a.m_x < b.m_x; });
+              [](const ScreenRect& a, const ScreenRect& b) { return a.m_x < b.m_x; });
     return recorder.m_cells;
 }
 
@@ -194,9 +158,7 @@ void TakePicture(Picture& picture)
     OverlayManager* const overlays = Overlays();
     auto* const renderer = GetService<TextRenderer>(EService_TextRenderer);
     const OverlayItem* const item = PromptItem();
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    if (overlays == nullptr || renderer == nullptr || item == nullptr || device == nullptr ||
-        !device->ReadPresentedFrame(picture.m_frame))
+    if (overlays == nullptr || renderer == nullptr || item == nullptr || !ReadShownFrame(picture.m_frame))
         return;
     picture.m_taken = true;
     std::copy(overlays->GetViewport(), overlays->GetViewport() + 4, picture.m_viewport);
@@ -212,60 +174,33 @@ void TakePicture(Picture& picture)
         picture.m_cells = LayOutPrompt(*item, *renderer);
 }
 
-class Script final : public CountdownTimer
+class Script final : public PhasedPictureScript<Seen>
 {
 public:
-    void Update() override
+    Script() : PhasedPictureScript(s_seen, kPhaseLimit) {}
+
+private:
+    void Step(Seen& run, CharacterInterface& character, int32_t steps, int32_t in) override
     {
-        CountdownTimer::Update();
-        Seen& run = s_seen;
-        SessionController* const session = PlaySession();
-        GameWorld* const world = GameWorld::Get();
-        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
-        if (session == nullptr || character == nullptr || run.m_phase == Seen::EPhase_Done ||
-            session->GetWorldSteps() == m_lastStep)
-            return;
-        const int32_t steps = session->GetWorldSteps();
-        m_lastStep = steps;
-        const int32_t in = steps - run.m_phaseStart;
-        if (run.m_phase != Seen::EPhase_Settle && in > kPhaseLimit)
-        {
-            run.m_failedPhase = run.m_phase;
-            return Finish(steps);
-        }
         Vector4 at;
-        character->GetPosition(at);
+        character.GetPosition(at);
         switch (run.m_phase)
         {
         case Seen::EPhase_Settle:
-            if (steps >= kSettleSteps)
-            {
-                EmptyTheStreets();
-                NextScriptPhase(run, steps, Seen::EPhase_GetOut);
-            }
+            SettleInto(steps, kSettleSteps, Seen::EPhase_GetOut);
             break;
         case Seen::EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
-            if (in >= kTap && character->GetState() == ECharacterState_OnFoot)
+            if (GetOutOnKeys(character, in, kTap, m_f))
             {
-                if (SpoolableResourceManager* const spooler = GetSpooler())
-                {
-                    const SpoolPosition position{at.x, at.z};
-                    spooler->RequestEntity(EResourceKind_Mission, kDelivery, &position, ERequestMode_Pinned);
-                }
-                NextScriptPhase(run, steps, Seen::EPhase_Load);
+                RequestMissionAt(kDelivery, at);
+                Next(steps, Seen::EPhase_Load);
             }
             break;
         case Seen::EPhase_Load:
-            // Delivery starts as the player's arrival at its start starts it: its start node runs.
-            if (m_begin == nullptr && FindTheNodes())
-                m_begin->Start();
-            if (const MissionProgressTree* const tree = MissionProgressTree::Get();
-                m_begin != nullptr && tree != nullptr && tree->GetMissionStatus(kDelivery) == kPlayed)
+            if (StartMissionByItsNode(kDelivery, m_begin, [this] { return FindTheNodes(); }))
             {
                 run.m_started = true;
-                NextScriptPhase(run, steps, Seen::EPhase_Stand);
+                Next(steps, Seen::EPhase_Stand);
             }
             break;
         case Seen::EPhase_Stand:
@@ -277,7 +212,7 @@ public:
                 m_checkpointAt = checkpoint.m_placement.m_rows[3];
                 // The end of Delivery's clock starts its fail node through the clock's wire.
                 m_fail->Start();
-                NextScriptPhase(run, steps, Seen::EPhase_Prompt);
+                Next(steps, Seen::EPhase_Prompt);
             }
             break;
         case Seen::EPhase_Prompt:
@@ -286,14 +221,14 @@ public:
             if (in == kSecondPictureStep)
             {
                 TakePicture(run.m_seven);
-                NextScriptPhase(run, steps, Seen::EPhase_Retry);
+                Next(steps, Seen::EPhase_Retry);
             }
             break;
         case Seen::EPhase_Retry:
             HoldScriptedKey(DemoKeys::kF9, m_f9, in < kTap);
             if (in >= kTap && PromptItem() != nullptr && !PromptItem()->m_visible &&
                 std::hypot(at.x - m_checkpointAt.x, at.z - m_checkpointAt.z) < kAtCheckpoint)
-                NextScriptPhase(run, steps, Seen::EPhase_Back);
+                Next(steps, Seen::EPhase_Back);
             break;
         case Seen::EPhase_Back:
             if (in >= kAfterRetrySteps)
@@ -309,23 +244,12 @@ public:
         }
     }
 
-private:
     bool FindTheNodes()
     {
-        MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
-        MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kDelivery) : nullptr;
-        MissionNodeList* const nodes = mission != nullptr ? mission->Nodes().GetNodeList() : nullptr;
-        if (nodes == nullptr)
+        if (LoadedMission(kDelivery) == nullptr)
             return false;
-        MissionStartNode* begin = nullptr;
-        FailMissionNode* fail = nullptr;
-        for (int32_t i = 0; i < nodes->Count(); ++i)
-        {
-            if (begin == nullptr)
-                begin = dynamic_cast<MissionStartNode*>(nodes->Get(i));
-            if (fail == nullptr)
-                fail = dynamic_cast<FailMissionNode*>(nodes->Get(i));
-        }
+        MissionStartNode* const begin = FirstMissionNode<MissionStartNode>(kDelivery);
+        FailMissionNode* const fail = FirstMissionNode<FailMissionNode>(kDelivery);
         s_seen.m_failNodeFound = fail != nullptr;
         if (begin == nullptr || fail == nullptr)
             return false;
@@ -334,71 +258,19 @@ private:
         return true;
     }
 
-    void Finish(int32_t steps)
+    void Release() override
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);
         HoldScriptedKey(DemoKeys::kF9, m_f9, false);
-        FinishScript(s_seen, steps, Seen::EPhase_Done);
     }
 
     MissionStartNode* m_begin = nullptr;
     FailMissionNode* m_fail = nullptr;
     Vector4 m_checkpointAt{};
-    int32_t m_lastStep = -1;
     bool m_f = false;
     bool m_f9 = false;
 };
 
-void* CreateScript()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new Script());
-}
-
-/// The demo font's printable ASCII glyphs, drawn as the content builder draws them.
-struct DemoFont
-{
-    FontBankSource m_source;
-    std::string m_error;
-    bool m_made = false;
-
-    DemoFont()
-    {
-        std::vector<char16_t> characters;
-        for (char16_t c = 0x20; c < 0x7F; ++c)
-            characters.push_back(c);
-        m_made = FontBankWriter::Render(FontBankWriter::kDemoFontPath, DemoTextData::kFontPixelHeight, characters,
-                                        m_source, m_error);
-    }
-
-    const FontGlyph* Find(char c) const
-    {
-        for (const FontGlyph& glyph : m_source.m_glyphs)
-            if (glyph.m_code == uint16_t(uint8_t(c)))
-                return &glyph;
-        return nullptr;
-    }
-
-    /// The glyph's coverage (0-1) at a texel position, filtered between texels as the page is.
-    float Coverage(const FontGlyph& glyph, float u, float v) const
-    {
-        const auto texel = [&](int32_t x, int32_t y) {
-            if (x < 0 || y < 0 || x >= int32_t(glyph.m_width) || y >= int32_t(glyph.m_height))
-                return 0.0f;
-            const std::vector<uint8_t>& page = m_source.m_pages[glyph.m_page];
-            return float(page[size_t(glyph.m_row + y) * FontBankWriter::kPageSide + size_t(glyph.m_column + x)]) /
-                   255.0f;
-        };
-        const float fu = u - 0.5f;
-        const float fv = v - 0.5f;
-        const auto x0 = int32_t(std::floor(fu));
-        const auto y0 = int32_t(std::floor(fv));
-        const float ax = fu - float(x0);
-        const float ay = fv - float(y0);
-        return (texel(x0, y0) * (1.0f - ax) + texel(x0 + 1, y0) * ax) * (1.0f - ay) +
-               (texel(x0, y0 + 1) * (1.0f - ax) + texel(x0 + 1, y0 + 1) * ax) * ay;
-    }
-};
 
 int32_t Brightness(const PresentedFrame& frame, int32_t x, int32_t y)
 {
@@ -418,7 +290,7 @@ struct CellBox
     bool Empty() const { return m_x1 <= m_x0 || m_y1 <= m_y0; }
 };
 
-CellBox PlaceCell(const Picture& picture, const GlyphCell& cell)
+CellBox PlaceCell(const Picture& picture, const ScreenRect& cell)
 {
     const PresentedFrame& frame = picture.m_frame;
     const float* const view = picture.m_viewport;
@@ -435,7 +307,7 @@ CellBox PlaceCell(const Picture& picture, const GlyphCell& cell)
 }
 
 /// Whether the pixel's middle lies within the cell's rectangle on the picture.
-bool WithinCell(const Picture& picture, const GlyphCell& cell, int32_t x, int32_t y)
+bool WithinCell(const Picture& picture, const ScreenRect& cell, int32_t x, int32_t y)
 {
     const float* const view = picture.m_viewport;
     const float u = ((float(x) + 0.5f) / float(picture.m_frame.m_width) - view[0]) / view[2];
@@ -448,11 +320,11 @@ bool WithinCell(const Picture& picture, const GlyphCell& cell, int32_t x, int32_
 /// matches the picture round the cell: each pixel is the scene's brightness raised towards white by
 /// the glyph's coverage. Pixels round the cell that lie in a neighbour's rectangle hold the
 /// neighbour's ink and are left out. DEL when the cell lies off the picture.
-char ReadCell(const Picture& picture, const PresentedFrame& behind, const DemoFont& font, size_t index)
+char ReadCell(const Picture& picture, const PresentedFrame& behind, const DemoFontGlyphs& font, size_t index)
 {
     constexpr char kUnread = 0x7F;
     const PresentedFrame& frame = picture.m_frame;
-    const GlyphCell& cell = picture.m_cells[index];
+    const ScreenRect& cell = picture.m_cells[index];
     const CellBox box = PlaceCell(picture, cell);
     if (box.Empty() || behind.m_width != frame.m_width || behind.m_height != frame.m_height)
         return kUnread;
@@ -465,37 +337,29 @@ char ReadCell(const Picture& picture, const PresentedFrame& behind, const DemoFo
                 if (other != index && !WithinCell(picture, cell, x, y) &&
                     WithinCell(picture, picture.m_cells[other], x, y))
                     own[at(x, y)] = false;
-    char best = kUnread;
-    float bestDifference = std::numeric_limits<float>::max();
-    for (const FontGlyph& glyph : font.m_source.m_glyphs)
-    {
-        if (glyph.m_code < 0x21 || glyph.m_code >= 0x7F)
-            continue;
-        float difference = 0.0f;
-        for (int32_t y = box.m_y0; y < box.m_y1; ++y)
-            for (int32_t x = box.m_x0; x < box.m_x1; ++x)
-            {
-                if (!own[at(x, y)])
-                    continue;
-                const float drawn = font.Coverage(glyph, (float(x) + 0.5f - box.m_left) / picture.m_texelAcross,
-                                                  (float(y) + 0.5f - box.m_top) / picture.m_texelDown);
-                const auto scene = float(Brightness(behind, x, y));
-                difference += std::fabs(float(Brightness(frame, x, y)) - (scene + (765.0f - scene) * drawn));
-            }
-        if (difference < bestDifference)
-        {
-            bestDifference = difference;
-            best = char(glyph.m_code);
-        }
-    }
-    return best;
+    return font.Closest(
+        [&](const FontGlyph& glyph) {
+            float difference = 0.0f;
+            for (int32_t y = box.m_y0; y < box.m_y1; ++y)
+                for (int32_t x = box.m_x0; x < box.m_x1; ++x)
+                {
+                    if (!own[at(x, y)])
+                        continue;
+                    const float drawn = font.Coverage(glyph, (float(x) + 0.5f - box.m_left) / picture.m_texelAcross,
+                                                      (float(y) + 0.5f - box.m_top) / picture.m_texelDown);
+                    const auto scene = float(Brightness(behind, x, y));
+                    difference += std::fabs(float(Brightness(frame, x, y)) - (scene + (765.0f - scene) * drawn));
+                }
+            return difference;
+        },
+        kUnread);
 }
 
 /// The text the picture shows in its cells, left to right, with a space where the gap between two
 /// glyphs is wider than half the font's space.
-std::string ReadText(const Picture& picture, const PresentedFrame& behind, const DemoFont& font)
+std::string ReadText(const Picture& picture, const PresentedFrame& behind, const DemoFontGlyphs& font)
 {
-    const std::vector<GlyphCell>& cells = picture.m_cells;
+    const std::vector<ScreenRect>& cells = picture.m_cells;
     const float spaceWidth = float(font.m_source.m_metrics.m_spaceWidth) * picture.m_texelAcross /
                              (picture.m_viewport[2] * float(picture.m_frame.m_width));
     std::string text;
@@ -511,8 +375,8 @@ std::string ReadText(const Picture& picture, const PresentedFrame& behind, const
 /// How much brighter the picture is on the strokes of the glyphs than between them, over the given
 /// cells with the given characters (spaces have no cell): the mean over the cells of the mean
 /// brightness where the glyph covers at least kStroke less that where it covers under kClear.
-float StrokeInk(const Picture& picture, const std::vector<GlyphCell>& cells, const std::string& glyphs,
-                const DemoFont& font)
+float StrokeInk(const Picture& picture, const std::vector<ScreenRect>& cells, const std::string& glyphs,
+                const DemoFontGlyphs& font)
 {
     float sum = 0.0f;
     int32_t counted = 0;
@@ -551,7 +415,7 @@ float StrokeInk(const Picture& picture, const std::vector<GlyphCell>& cells, con
 }
 
 /// The mean brightness change per pixel between two pictures over a cell's box on the first.
-float CellChange(const Picture& first, const Picture& second, const GlyphCell& cell)
+float CellChange(const Picture& first, const Picture& second, const ScreenRect& cell)
 {
     const CellBox box = PlaceCell(first, cell);
     if (box.Empty() || first.m_frame.m_width != second.m_frame.m_width ||
@@ -574,13 +438,10 @@ std::string WithoutSpaces(std::string text)
 TEST(RetryPromptPicture, ThePromptReadsEightThenSevenAfterACountAndIsGoneAfterTheRetry)
 {
     namespace P = RetryPromptPicture;
-    const P::DemoFont font;
+    const DemoFontGlyphs font;
     ASSERT_TRUE(font.m_made) << font.m_error;
     P::s_seen = P::Seen{};
-    LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), P::kSecondsPerFrame), P::kFrameLimit,
-                        [] { RegisterService(&P::CreateScript, EService_CountdownTimer); });
-    LevelData::Get().Reset();
+    RunGlScript<P::Script>(P::kSecondsPerFrame, P::kFrameLimit);
 
     const P::Seen& run = P::s_seen;
     EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";

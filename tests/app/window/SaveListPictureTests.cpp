@@ -2,22 +2,15 @@
 // moves one game tick a frame: the pause menu's save pages walked by keys. The picture of the save
 // list shows, on the line of the save the player named "RUN1", the same glyphs the name entry
 // showed while the name was typed, and other glyphs than the empty line's "(New save)".
-#include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/SaveMenuWalk.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
 #include "tests/support/gl/MenuInk.h"
 #include "tests/support/gl/RendererPictureFixture.h"
-#include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +58,7 @@ Seen s_seen;
 MenuInk ReadNameInk(float top, const std::array<int, 3>& colour)
 {
     PresentedFrame frame;
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    if (device == nullptr || !device->ReadPresentedFrame(frame))
+    if (!ReadShownFrame(frame))
         return {};
     ++s_seen.m_pictures;
     return ReadMenuInk(frame, GetViewportTopFraction(), GetViewportHeightFraction(), kNameX, top, kNameWidth,
@@ -100,21 +92,11 @@ private:
     SaveMenuWalk m_walk{SaveMenuWalk::SaveThenLoad("RUN1")};
 };
 
-void* CreateScript()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new Script());
-}
 
 void RunAndLook()
 {
     s_seen = Seen{};
-    LevelData::Get().Reset();
-    GameFlowFlags::Get() = GameFlowFlags{};
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "2000",
-                        [] { RegisterService(&CreateScript, EService_CountdownTimer); });
-    GameFlowFlags::Get() = GameFlowFlags{};
-    LevelData::Get().Reset();
+    RunGlScript<Script>(kSecondsPerFrame, "2000");
 
     ASSERT_TRUE(s_seen.m_quitPosted) << "the walk ran to the load list: " << s_seen.m_pages;
     ASSERT_EQ(s_seen.m_pictures, 3);

@@ -110,10 +110,7 @@ void RegisterTowerShadeRun()
 void RunSkyPicture(const char* hour, GamePicture& picture, void (*registerRun)() = &RegisterSkyRun)
 {
     EnvironmentVariable variable(MoodTimeOfDay::kHourVariable, hour);
-    DemoPictureRun run;
-    run.m_frames = "60";
-    run.m_register = registerRun;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, "60", registerRun);
 }
 
 /// What the middle of the view shows: the brightest pixel within a few pixels of it (a disc's

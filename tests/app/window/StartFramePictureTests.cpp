@@ -4,19 +4,12 @@
 // and traffic round it) keeps its look while the renderer and the data it draws are made cheaper.
 // The reference is the picture as the renderer drew it before its draws were cut down, kept as the
 // mean colour of each of 16 x 12 blocks of the frame (Xvfb's default screen, 1280 x 1024).
-#include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/session/SessionController.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
-#include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/app/PictureRunScript.h"
 
 #include <gtest/gtest.h>
 
@@ -93,18 +86,11 @@ public:
         SessionController* const session = PlaySession();
         if (s_seen.m_quitPosted || session == nullptr || session->GetWorldSteps() < kSettleSteps)
             return;
-        GraphicsDevice* const device = GetRenderDevice().GetDevice();
-        s_seen.m_read = device != nullptr && device->ReadPresentedFrame(s_seen.m_frame);
-        s_seen.m_quitPosted = true;
-        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
+        s_seen.m_read = ReadShownFrame(s_seen.m_frame);
+        PostQuitOnce(s_seen.m_quitPosted);
     }
 };
 
-void* CreatePinnedCountdown()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new ReadingCountdown());
-}
 
 /// The mean colour of each block, row by row, R G B.
 Signature SignatureOf(const PresentedFrame& frame)
@@ -136,8 +122,7 @@ std::string Listing(const Signature& signature)
 void RunToTheStart()
 {
     s_seen = StartFrameSeen{};
-    RunGameOverDemoTree(FrameClockedParts(MakeChosenParts(GlWindowChoice()), kSecondsPerFrame), "2000",
-                        [] { RegisterService(&CreatePinnedCountdown, EService_CountdownTimer); });
+    RunGlScript<ReadingCountdown>(kSecondsPerFrame, "2000");
 }
 
 /// Whether every block's mean colour is within the tolerance of the reference; the picture's

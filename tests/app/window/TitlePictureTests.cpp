@@ -3,25 +3,18 @@
 // configuration says it was seen before), and on the title the presented picture shows the
 // title's text and, behind the menu, the moving background film, whose colour at a pixel of the
 // screen's corner changes between two moments.
-#include "core/app/CountdownTimer.h"
 #include "core/app/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "game/codec/ProfileLayout.h"
-#include "platform/choice/PlatformChoice.h"
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
-#include "render/device/RenderDevice.h"
-#include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PadPlayerConfig.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/SaveMenuWalk.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "tools/content/DemoLevelData.h"
-#include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +39,6 @@ struct TitleSeen
 TitleSeen s_title;
 std::unique_ptr<SaveMenuWalk> s_titleWalk;
 
-bool ReadFrame(PresentedFrame& frame)
-{
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    return device != nullptr && device->ReadPresentedFrame(frame);
-}
-
 class TitleCountdown final : public CountdownTimer
 {
 public:
@@ -63,20 +50,15 @@ public:
             return;
         const int tick = ++s_title.m_ticksOnTitle;
         if (tick == kTitleSettle)
-            (void)ReadFrame(s_title.m_first);
+            (void)ReadShownFrame(s_title.m_first);
         else if (tick == kTitleSettle + kTitleApart)
         {
-            (void)ReadFrame(s_title.m_second);
+            (void)ReadShownFrame(s_title.m_second);
             PostQuitOnce(s_title.m_quitPosted);
         }
     }
 };
 
-void* CreatePinnedTitleCountdown()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new TitleCountdown());
-}
 
 /// The screen's view inside the window (black bars beside or above and below it): left, top,
 /// right, bottom.
@@ -116,20 +98,17 @@ TEST(TitlePicture, TheTitleShowsItsTextOverTheMovingBackgroundFilm)
     std::vector<uint8_t> config = PlayerConfigWithBindings(0, InputService::kKeyboardMouseSlot);
     config[SettingsLayout::kLegalNoticeSeen] = 1;
     ProfileFileWriter::SealUserConfig(config);
-    LevelData::Get().Reset();
-    GameFlowFlags::Get() = GameFlowFlags{};
-    PlatformParts parts = FrameClockedParts(MakeChosenParts(GlWindowChoice()), 1.0 / 120.0);
-    parts.m_video = std::make_unique<FfmpegVideoSystem>();
-    RunGameOverDemoTree(
-        std::move(parts), "3000", [] { RegisterService(&CreatePinnedTitleCountdown, EService_CountdownTimer); },
-        [&config](MemoryHostFileSystem& files) {
-            const std::string text = DemoLevelData::LevelListText();
-            ASSERT_TRUE(files.AddFile(std::string(kDemoProgramFolder) + "Cities/Levels.txt",
-                                      std::vector<uint8_t>(text.begin(), text.end())));
-            ASSERT_TRUE(files.AddFile(kPadRunConfig, config));
-        });
-    GameFlowFlags::Get() = GameFlowFlags{};
-    LevelData::Get().Reset();
+    GlScriptRun start;
+    start.m_secondsPerFrame = 1.0 / 120.0;
+    start.m_frameLimit = "3000";
+    start.m_changeParts = [](PlatformParts& parts) { parts.m_video = std::make_unique<FfmpegVideoSystem>(); };
+    start.m_changeTree = [&config](MemoryHostFileSystem& files) {
+        const std::string text = DemoLevelData::LevelListText();
+        ASSERT_TRUE(files.AddFile(std::string(kDemoProgramFolder) + "Cities/Levels.txt",
+                                  std::vector<uint8_t>(text.begin(), text.end())));
+        ASSERT_TRUE(files.AddFile(kPadRunConfig, config));
+    };
+    RunGlScript<TitleCountdown>(start);
     s_titleWalk.reset();
 
     ASSERT_TRUE(s_title.m_quitPosted) << "the title showed for " << s_title.m_ticksOnTitle << " ticks";

@@ -68,10 +68,7 @@ SeenPoint See(const GamePicture& picture, const Vector4& point)
 TEST(TowerThroughGl, TheFacesTowardsTheCameraAndTheGroundBeforeThemAreDrawn)
 {
     GamePicture picture;
-    DemoPictureRun run;
-    run.m_frames = "30";
-    run.m_register = &RegisterTowerRun;
-    RunDemoPicture(run, picture);
+    RunDemoPicture(picture, "30", &RegisterTowerRun);
 
     // At the camera's height, the middle of the tower's south face and of its west face, and the
     // ground just in front of the south face. Behind them the sky would show blue, or pale pink near

@@ -3,14 +3,12 @@
 // box in the mission's text colour, and the screen round the box is darker than in the same run
 // without the box.
 #include "core/app/CountdownTimer.h"
-#include "missions/files/MissionInstance.h"
-#include "missions/graph/MissionNodeList.h"
 #include "missions/nodes/presentation/TutorialMessageNode.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/RequestedMission.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
-#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -43,17 +41,6 @@ struct BoxPictureSeen
 };
 BoxPictureSeen s_boxPicture;
 
-TutorialMessageNode* FindTutorial()
-{
-    auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
-    MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kBoxOnFoot) : nullptr;
-    MissionNodeList* const nodes = mission != nullptr ? mission->Nodes().GetNodeList() : nullptr;
-    for (int32_t i = 0; nodes != nullptr && i < nodes->Count(); ++i)
-        if (auto* const tutorial = dynamic_cast<TutorialMessageNode*>(nodes->Get(i)))
-            return tutorial;
-    return nullptr;
-}
-
 class BoxPictureScript final : public CountdownTimer
 {
 public:
@@ -69,16 +56,10 @@ public:
         if (!run.m_requested && session->GetWorldSteps() >= kBoxRequestStep)
         {
             Vector4 at;
-            SpoolableResourceManager* const spooler = GetSpooler();
-            if (spooler != nullptr && world->GetPlayerPosition(at))
-            {
-                const SpoolPosition position{at.x, at.z};
-                spooler->RequestEntity(EResourceKind_Mission, kBoxOnFoot, &position, ERequestMode_Pinned);
-                run.m_requested = true;
-            }
+            run.m_requested = world->GetPlayerPosition(at) && RequestMissionAt(kBoxOnFoot, at);
             return;
         }
-        TutorialMessageNode* const tutorial = run.m_requested && !run.m_started ? FindTutorial() : nullptr;
+        TutorialMessageNode* const tutorial = run.m_requested && !run.m_started ? FirstMissionNode<TutorialMessageNode>(kBoxOnFoot) : nullptr;
         if (tutorial != nullptr)
         {
             // As On foot's start starts it once the player reaches the marker.

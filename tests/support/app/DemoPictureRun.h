@@ -5,11 +5,9 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"
-#include "effects/particles/ParticleEmitter.h"
 #include "platform/PlatformBackends.h"
 #include "platform/choice/PlatformChoice.h"
 #include "tests/support/PngTestReader.h"
@@ -57,10 +55,6 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
         std::replace(particleFile.begin(), particleFile.end(), '\\', '/');
         ASSERT_TRUE(std::filesystem::remove(folder / particleFile));
     }
-    // The shared random generators start where a fresh program's do: the smoke and sparks drawn
-    // do not depend on how many numbers the runs before this one took.
-    SetQuickRandomSeed(0);
-    ParticleEmitterRandom::SetSeed(0);
     const GameRunSeeds seeds;
     PlatformChoice choice = PlatformChoice::All(EPlatformBackend_Real);
     choice.m_process = EPlatformBackend_Null;
@@ -102,4 +96,16 @@ inline void RunDemoPicture(const DemoPictureRun& run, GamePicture& picture)
     ASSERT_FALSE(picture.m_pixels.empty()) << "no picture";
     picture.FindView();
     ASSERT_GT(picture.m_viewHeight, 0u);
+}
+
+/// Runs the game for `frames` frames of `secondsPerFrame` with what `registerRun` adds, and reads its
+/// last frame into `picture`.
+inline void RunDemoPicture(GamePicture& picture, const char* frames, void (*registerRun)(),
+                           double secondsPerFrame = DemoPictureRun{}.m_secondsPerFrame)
+{
+    DemoPictureRun run;
+    run.m_frames = frames;
+    run.m_secondsPerFrame = secondsPerFrame;
+    run.m_register = registerRun;
+    RunDemoPicture(run, picture);
 }

@@ -5,32 +5,22 @@
 // the car still standing where it stood, the race position and lap read-outs show their text ("1/3",
 // "1/1"): each of their glyph cells differs from the same place on the count's picture, where the
 // read-outs were not yet shown.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
 #include "core/app/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "core/text/TextRendererQuads.h"
-#include "platform/choice/PlatformChoice.h"
-#include "render/device/RenderDevice.h"
-#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
-#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/HudDigitReading.h"
 #include "tests/support/app/LapRaceKeys.h"
-#include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/ProgressSave.h"
-#include "tests/support/gl/GlDriverPin.h"
-#include "tests/support/gl/GlWindowChoice.h"
+#include "tests/support/app/TextGlyphCells.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/HudItemTables.h"
 #include "ui/hud/HudPanelStrip.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
-#include "world/GameWorld.h"
-#include "world/levels/LevelData.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -75,20 +65,8 @@ constexpr int32_t kDarkLimit = 90;
 constexpr int32_t kChangedDistance = 90;
 constexpr int32_t kChangedPixels = 3;
 
-/// A rectangle normalised on the HUD view.
-struct ViewRect
+struct Picture : HudShot
 {
-    float m_x = 0.0f;
-    float m_y = 0.0f;
-    float m_width = 0.0f;
-    float m_height = 0.0f;
-};
-
-struct Picture
-{
-    bool m_taken = false;
-    GamePicture m_picture;
-    float m_viewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     int32_t m_layout = -2;
 };
 
@@ -108,9 +86,9 @@ struct Seen
     bool m_raceStarted = false;
     Picture m_count;
     Picture m_go;
-    ViewRect m_panels[HudPanelStrip::kPanelCount];
-    std::vector<ViewRect> m_positionCells;
-    std::vector<ViewRect> m_lapCells;
+    ScreenRect m_panels[HudPanelStrip::kPanelCount];
+    std::vector<ScreenRect> m_positionCells;
+    std::vector<ScreenRect> m_lapCells;
     int32_t m_position[4] = {};
     int32_t m_lap[4] = {};
     float m_carMovedAfterGo = -1.0f;
@@ -123,70 +101,32 @@ HudItemSet* Hud()
     return overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
 }
 
-/// Collects where the glyphs of a text are placed.
-class GlyphRecorder final : public TextQuadTarget
-{
-public:
-    void DrawTextQuads(const TextQuadBatch& batch) override
-    {
-        for (uint32_t i = 0; i < batch.m_count; ++i)
-        {
-            const TextQuad& quad = batch.m_quads != nullptr ? batch.m_quads[i] : batch.m_vertices[i];
-            m_cells.push_back(ViewRect{quad.m_x, quad.m_y, quad.m_width, quad.m_height});
-        }
-    }
-    std::vector<ViewRect> m_cells;
-};
-
 /// The glyph cells of a read-out's text as the HUD lays it out.
-std::vector<ViewRect> TextCells(OverlaySet& set, int32_t id)
+std::vector<ScreenRect> TextCells(OverlaySet& set, int32_t id)
 {
     const OverlayItem* const item = set.FindText(id);
     if (item == nullptr)
         return {};
-    GlyphRecorder recorder;
+    GlyphCellRecorder recorder;
     OverlaySet::DrawItemText(recorder, *item, item->m_colour);
     return recorder.m_cells;
 }
 
 void TakePicture(Picture& shot)
 {
-    OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    GraphicsDevice* const device = GetRenderDevice().GetDevice();
-    PresentedFrame frame;
-    if (overlays == nullptr || device == nullptr || !device->ReadPresentedFrame(frame))
-        return;
-    shot.m_taken = true;
-    shot.m_picture.m_width = frame.m_width;
-    shot.m_picture.m_height = frame.m_height;
-    shot.m_picture.m_pixels = std::move(frame.m_rgba);
-    std::copy(overlays->GetViewport(), overlays->GetViewport() + 4, shot.m_viewport);
-    shot.m_layout = Hud() != nullptr ? Hud()->GetLayout() : -2;
+    if (TakeHudShot(shot))
+        shot.m_layout = Hud() != nullptr ? Hud()->GetLayout() : -2;
 }
 
-class Script final : public CountdownTimer
+class Script final : public PhasedPictureScript<Seen>
 {
 public:
-    void Update() override
+    Script() : PhasedPictureScript(s_seen, kPhaseLimit) {}
+
+private:
+    void Step(Seen& run, CharacterInterface& character, int32_t steps, int32_t in) override
     {
-        CountdownTimer::Update();
-        Seen& run = s_seen;
-        SessionController* const session = PlaySession();
-        GameWorld* const world = GameWorld::Get();
-        PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-        CharacterInterface* const character = player != nullptr ? player->GetCharacter() : nullptr;
-        VehicleBody* const car = character != nullptr ? character->GetCurrentVehicle() : nullptr;
-        if (session == nullptr || character == nullptr || run.m_phase == Seen::EPhase_Done ||
-            session->GetWorldSteps() == m_lastStep)
-            return;
-        const int32_t steps = session->GetWorldSteps();
-        m_lastStep = steps;
-        const int32_t in = steps - run.m_phaseStart;
-        if (run.m_phase != Seen::EPhase_Settle && in > kPhaseLimit)
-        {
-            run.m_failedPhase = run.m_phase;
-            return Finish(steps);
-        }
+        VehicleBody* const car = character.GetCurrentVehicle();
         HudItemSet* const hud = Hud();
         const int32_t layout = hud != nullptr ? hud->GetLayout() : -2;
         switch (run.m_phase)
@@ -196,7 +136,7 @@ public:
             {
                 EmptyTheStreets();
                 SetDrawnFramesPerSecond(kDrivingFramesPerSecond);
-                NextScriptPhase(run, steps, Seen::EPhase_ToStart);
+                Next(steps, Seen::EPhase_ToStart);
             }
             break;
         case Seen::EPhase_ToStart:
@@ -208,7 +148,7 @@ public:
             {
                 run.m_raceStarted = true;
                 SetDrawnFramesPerSecond(kFullFramesPerSecond);
-                NextScriptPhase(run, steps, Seen::EPhase_Count);
+                Next(steps, Seen::EPhase_Count);
             }
             break;
         case Seen::EPhase_Count:
@@ -220,7 +160,7 @@ public:
             if (layout == kLayoutGo && car != nullptr)
             {
                 m_goAt = car->GetPositionValue();
-                NextScriptPhase(run, steps, Seen::EPhase_Go);
+                Next(steps, Seen::EPhase_Go);
             }
             break;
         case Seen::EPhase_Go:
@@ -244,7 +184,8 @@ public:
         }
     }
 
-private:
+    void Release() override { m_keys.ReleaseAll(); }
+
     static void SetDrawnFramesPerSecond(float rate)
     {
         if (RenderManager* const drawing = GetService<RenderManager>(EService_RenderManager))
@@ -259,26 +200,13 @@ private:
         const int32_t(&ids)[HudPanelStrip::kPanelCount] = HudItemTables::ForEra(kEra).m_panels;
         for (int32_t i = 0; i < HudPanelStrip::kPanelCount && overlays != nullptr; ++i)
             if (const OverlayItem* const panel = overlays->GetOverlaySet().FindSprite(ids[i]))
-                run.m_panels[i] = ViewRect{panel->m_x, panel->m_y, panel->m_width, panel->m_height};
-    }
-
-    void Finish(int32_t steps)
-    {
-        m_keys.ReleaseAll();
-        FinishScript(s_seen, steps, Seen::EPhase_Done);
+                run.m_panels[i] = ScreenRect{panel->m_x, panel->m_y, panel->m_width, panel->m_height};
     }
 
     LapRaceKeys m_keys;
-    int32_t m_lastStep = -1;
     int32_t m_threeFrom = -1;
     Vector4 m_goAt{0.0f, 0.0f, 0.0f, 1.0f};
 };
-
-void* CreateScript()
-{
-    KeepGlDriverLoaded();
-    return static_cast<CountdownTimer*>(new Script());
-}
 
 /// The picture's pixel at a point of the HUD view, or null off the picture.
 const uint8_t* PixelAt(const Picture& shot, float x, float y)
@@ -292,7 +220,7 @@ const uint8_t* PixelAt(const Picture& shot, float x, float y)
 }
 
 /// Whether the lamp at the middle of the panel is lit red, unlit, or neither (-1).
-int32_t LampAt(const Picture& shot, const ViewRect& panel)
+int32_t LampAt(const Picture& shot, const ScreenRect& panel)
 {
     const uint8_t* const rgba = PixelAt(shot, panel.m_x + 0.5f * panel.m_width, panel.m_y + 0.5f * panel.m_height);
     if (rgba == nullptr)
@@ -305,7 +233,7 @@ int32_t LampAt(const Picture& shot, const ViewRect& panel)
 }
 
 /// The pixels of the cell whose colour differs between the two pictures.
-int32_t ChangedPixels(const Picture& before, const Picture& after, const ViewRect& cell)
+int32_t ChangedPixels(const Picture& before, const Picture& after, const ScreenRect& cell)
 {
     const int32_t steps = 12;
     int32_t changed = 0;
@@ -329,13 +257,14 @@ TEST(LapRacePicture, TheCountsThreeLightsTheMiddleLampsAndAfterGoThePositionAndL
 {
     namespace P = LapRacePicture;
     P::s_seen = P::Seen{};
-    LevelData::Get().Reset();
-    PlatformParts parts = FrameClockedParts(MakeChosenParts(GlWindowChoice()), P::kSecondsPerFrame);
-    StartWithSave(parts, "Delivered");
-    RunGameOverDemoTree(
-        std::move(parts), P::kFrameLimit, [] { RegisterService(&P::CreateScript, EService_CountdownTimer); },
-        [](MemoryHostFileSystem& files) { AddProgressSave(files, "Delivered", {P::kDelivery}, 0, {P::kLapRace}); });
-    LevelData::Get().Reset();
+    GlScriptRun start;
+    start.m_secondsPerFrame = P::kSecondsPerFrame;
+    start.m_frameLimit = P::kFrameLimit;
+    start.m_save = "Delivered";
+    start.m_changeTree = [](MemoryHostFileSystem& files) {
+        AddProgressSave(files, "Delivered", {P::kDelivery}, 0, {P::kLapRace});
+    };
+    RunGlScript<P::Script>(start);
 
     const P::Seen& run = P::s_seen;
     EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
@@ -356,8 +285,8 @@ TEST(LapRacePicture, TheCountsThreeLightsTheMiddleLampsAndAfterGoThePositionAndL
     EXPECT_EQ(run.m_lap[1], 1);
     EXPECT_EQ(run.m_positionCells.size(), 3u) << "1/3";
     EXPECT_EQ(run.m_lapCells.size(), 3u) << "1/1";
-    for (const P::ViewRect& cell : run.m_positionCells)
+    for (const ScreenRect& cell : run.m_positionCells)
         EXPECT_GE(P::ChangedPixels(run.m_count, run.m_go, cell), P::kChangedPixels) << "position at " << cell.m_x;
-    for (const P::ViewRect& cell : run.m_lapCells)
+    for (const ScreenRect& cell : run.m_lapCells)
         EXPECT_GE(P::ChangedPixels(run.m_count, run.m_go, cell), P::kChangedPixels) << "lap at " << cell.m_x;
 }
