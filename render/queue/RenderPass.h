@@ -71,6 +71,23 @@ constexpr bool IsFullBrightBin(uint32_t bin)
     return bin == 38 || bin == 41;
 }
 
+/// Opaque bins whose states write depth without blending: with depth written and tested and
+/// nothing blended, the order of their draws changes no pixel (surfaces at one depth aside), so
+/// their draws go by material inside the order their keys give.
+constexpr bool IsOrderFreeBin(uint32_t bin)
+{
+    switch (bin)
+    {
+    case 10:
+    case 15:
+    case 16:
+    case 17:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// Bins whose entries are drawn far to near by their packets' depth.
 constexpr bool IsDepthSortedBin(uint32_t bin)
 {

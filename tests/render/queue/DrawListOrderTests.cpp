@@ -67,6 +67,47 @@ TEST(DrawEntryLessTest, GroupAndBinComeBeforeDepth)
     EXPECT_TRUE(DrawEntryLess(entries.Draw(SortKey(0, 93), 0.0f, 0), entries.Draw(SortKey(1, 0), 0.0f, 0)));
 }
 
+TEST(DrawEntryLessTest, DrawsWithEqualKeysGoByMaterialOnlyWhereTheirOrderChangesNoPixel)
+{
+    struct BinCase
+    {
+        const char* m_name;
+        uint32_t m_bin;
+        uint32_t m_effectOrder;
+        uint32_t m_renderFlags;
+        std::vector<uint32_t> m_expectedIds;
+    };
+    // Queued as packets 1 to 4, two materials alternating: by material (queued order within one)
+    // in the opaque bins that write depth without blending; by packet id in a blending bin, in a
+    // depth-sorted one, where the material blends or leaves depth alone, and for the parts of
+    // jointed models (skinned or morphing), whose parts may meet at one depth.
+    constexpr uint32_t kStatic = 0x334;
+    const BinCase cases[] = {
+        {"opaque bin", 10, kStatic, 0, {2, 4, 1, 3}},
+        {"opaque bin 17", 17, kStatic, 0, {2, 4, 1, 3}},
+        {"blending bin", 2, kStatic, 0, {1, 2, 3, 4}},
+        {"depth-sorted bin", 12, kStatic, 0, {1, 2, 3, 4}},
+        {"additive material", 10, kStatic, RenderFlag::kAdditive, {1, 2, 3, 4}},
+        {"material without depth writes", 10, kStatic, RenderFlag::kZWriteOff02, {1, 2, 3, 4}},
+        {"skinned model", 10, kStatic | kComponentBitBones, 0, {1, 2, 3, 4}},
+        {"morphing model", 10, kStatic | MaterialComponentBit(EMaterialComponent_LinearMorph), 0, {1, 2, 3, 4}},
+    };
+    for (const BinCase& c : cases)
+    {
+        DrawListTestEntries entries;
+        const MaterialParameterSet& later = entries.Material(0x00050003u, c.m_renderFlags);
+        const MaterialParameterSet& earlier = entries.Material(0x00020001u, c.m_renderFlags);
+        std::vector<DrawListEntry> list;
+        for (uint32_t id = 1; id <= 4; ++id)
+            list.push_back(entries.Draw(SortKey(0, c.m_bin, c.m_effectOrder), 5.0f, id, id % 2 == 1 ? &later : &earlier));
+        std::stable_sort(list.begin(), list.end(), DrawEntryLess);
+        std::vector<uint32_t> ids;
+        for (const DrawListEntry& entry : list)
+            ids.push_back(entry.GetPacket()->m_id);
+        EXPECT_EQ(ids, c.m_expectedIds) << c.m_name;
+    }
+}
+
 TEST(DrawEntryLessTest, MarkersAreOrderedWithoutReadingAPacket)
 {
     DrawListTestEntries entries;
@@ -215,12 +256,16 @@ TEST(DrawListSorterTest, EntriesInSubmissionOrderGetTheOrderOfAStableComparisonS
         std::mt19937 random(count);
         const uint32_t bins[] = {5, 10, 20, 38, 39, 60};
         const float depths[] = {kNan, 0.0f, -0.0f, 2.5f, 2.5f, 40.0f, 400.0f};
+        // Materials for some of the draws: in bin 10 they order draws of equal keys.
+        const MaterialParameterSet* const materials[] = {&entries.Material(0x00070002u), &entries.Material(0x00010009u),
+                                                         &entries.Material(0x00040001u)};
         std::vector<DrawListEntry> list;
         for (uint32_t i = 0; i < count; ++i)
         {
             const RenderSortKey key = SortKey(random() % 3, bins[random() % 6], random() % 40, random() % 8, 0,
                                               random() % 5 == 0);
-            list.push_back(entries.Draw(key, depths[random() % 7], i / 3));
+            const uint32_t material = random() % 4;
+            list.push_back(entries.Draw(key, depths[random() % 7], i / 3, material < 3 ? materials[material] : nullptr));
         }
         std::vector<DrawListEntry> expected = list;
         std::stable_sort(expected.begin(), expected.end(), DrawEntryLess);
