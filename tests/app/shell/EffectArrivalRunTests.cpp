@@ -24,6 +24,7 @@
 #include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/PlayerCar.h"
+#include "tests/support/app/RunPositions.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tools/content/DemoParticleEffectData.h"
 #include "world/GameWorld.h"
@@ -160,20 +161,6 @@ uint32_t LoadedRegions()
     return loaded;
 }
 
-Vector4 CameraPosition()
-{
-    const Camera* const camera = GetCurrentCamera();
-    return camera != nullptr ? camera->GetMatrix().m_rows[3] : Vector4{0.0f, 1000.0f, 0.0f, 1.0f};
-}
-
-float PlayerFromStart()
-{
-    const GameWorld* const world = GameWorld::Get();
-    Vector4 player;
-    return world != nullptr && world->GetPlayerPosition(player) ? GroundDistance(player, PauseMapKeys::StartPoint())
-                                                                : -1.0f;
-}
-
 class ArrivalScript final : public CountdownTimer
 {
 public:
@@ -205,8 +192,8 @@ public:
             {
                 int32_t live = 0;
                 run.m_wispRunningBefore = RunningRecords(*emitters, IsWisp, live) == 1 && live == 1;
-                HoldScriptedKey(DemoKeys::kUp, m_up, true);
-                SteerOnKeysTowards(*car, kPostX, kPostZ, m_left, m_right);
+                HoldScriptedKey(DemoKeys::kUp, m_keysHeld.m_up, true);
+                SteerOnKeysTowards(*car, kPostX, kPostZ, m_keysHeld.m_left, m_keysHeld.m_right);
             }
             if (run.m_hits.m_heard || m_phaseFrames > kHitFrames)
             {
@@ -219,15 +206,15 @@ public:
             if (VehicleBody* const car = PlayersCar())
             {
                 Vector4 at = car->GetPositionValue();
-                HoldScriptedKey(DemoKeys::kUp, m_up, true);
-                SteerOnKeysTowards(*car, at.x > kBackOnRoadX + 2.0f ? kBackOnRoadX : kFarWestX, kRoadZ, m_left,
-                                   m_right);
+                HoldScriptedKey(DemoKeys::kUp, m_keysHeld.m_up, true);
+                SteerOnKeysTowards(*car, at.x > kBackOnRoadX + 2.0f ? kBackOnRoadX : kFarWestX, kRoadZ,
+                                   m_keysHeld.m_left, m_keysHeld.m_right);
             }
             run.m_drivenAway = PlayerFromStart();
             run.m_fountainStopped = run.m_fountainStopped || !FountainRuns(*emitters);
             if (run.m_drivenAway >= kDriveAway || m_phaseFrames > kDriveFrames)
             {
-                ReleaseKeys();
+                m_keysHeld.Release();
                 Next();
             }
             break;
@@ -255,7 +242,7 @@ public:
             }
             break;
         default:
-            ReleaseKeys();
+            m_keysHeld.Release();
             PostQuitOnce(run.m_quit);
             break;
         }
@@ -271,7 +258,7 @@ private:
         m_lastArrivalStep = steps;
         const uint32_t regions = LoadedRegions();
         const uint32_t queries = emitters.GetQueryCount();
-        const Vector4 camera = CameraPosition();
+        const Vector4 camera = RunCameraPosition();
         const bool standing = std::hypot(camera.x - m_lookedFrom.x, camera.y - m_lookedFrom.y,
                                          camera.z - m_lookedFrom.z) < CityParticleEmitters::kRequeryDistance;
         if (regions > m_regions && standing && m_queries > 0)
@@ -298,13 +285,6 @@ private:
         run.m_wispInstances = std::max(run.m_wispInstances, LiveInstances(library, IsWisp));
     }
 
-    void ReleaseKeys()
-    {
-        HoldScriptedKey(DemoKeys::kUp, m_up, false);
-        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-        HoldScriptedKey(DemoKeys::kRight, m_right, false);
-    }
-
     void Next(int32_t phase = -1)
     {
         s_run.m_phase = phase < 0 ? s_run.m_phase + 1 : phase;
@@ -312,9 +292,7 @@ private:
     }
 
     int32_t m_phaseFrames = 0;
-    bool m_up = false;
-    bool m_left = false;
-    bool m_right = false;
+    HeldArrowKeys m_keysHeld;
     int32_t m_lastStep = -1;
     int32_t m_lastArrivalStep = -1;
     uint32_t m_regions = 0;

@@ -19,6 +19,7 @@
 #include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/PlayerCar.h"
+#include "tests/support/app/RunPositions.h"
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tools/content/DemoParticleEffectData.h"
@@ -95,20 +96,6 @@ Effect Find(const CityParticleEmitters& emitters, uint32_t id)
     return {};
 }
 
-Vector4 CameraPosition()
-{
-    const Camera* const camera = GetCurrentCamera();
-    return camera != nullptr ? camera->GetMatrix().m_rows[3] : Vector4{0.0f, 1000.0f, 0.0f, 1.0f};
-}
-
-float PlayerFromStart()
-{
-    const GameWorld* const world = GameWorld::Get();
-    Vector4 player;
-    return world != nullptr && world->GetPlayerPosition(player) ? GroundDistance(player, PauseMapKeys::StartPoint())
-                                                                : -1.0f;
-}
-
 class ReturnScript final : public CountdownTimer
 {
 public:
@@ -140,12 +127,12 @@ public:
                 run.m_evictedAt = PlayerFromStart();
                 run.m_effectsAtEviction = Find(*emitters, DemoParticleEffectData::kFountainId).m_runs ||
                                           Find(*emitters, DemoParticleEffectData::kRoofSmokeId).m_runs;
-                ReleaseKeys();
+                m_keysHeld.Release();
                 Next();
             }
             else if (m_phaseFrames > kDriveFrames)
             {
-                ReleaseKeys();
+                m_keysHeld.Release();
                 Next(9);
             }
             break;
@@ -154,7 +141,7 @@ public:
             if (regionLoaded && !run.m_returned)
             {
                 run.m_returned = true;
-                run.m_cameraFromStart = GroundDistance(CameraPosition(), PauseMapKeys::StartPoint());
+                run.m_cameraFromStart = GroundDistance(RunCameraPosition(), PauseMapKeys::StartPoint());
                 run.m_fountain = Find(*emitters, DemoParticleEffectData::kFountainId);
                 run.m_smoke = Find(*emitters, DemoParticleEffectData::kRoofSmokeId);
             }
@@ -177,7 +164,7 @@ public:
             }
             break;
         default:
-            ReleaseKeys();
+            m_keysHeld.Release();
             PostQuitOnce(run.m_quit);
             break;
         }
@@ -199,15 +186,8 @@ private:
         while (m_waypoint + 1 < std::size(kWay) &&
                std::hypot(at.x - kWay[m_waypoint][0], at.z - kWay[m_waypoint][1]) < kWaypointReach)
             ++m_waypoint;
-        HoldScriptedKey(DemoKeys::kUp, m_up, car->GetSpeed() < kCruise);
-        SteerOnKeysTowards(*car, kWay[m_waypoint][0], kWay[m_waypoint][1], m_left, m_right);
-    }
-
-    void ReleaseKeys()
-    {
-        HoldScriptedKey(DemoKeys::kUp, m_up, false);
-        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-        HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        HoldScriptedKey(DemoKeys::kUp, m_keysHeld.m_up, car->GetSpeed() < kCruise);
+        SteerOnKeysTowards(*car, kWay[m_waypoint][0], kWay[m_waypoint][1], m_keysHeld.m_left, m_keysHeld.m_right);
     }
 
     void Next(int32_t phase = -1)
@@ -218,9 +198,7 @@ private:
 
     int32_t m_phaseFrames = 0;
     size_t m_waypoint = 0;
-    bool m_up = false;
-    bool m_left = false;
-    bool m_right = false;
+    HeldArrowKeys m_keysHeld;
 };
 } // namespace EffectReturnRun
 
@@ -230,9 +208,8 @@ TEST(EffectReturnRun, TheStartsRegionStreamedBackInBringsItsEffectsBackOnItsArri
     s_run = RunSeen{};
     const LowRateDrawing lowRate;
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit, [] {
-        RegisterService(&CreateOnHeap<ReturnScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit,
+                        [] { RegisterService(&CreateOnHeap<ReturnScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
     const RunSeen& run = s_run;
 

@@ -22,3 +22,18 @@ inline void SteerOnKeysTowards(const VehicleBody& car, float x, float z, bool& l
     HoldScriptedKey(DemoKeys::kRight, rightHeld, !near && turn > 0.05f);
     HoldScriptedKey(DemoKeys::kLeft, leftHeld, !near && turn < -0.05f);
 }
+
+/// The arrow keys a run script drives on (up, left and right), and whether each is held.
+struct HeldArrowKeys
+{
+    bool m_up = false;
+    bool m_left = false;
+    bool m_right = false;
+
+    void Release()
+    {
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+        HoldScriptedKey(DemoKeys::kRight, m_right, false);
+    }
+};
