@@ -838,8 +838,11 @@ void CityStreamer::AdvanceLoad()
 
 bool CityStreamer::IsRequiredDataMissing() const
 {
+    // A record needed now that no zone can take (every zone of its group holds another one needed
+    // now: two outer interiors within reach at once share the one interior zone) is not waited
+    // for, or play would wait for ever; it loads once a zone's holder is needed later.
     for (const StreamEntityRecord* record : m_needed)
-        if (record->m_priority == 0.0f)
+        if (record->m_priority == 0.0f && CanTakeZone(*record))
             return true;
     for (const StreamEntityRecord* record : m_listA)
         if (record->m_state == EStreamEntityState_Buf && record->m_priority == 0.0f)
@@ -849,6 +852,22 @@ bool CityStreamer::IsRequiredDataMissing() const
         return true;
     return m_state == ECityStreamerState_StandardLoadInProgress && m_loading != nullptr &&
            m_loading->m_priority == 0.0f;
+}
+
+bool CityStreamer::CanTakeZone(const StreamEntityRecord& record) const
+{
+    uint32_t first = 0;
+    uint32_t last = 0;
+    ZoneGroup(record.m_entityType, first, last);
+    for (uint32_t i = first; i <= last; ++i)
+    {
+        const Zone& zone = m_zones[i];
+        if (zone.m_store != nullptr &&
+            (zone.m_record == nullptr || zone.m_record == &record || zone.m_store->IsLent() ||
+             zone.m_record->m_priority != 0.0f))
+            return true;
+    }
+    return false;
 }
 
 // ---- Scheduling --------------------------------------------------------------------------------

@@ -215,6 +215,9 @@ private:
     /// Ends the zone's entity; false while its load is still under way.
     bool EndZoneEntity(uint32_t zone);
     bool IsRequiredDataMissing() const;
+    /// Whether a zone of the record's group is free, lent, its own, or held by a record it could
+    /// displace (one needed later than now).
+    bool CanTakeZone(const StreamEntityRecord& record) const;
     void StepRecord(StreamEntityRecord* record, EZoneState zone);
     uint32_t FreeLoaders(int kind, uint32_t group) const;
     float RequestPriority(const StreamEntityRecord& record, bool replaceable) const;

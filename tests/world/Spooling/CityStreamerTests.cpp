@@ -380,6 +380,26 @@ TEST_F(StreamerCityFixture, AnInnerInteriorTakesTheZoneOfAnotherWhileOneIsLoaded
     EXPECT_FALSE(CityStreamer::IsLoaded(first));
 }
 
+TEST_F(StreamerCityFixture, OfTwoOuterInteriorsNeededAtOnceTheOneWithoutTheZoneIsNotWaitedFor)
+{
+    // Both within the viewer's reach: the one interior zone takes the first, and play goes on; the
+    // second loads once the viewer has gone far enough from the first for it to be needed later.
+    Start(SmallCity({{-700.0f, -700.0f, 30.0f, 0.0f}, {-500.0f, -700.0f, 30.0f, 0.0f}}), -600.0f, -700.0f);
+    const StreamEntityRecord& first = m_streamer->GetExtInteriorRecord(0);
+    const StreamEntityRecord& second = m_streamer->GetExtInteriorRecord(1);
+    ASSERT_TRUE(StreamUntil([&] { return m_status != ESpoolStatus_RequiredDataNotPresent; }, 2000))
+        << "the wait ended";
+    EXPECT_EQ(first.m_priority, 0.0f);
+    EXPECT_EQ(second.m_priority, 0.0f);
+    EXPECT_NE(CityStreamer::IsLoaded(first), CityStreamer::IsLoaded(second)) << "one of them holds the zone";
+    const bool firstHeld = CityStreamer::IsLoaded(first);
+    m_viewer->SetPosition(firstHeld ? -300.0f : -900.0f, -700.0f);
+    const StreamEntityRecord& waiting = firstHeld ? second : first;
+    ASSERT_TRUE(StreamUntil([&] { return CityStreamer::IsLoaded(waiting); }, 2000));
+    EXPECT_EQ(waiting.m_priority, 0.0f) << "needed now where the viewer went";
+    EXPECT_NE(m_status, ESpoolStatus_RequiredDataNotPresent);
+}
+
 TEST_F(StreamerCityFixture, AJumpOfMoreThan543UnitsResetsTheOldWindow)
 {
     // A 15 x 15 city; the viewer starts in cell (2, 2) and moves east along x.
