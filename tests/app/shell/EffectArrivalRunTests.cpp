@@ -15,6 +15,7 @@
 #include "effects/particles/CityParticleEmitters.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"
 #include "effects/particles/ParticleEffectInstance.h"
+#include "tests/support/app/CityEmitters.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -104,12 +105,6 @@ bool IsFountain(uint32_t id, const Vector4& at)
     return id == DemoParticleEffectData::kFountainId && std::hypot(at.x - kFountainX, at.z - kFountainZ) < 0.5f;
 }
 
-const CityParticleEmitters* Emitters()
-{
-    return dynamic_cast<const CityParticleEmitters*>(
-        GetService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters));
-}
-
 const ParticleEffectFileLibrary* Library()
 {
     return dynamic_cast<const ParticleEffectFileLibrary*>(
@@ -169,7 +164,7 @@ public:
         CountdownTimer::Update();
         RunSeen& run = s_run;
         SessionController* const session = PlaySession();
-        const CityParticleEmitters* const emitters = Emitters();
+        const CityParticleEmitters* const emitters = RunCityEmitters();
         const ParticleEffectFileLibrary* const library = Library();
         if (run.m_quit || session == nullptr || emitters == nullptr || library == nullptr)
             return;

@@ -11,6 +11,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "effects/particles/CityParticleEmitters.h"
+#include "tests/support/app/CityEmitters.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -104,7 +105,7 @@ public:
         CountdownTimer::Update();
         RunSeen& run = s_run;
         SessionController* const session = PlaySession();
-        const CityParticleEmitters* const emitters = Emitters();
+        const CityParticleEmitters* const emitters = RunCityEmitters();
         const CityStreamer* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
         if (run.m_quit || session == nullptr || emitters == nullptr || streamer == nullptr)
             return;
@@ -171,12 +172,6 @@ public:
     }
 
 private:
-    static const CityParticleEmitters* Emitters()
-    {
-        return dynamic_cast<const CityParticleEmitters*>(
-            GetService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters));
-    }
-
     void Drive()
     {
         VehicleBody* const car = PlayersCar();

@@ -7,6 +7,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "effects/particles/CityParticleEmitters.h"
+#include "tests/support/app/CityEmitters.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -74,8 +75,7 @@ public:
         CountdownTimer::Update();
         ArrivalRunSeen& run = s_arrivalRun;
         const auto* const streamer = GetService<CityStreamer>(EWorldService_CityStreamer);
-        const auto* const emitters = dynamic_cast<const CityParticleEmitters*>(
-            GetService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters));
+        const auto* const emitters = RunCityEmitters();
         const Camera* const camera = GetCurrentCamera();
         if (PlaySession() == nullptr || streamer == nullptr || emitters == nullptr || camera == nullptr || run.m_done)
             return;

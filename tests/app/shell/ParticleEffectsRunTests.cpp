@@ -17,6 +17,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundVoice.h"
 #include "sound/game/EffectSounds.h"
+#include "tests/support/app/CityEmitters.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -125,7 +126,8 @@ void HearRoofSmoke(const ParticleEffectFileLibrary& library)
     run.m_smokeSound = sound->GetVoice()->GetSound();
     run.m_smokeVolume = sound->GetVoice()->GetVolume();
     run.m_smokeRate = 0.0f;
-    for (const ParticleEffectEmitter* emitter = smoke->m_emitters.m_first; emitter != nullptr; emitter = emitter->m_next)
+    for (const ParticleEffectEmitter* emitter = smoke->m_emitters.m_first; emitter != nullptr;
+         emitter = emitter->m_next)
         run.m_smokeRate = std::max(run.m_smokeRate, emitter->IsEmitting() ? emitter->GetRate() : 0.0f);
 }
 
@@ -154,8 +156,7 @@ public:
             return;
         auto* const library = dynamic_cast<const ParticleEffectFileLibrary*>(
             GetService<ParticleEffectLibrary>(EWorldService_ParticleEffectLibrary));
-        auto* const emitters = dynamic_cast<const CityParticleEmitters*>(
-            GetService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters));
+        auto* const emitters = RunCityEmitters();
         if (library == nullptr || emitters == nullptr)
         {
             s_particleRun.m_missing = true;

@@ -9,6 +9,7 @@
 #include "effects/particles/CityParticleEmitters.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"
 #include "effects/particles/ParticleEffectInstance.h"
+#include "tests/support/app/CityEmitters.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/EmptyStreets.h"
@@ -106,8 +107,7 @@ public:
             return;
         const auto* const library = dynamic_cast<const ParticleEffectFileLibrary*>(
             GetService<ParticleEffectLibrary>(EWorldService_ParticleEffectLibrary));
-        const auto* const emitters = dynamic_cast<const CityParticleEmitters*>(
-            GetService<WorldParticleEmitters>(EWorldService_WorldParticleEmitters));
+        const auto* const emitters = RunCityEmitters();
         if (library == nullptr || emitters == nullptr)
         {
             run.m_missing = true;
