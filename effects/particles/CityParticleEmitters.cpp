@@ -94,10 +94,11 @@ void CityParticleEmitters::OnWorldHit(const WorldHitEvent& event, uint32_t /*con
 
 bool CityParticleEmitters::CarriesQueryFlag(const PropHitTarget& target)
 {
+    if (target.m_kind != PropHitTarget::EKind_StaticInstance)
+        return false;
     const WorldProps* const props = GetService<WorldProps>(EWorldService_WorldProps);
     const auto* const block = static_cast<const InstanceBlock*>(target.m_object);
-    if (props == nullptr || target.m_kind != PropHitTarget::EKind_StaticInstance || block == nullptr ||
-        target.m_index >= block->GetCount())
+    if (props == nullptr || block == nullptr || target.m_index >= block->GetCount())
         return false;
     PropDescription model;
     return props->GetModelDescription(block->GetPlacement(target.m_index).GetModelId(), model) &&

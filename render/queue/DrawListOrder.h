@@ -13,8 +13,9 @@
 
 // The draw order of the list. Entries go by view group and bin (the key's top 11 bits); inside a
 // depth-sorted bin far entries go before near ones; then by the whole key, and equal keys by packet
-// id (in the opaque bins whose draw order changes no pixel, by material). Render commands are not depth-sorted: they run at their key's place in the bin, before the
-// bin's draws when keyed at its start, after them when keyed later. Two cases the plain rule leaves
+// id (in the opaque bins whose draw order changes no pixel, by material). Render commands are not
+// depth-sorted: they run at their key's place in the bin, before the bin's draws when keyed at its
+// start, after them when keyed later. Two cases the plain rule leaves
 // without an order are given one, so that the order stays a strict weak order and any sort gives
 // one result:
 //  - a depth that is not a number goes after every number in its bin (drawn last);
@@ -36,9 +37,9 @@ inline float DrawEntrySortDepth(const DrawListEntry& entry)
 
 /// The render flags by which a material blends or leaves the depth buffer as it is: a draw with
 /// any of them depends on what was drawn before it.
-inline constexpr uint32_t kOrderBoundRenderFlags =
-    RenderFlag::kZWriteOff01 | RenderFlag::kZWriteOff02 | RenderFlag::kAdditive | RenderFlag::kReverseSubtract |
-    RenderFlag::kZAlways;
+inline constexpr uint32_t kOrderBoundRenderFlags = RenderFlag::kZWriteOff01 | RenderFlag::kZWriteOff02 |
+                                                   RenderFlag::kAdditive | RenderFlag::kReverseSubtract |
+                                                   RenderFlag::kZAlways;
 
 /// The effect components of models built of parts that meet at one depth (people's limbs, a car's
 /// body and wheels): where two parts' faces lie at one depth the later drawn shows, so their parts

@@ -18,6 +18,11 @@ inline constexpr const char* kSourceFiles[] = {"FreeRoam.txt", "Delivery.txt", "
                                                "OnFoot.txt"};
 /// The mission the level loads with itself (its "BaseLifeEvent").
 inline constexpr uint16_t kBaseMissionId = 10;
+/// The ids of the other sources, in their order.
+inline constexpr uint16_t kDeliveryId = 11;
+inline constexpr uint16_t kLapRaceId = 12;
+inline constexpr uint16_t kChaseId = 13;
+inline constexpr uint16_t kOnFootId = 14;
 
 /// The model ids a model word names in an era: "vehicle:NAME" (the vehicle table's "DemoNAME";
 /// "vehicle:Player" the era's own car), "character:Player", "character:Kerb", "character:Police".

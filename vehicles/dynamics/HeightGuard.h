@@ -13,11 +13,13 @@ public:
     static constexpr float kFullHeight = 32.0f;
     static constexpr float kTurnBackHeight = 100.0f;
 
-    /// The ground heights under the vehicle: the ground and a second surface (-500 for none).
+    /// The ground heights under the vehicle: the ground and a second surface (kNoSurface for none).
     struct Heights
     {
-        float m_ground = -500.0f;
-        float m_second = -500.0f;
+        static constexpr float kNoSurface = -500.0f;
+
+        float m_ground = kNoSurface;
+        float m_second = kNoSurface;
     };
 
     /// One step at height `y` over the given heights; changes `velocity` where the guard acts.

@@ -1,13 +1,12 @@
 #include "vehicles/system/VehicleGroundHold.h"
 
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/HeightGuard.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "vehicles/dynamics/VehicleGroundSource.h"
 
 namespace
 {
-constexpr float kNoGround = -500.0f;
-
 /// The player's vehicle runs at these physics levels; it is never held.
 bool IsPlayersVehicle(const VehicleBody& body)
 {
@@ -21,7 +20,7 @@ bool VehicleGroundHold::IsGroundLoadedBelow(float x, float y, float z)
     if (GetVehicleGroundSource() == nullptr)
         return true;
     const HeightGuard::Heights heights = QueryVehicleGround(Vector4{x, y, z, 1.0f});
-    return heights.m_ground > kNoGround || heights.m_second > kNoGround;
+    return heights.m_ground > HeightGuard::Heights::kNoSurface || heights.m_second > HeightGuard::Heights::kNoSurface;
 }
 
 void VehicleGroundHold::Probe(VehicleBody& body, bool& held)

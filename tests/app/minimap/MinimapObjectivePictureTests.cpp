@@ -23,6 +23,7 @@
 #include "world/seams/MissionProgressTree.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ constexpr double kSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kFrameLimit = "5000";
 constexpr int32_t kSettleSteps = 60;
 constexpr int32_t kPhaseLimit = 2400;
-constexpr int32_t kDelivery = 11;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 /// The outer lane west of the start: clear of Delivery's police car at the inner kerb and of the
 /// collectable on the centre line.
 constexpr float kLaneZ = -427.0f;
@@ -194,8 +195,7 @@ private:
         {
             if (element.m_kind == EHudElementKind_Player || element.m_kind == EHudElementKind_MapCentre)
                 continue;
-            const float fromCar =
-                std::hypot(element.m_position.x - run.m_car.x, element.m_position.z - run.m_car.z);
+            const float fromCar = std::hypot(element.m_position.x - run.m_car.x, element.m_position.z - run.m_car.z);
             if (element.m_kind == EHudElementKind_Vehicle && fromCar < 1.0f)
             {
                 ++run.m_carElements;

@@ -35,6 +35,7 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ namespace
 {
 constexpr double kChaseSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kChaseFrames = "600";
-constexpr int32_t kChaseMission = 13;
+constexpr int32_t kChaseMission = DemoMissionData::kChaseId;
 constexpr int32_t kChaseSettleSteps = 60;
 constexpr int32_t kChaseLoadSteps = 600;
 /// Where the fleeing car stands: Chase's marker on the north road.
@@ -78,7 +79,7 @@ struct ChaseSeen
     int32_t m_actorMadeStep = -1;
     bool m_carThereWhenActorMade = false;
     bool m_driverLinked = false;
-    int32_t m_firstGoStep = -1;   ///< the step a go-to first had a pilot, -1 never
+    int32_t m_firstGoStep = -1; ///< the step a go-to first had a pilot, -1 never
 };
 ChaseSeen s_chase;
 
@@ -147,8 +148,8 @@ private:
         }
         ++run.m_watchedSteps;
         if (GroundBsp* const ground = GroundBsp::GetMade())
-            run.m_groundLoaded = run.m_groundLoaded ||
-                                 ground->GetHeightBelow(Vector4{kChaseCarX, 2.5f, kChaseCarZ, 1.0f}) > GroundBsp::kNoGround;
+            run.m_groundLoaded = run.m_groundLoaded || ground->GetHeightBelow(Vector4{kChaseCarX, 2.5f, kChaseCarZ,
+                                                                                      1.0f}) > GroundBsp::kNoGround;
         run.m_bodyMade = run.m_bodyMade || m_car->GetVehicle() != nullptr;
         CharacterActor* const actor = m_driver->GetActor();
         if (run.m_actorMadeStep < 0 && actor != nullptr)
@@ -166,7 +167,6 @@ private:
         if (run.m_firstGoStep < 0 && m_gotos.front()->GetPilot() != nullptr)
             run.m_firstGoStep = steps;
     }
-
 };
 } // namespace
 
@@ -179,7 +179,9 @@ TEST(ChaseCarRun, TheFleeingCarWaitsWhereItsGroundIsNotLoadedAndNoGoToTakesIt)
     RunGameOverDemoTree(
         std::move(parts), kChaseFrames,
         [] { RegisterService(&CreateOnHeap<ChaseScript, CountdownTimer>, EService_CountdownTimer); },
-        [](MemoryHostFileSystem& files) { AddProgressSave(files, "Chase", {11, 12}); });
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, "Chase", {11, 12});
+        });
     LevelData::Get().Reset();
     const ChaseSeen& run = s_chase;
 

@@ -46,6 +46,8 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
+#include "tools/content/DemoMissionData.h"
+#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +64,10 @@ namespace chase_start_run
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kFrameLimit = "30000";
 constexpr int32_t kStepsPerSecond = 120;
-constexpr int32_t kChase = 13;
+constexpr int32_t kChase = DemoMissionData::kChaseId;
 constexpr int32_t kStatusAvailable = 1;
 constexpr int32_t kStatusCompleted = 3;
-constexpr int32_t kStatusRunning = 5;
+constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
 constexpr const char* kSaveName = "chase";
 /// The way to the chase's marker: straight north across the city to the north side of the ring,
 /// then west along it to the marker.
@@ -514,8 +516,8 @@ private:
     void DropTrackToPlayer(const Vector4& at)
     {
         size_t nearest = 0;
-        float best = PlanarDistance(at, m_track.empty() ? at.x : m_track.front().x,
-                                    m_track.empty() ? at.z : m_track.front().z);
+        float best =
+            PlanarDistance(at, m_track.empty() ? at.x : m_track.front().x, m_track.empty() ? at.z : m_track.front().z);
         const size_t window = std::min(m_track.size(), kTrackWindow);
         for (size_t i = 1; i < window; ++i)
         {
@@ -716,10 +718,9 @@ private:
         const Vector4 car = target != nullptr ? target->GetPositionValue() : Vector4{};
         char line[200];
         std::snprintf(line, sizeof line,
-                      "%d: own (%.0f %.0f) %.1f, car (%.0f %.1f %.0f) %.1f, status %d, go-to %d, rams %d\n",
-                      int(steps), at.x, at.z, own.GetSpeed(), car.x, car.y, car.z,
-                      target != nullptr ? target->GetSpeed() : 0.0f, int(Status(kChase)),
-                      target != nullptr ? int(m_actors.RunningGoto()) : -1, int(RamCounter()));
+                      "%d: own (%.0f %.0f) %.1f, car (%.0f %.1f %.0f) %.1f, status %d, go-to %d, rams %d\n", int(steps),
+                      at.x, at.z, own.GetSpeed(), car.x, car.y, car.z, target != nullptr ? target->GetSpeed() : 0.0f,
+                      int(Status(kChase)), target != nullptr ? int(m_actors.RunningGoto()) : -1, int(RamCounter()));
         s_chaseStart.m_trace += line;
     }
 
@@ -847,7 +848,8 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundFleesRoundTheRingAndThreeRamsF
     EXPECT_GT(run.m_hashLast.Subtract(run.m_hashFirst).Length3(), 100.0f) << "it drove off";
     EXPECT_EQ(run.m_hash.Get(), 0x9fca6657bc358681ull) << std::hex << run.m_hash.Get();
     ASSERT_EQ(run.m_pointSteps.size(), kPointCount) << "it reached the four points in turn\n" << run.m_trace;
-    EXPECT_EQ(run.m_goOrder, (std::vector<int32_t>{0, 1, 2, 3, 0})) << "one go-to after the other, then the first again";
+    EXPECT_EQ(run.m_goOrder, (std::vector<int32_t>{0, 1, 2, 3, 0}))
+        << "one go-to after the other, then the first again";
     EXPECT_GT(run.m_carLowest, 0.0f) << "on the ground all the way";
     EXPECT_LT(run.m_widestGap, kKeptWithin) << "the player kept up with it";
 

@@ -30,6 +30,8 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
+#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +43,8 @@ namespace delivery_clock_run
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kFrameLimit = "9000";
 constexpr int32_t kStepsPerSecond = 120;
-constexpr int32_t kDelivery = 11;
-constexpr int32_t kStatusRunning = 5;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
+constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
 constexpr int32_t kStatusAvailable = 1;
 /// The retry prompt's 8 s before the failure stands.
 constexpr int32_t kPromptSteps = 8 * 120;

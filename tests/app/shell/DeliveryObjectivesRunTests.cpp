@@ -34,6 +34,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ constexpr int32_t kObjectivesSettleSteps = 60;
 constexpr int32_t kObjectivesPhaseLimit = 1500;
 constexpr int32_t kObjectivesShowSteps = 30;
 constexpr int32_t kObjectivesStandSteps = 30;
-constexpr int32_t kObjectivesDelivery = 11;
+constexpr int32_t kObjectivesDelivery = DemoMissionData::kDeliveryId;
 constexpr int32_t kObjectivesClockSteps = 1200;
 constexpr float kObjectivesRoadZ = -422.0f;
 /// How far out from the car's side the walk to its door keeps.

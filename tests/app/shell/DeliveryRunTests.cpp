@@ -35,6 +35,8 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
+#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +48,11 @@ namespace delivery_run
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kFrameLimit = "15000";
 constexpr int32_t kStepsPerSecond = 120;
-constexpr int32_t kDelivery = 11;
-constexpr int32_t kLapRace = 12;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
+constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
 constexpr int32_t kStatusAvailable = 1;
 constexpr int32_t kStatusCompleted = 3;
-constexpr int32_t kStatusRunning = 5;
+constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
 /// The retry prompt: its HUD item, the number it shows first and the one the player retries at.
 constexpr int32_t kPromptItem = 87;
 constexpr int32_t kPromptFirst = 8;

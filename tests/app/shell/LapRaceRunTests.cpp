@@ -34,6 +34,8 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
+#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +50,11 @@ constexpr double kSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kFrameLimit = "30000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr float kDrawnFramesPerSecond = 10.0f;
-constexpr int32_t kDelivery = 11;
-constexpr int32_t kLapRace = 12;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
+constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
 constexpr int32_t kStatusAvailable = 1;
 constexpr int32_t kStatusCompleted = 3;
-constexpr int32_t kStatusRunning = 5;
+constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
 using LapRaceRing::kLineX;
 using LapRaceRing::kLineZ;
 /// The read-outs of the race position and of the lap.

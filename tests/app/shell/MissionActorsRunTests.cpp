@@ -29,6 +29,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ constexpr int32_t kActorsPhaseLimit = 1200;
 /// Steps the player stands at the car's door before F, and drives it after.
 constexpr int32_t kActorsStandSteps = 30;
 constexpr int32_t kActorsDriveSteps = 240;
-constexpr int32_t kActorsFreeRoam = 10;
-constexpr int32_t kActorsDelivery = 11;
+constexpr int32_t kActorsFreeRoam = DemoMissionData::kBaseMissionId;
+constexpr int32_t kActorsDelivery = DemoMissionData::kDeliveryId;
 /// Out on the road south of the kerb, level with Delivery's car, before turning to its door.
 constexpr float kActorsRoadZ = -422.0f;
 /// How far out from the car's side the walk to its door keeps.

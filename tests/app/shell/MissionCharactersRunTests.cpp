@@ -33,6 +33,7 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ constexpr double kWalkerSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kWalkerFrames = "6000";
 constexpr int32_t kWalkerSettleSteps = 60;
 constexpr int32_t kWalkerPhaseLimit = 6000;
-constexpr int32_t kWalkerOnFoot = 14;
+constexpr int32_t kWalkerOnFoot = DemoMissionData::kOnFootId;
 constexpr int32_t kWalkerThirtySeconds = 30 * 120;
 /// The drive: round on the south side, east on its inner lane, north up the east side to the start.
 /// The car turns round to the left, over the outer pavement: the inner pavement east of the start

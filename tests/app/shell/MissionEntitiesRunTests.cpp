@@ -30,6 +30,7 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,8 @@ constexpr int32_t kEntitiesSettleSteps = 60;
 constexpr int32_t kEntitiesPhaseLimit = 1500;
 /// Steps the player stands at the car's door before F.
 constexpr int32_t kEntitiesStandSteps = 30;
-constexpr int32_t kFreeRoam = 10;
-constexpr int32_t kDelivery = 11;
+constexpr int32_t kFreeRoam = DemoMissionData::kBaseMissionId;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 /// Delivery's start area: a cylinder of radius 4 and height 4 at (4, -1, -420) (data-src/Missions).
 constexpr float kAreaX = 4.0f;
 constexpr float kAreaY = -1.0f;

@@ -25,6 +25,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ constexpr double kPropsSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kPropsFrames = "3600";
 constexpr int32_t kPropsSettleSteps = 60;
 constexpr int32_t kPropsPhaseLimit = 4000;
-constexpr int32_t kOnFoot = 14;
-constexpr int32_t kPropsFreeRoam = 10;
+constexpr int32_t kOnFoot = DemoMissionData::kOnFootId;
+constexpr int32_t kPropsFreeRoam = DemoMissionData::kBaseMissionId;
 constexpr int32_t kTargets = 3;
 /// The targets on the east road's inner kerb (data-src/Missions/OnFoot.txt).
 constexpr float kTargetX = 417.0f;

@@ -36,6 +36,7 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/SimulationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ constexpr double kTeachSecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kTeachFrames = "12000";
 constexpr const char* kTeachSave = "onfoot";
 constexpr int32_t kTeachMoney = 1000;
-constexpr int32_t kTeachOnFoot = 14;
+constexpr int32_t kTeachOnFoot = DemoMissionData::kOnFootId;
 constexpr int32_t kTeachSettleSteps = 60;
 constexpr int32_t kTeachPhaseLimit = 6000;
 constexpr int32_t kTeachPressSteps = 12;
@@ -227,7 +228,8 @@ public:
             break;
         case TeachSeen::EPhase_Draw:
             HoldScriptedKey(DemoKeys::kF, m_f, false);
-            HoldScriptedMouseButton(0, m_mouse, in >= kTeachDrawDelaySteps && in < kTeachDrawDelaySteps + kTeachPressSteps);
+            HoldScriptedMouseButton(0, m_mouse,
+                                    in >= kTeachDrawDelaySteps && in < kTeachDrawDelaySteps + kTeachPressSteps);
             if (in >= kTeachDrawDelaySteps + kTeachPressSteps)
                 NextScriptPhase(run, steps, TeachSeen::EPhase_CutScene);
             break;
@@ -313,7 +315,8 @@ private:
     {
         const auto* const channel = GetService<MusicChannel>(EService_MusicChannel);
         const auto* const subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer);
-        if (channel == nullptr || !channel->IsPlaying() || channel->GetIndex() != PlayStreamedAudioNode::kMissionPlaylist)
+        if (channel == nullptr || !channel->IsPlaying() ||
+            channel->GetIndex() != PlayStreamedAudioNode::kMissionPlaylist)
             return;
         s_teach.m_lineStarted = true;
         const auto* const music = GetService<MusicControl>(EService_MusicControl);
@@ -399,7 +402,9 @@ TEST(OnFootTeachRun, TheTutorialBoxHoldsTheWorldTheLineSpeaksAndTheEndPaysAndSav
     RunGameOverDemoTree(
         std::move(parts), kTeachFrames,
         [] { RegisterService(&CreateOnHeap<TeachScript, CountdownTimer>, EService_CountdownTimer); },
-        [](MemoryHostFileSystem& files) { AddProgressSave(files, kTeachSave, {11, 12, 13}, kTeachMoney, {kTeachOnFoot}); });
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kTeachSave, {11, 12, 13}, kTeachMoney, {kTeachOnFoot});
+        });
     LevelData::Get().Reset();
 
     const TeachSeen& seen = s_teach;

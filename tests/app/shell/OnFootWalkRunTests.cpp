@@ -40,6 +40,8 @@
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "tools/content/DemoMissionData.h"
+#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +52,9 @@ namespace
 constexpr double kM4SecondsPerFrame = 1.0 / 60.0;
 constexpr const char* kM4Frames = "9000";
 constexpr const char* kM4Save = "after_the_chase";
-constexpr int32_t kM4OnFoot = 14;
+constexpr int32_t kM4OnFoot = DemoMissionData::kOnFootId;
 constexpr int32_t kM4StatusAvailable = 1;
-constexpr int32_t kM4StatusRunning = 5;
+constexpr int32_t kM4StatusRunning = MissionProgressTreeService::EStatus_InProgress;
 constexpr int32_t kM4SettleSteps = 60;
 constexpr int32_t kM4PhaseLimit = 6000;
 constexpr int32_t kM4ThirtySeconds = 30 * 120;

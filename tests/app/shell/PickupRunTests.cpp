@@ -34,6 +34,7 @@
 #include "world/levels/LevelData.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ constexpr const char* kPickupFrames = "4000";
 constexpr int32_t kPickupSettleSteps = 60;
 constexpr int32_t kPickupPhaseLimit = 1500;
 constexpr int32_t kPickupStandSteps = 60;
-constexpr int32_t kPickupFreeRoam = 10;
+constexpr int32_t kPickupFreeRoam = DemoMissionData::kBaseMissionId;
 constexpr int32_t kPickupPistolWeapon = 0;
 /// The pickups' kinds in free roam's sources.
 constexpr int32_t kPickupPistolKind = 11;

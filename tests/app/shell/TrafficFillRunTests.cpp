@@ -44,6 +44,7 @@
 #include "world/seams/SimulationSeams.h"
 #include "world/static/ActiveEntitySet.h"
 #include "world/static/PackedEntityRecord.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,9 @@ constexpr float kPeopleReach = 60.0f;
 /// The save the run starts from: the lap race and the chase completed, On foot open (free roam
 /// opens Delivery).
 constexpr const char* kSaveName = "street_fill";
-constexpr int32_t kLapRace = 12;
-constexpr int32_t kChase = 13;
-constexpr int32_t kOnFoot = 14;
+constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
+constexpr int32_t kChase = DemoMissionData::kChaseId;
+constexpr int32_t kOnFoot = DemoMissionData::kOnFootId;
 /// Delivery's marker at the start and On foot's on the ring's east side, and the start points
 /// beside them among the places the pause map teleports to.
 constexpr Vector4 kDeliveryMarker{4.0f, 0.5f, -420.0f, 1.0f};

@@ -19,6 +19,8 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
+#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +35,8 @@ constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kPhaseLimit = 20 * kStepsPerSecond;
 constexpr int32_t kTap = 8;
-constexpr int32_t kDelivery = 11;
-constexpr int32_t kStatusRunning = 5;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
+constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
 /// Delivery's start (its marker).
 constexpr float kStartX = 4.0f;
 constexpr float kStartZ = -420.0f;

@@ -23,6 +23,8 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
+#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +43,9 @@ constexpr float kFullFramesPerSecond = 1000.0f;
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kPhaseLimit = 60 * kStepsPerSecond;
-constexpr int32_t kDelivery = 11;
-constexpr int32_t kLapRace = 12;
-constexpr int32_t kStatusRunning = 5;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
+constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
+constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
 /// The demo plays in the "Now" era.
 constexpr int32_t kEra = 1;
 /// The count's "3" and "go".
@@ -213,8 +215,7 @@ const uint8_t* PixelAt(const Picture& shot, float x, float y)
 {
     const auto column = int32_t((shot.m_viewport[0] + x * shot.m_viewport[2]) * float(shot.m_picture.m_width));
     const auto row = int32_t((shot.m_viewport[1] + y * shot.m_viewport[3]) * float(shot.m_picture.m_height));
-    if (column < 0 || row < 0 || column >= int32_t(shot.m_picture.m_width) ||
-        row >= int32_t(shot.m_picture.m_height))
+    if (column < 0 || row < 0 || column >= int32_t(shot.m_picture.m_width) || row >= int32_t(shot.m_picture.m_height))
         return nullptr;
     return shot.m_picture.At(column, row);
 }

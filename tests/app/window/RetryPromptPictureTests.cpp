@@ -24,6 +24,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ constexpr const char* kFrameLimit = "4000";
 constexpr int32_t kSettleSteps = 60;
 constexpr int32_t kPhaseLimit = 1200;
 constexpr int32_t kTap = 10;
-constexpr int32_t kDelivery = 11;
+constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 /// Delivery's status while it is played.
 constexpr int32_t kPlayed = 5;
 /// Steps standing on foot before the picture without the prompt.
@@ -270,7 +271,6 @@ private:
     bool m_f = false;
     bool m_f9 = false;
 };
-
 
 int32_t Brightness(const PresentedFrame& frame, int32_t x, int32_t y)
 {

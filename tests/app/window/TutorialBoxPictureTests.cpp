@@ -12,6 +12,7 @@
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
+#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace
 {
-constexpr int32_t kBoxOnFoot = 14;
+constexpr int32_t kBoxOnFoot = DemoMissionData::kOnFootId;
 constexpr int32_t kBoxRequestStep = 60;
 /// Frames drawn after the box is shown (or, without the box, after the mission is in).
 constexpr int32_t kBoxShownFrames = 6;
@@ -59,7 +60,8 @@ public:
             run.m_requested = world->GetPlayerPosition(at) && RequestMissionAt(kBoxOnFoot, at);
             return;
         }
-        TutorialMessageNode* const tutorial = run.m_requested && !run.m_started ? FirstMissionNode<TutorialMessageNode>(kBoxOnFoot) : nullptr;
+        TutorialMessageNode* const tutorial =
+            run.m_requested && !run.m_started ? FirstMissionNode<TutorialMessageNode>(kBoxOnFoot) : nullptr;
         if (tutorial != nullptr)
         {
             // As On foot's start starts it once the player reaches the marker.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace MissionFileLayout;
 
 TEST(DemoMissionSources, TheFiveMissionsAttachWithTheirCountsInBothEras)
@@ -16,12 +18,16 @@ TEST(DemoMissionSources, TheFiveMissionsAttachWithTheirCountsInBothEras)
         std::vector<MissionSource> missions;
         std::string error;
         ASSERT_TRUE(DemoMissionData::ReadMissions(TAMSOL_DATA_SRC_DIR, then, missions, error)) << error;
-        ASSERT_EQ(missions.size(), 5u);
+        // The ids the game and the runs name the missions by, in the sources' order.
+        constexpr uint16_t kIds[] = {DemoMissionData::kBaseMissionId, DemoMissionData::kDeliveryId,
+                                     DemoMissionData::kLapRaceId, DemoMissionData::kChaseId,
+                                     DemoMissionData::kOnFootId};
+        ASSERT_EQ(missions.size(), std::size(kIds));
         for (size_t i = 0; i < missions.size(); ++i)
         {
             const MissionSource& source = missions[i];
             SCOPED_TRACE(source.m_name);
-            EXPECT_EQ(source.m_id, 10 + i);
+            EXPECT_EQ(source.m_id, kIds[i]);
             std::vector<uint8_t> data;
             ASSERT_TRUE(MissionFileWriter::Write(source.m_spec, data, error)) << error;
             MissionInstance mission;
@@ -154,8 +160,8 @@ TEST(MissionSourceReaderTest, SoundBankLinesListTheirSlotsInOrderAndTheLapRaceLo
 {
     MissionSource source;
     std::string error;
-    ASSERT_TRUE(MissionSourceReader::Read("MISSION 20 \"A\"\nSOUNDBANK 6 0\nSOUNDBANK 351\n", "a.txt", {}, source,
-                                          error))
+    ASSERT_TRUE(
+        MissionSourceReader::Read("MISSION 20 \"A\"\nSOUNDBANK 6 0\nSOUNDBANK 351\n", "a.txt", {}, source, error))
         << error;
     EXPECT_EQ(source.m_spec.m_soundBanks, (std::vector<uint32_t>{6, 0, 351}));
 
