@@ -5,11 +5,11 @@
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
-#include "core/time/EventDispatcher.h"
 #include "render/services/RendererServiceFacade.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/RunQuit.h"
 #include "world/frame/InGameView.h"
 #include "world/WorldServiceIds.h"
 
@@ -58,9 +58,6 @@ private:
 
 /// World steps of play the run waits for before it quits.
 constexpr int32_t kWorldRunSteps = 60;
-/// A generous bound on the frames: the run ends by its quit long before, however slowly the level
-/// loads.
-constexpr const char* kWorldRunFrameLimit = "6000";
 
 /// Called once a frame: posts "quit" once play has taken its world steps; remembers where the run
 /// stood.
@@ -72,11 +69,8 @@ struct WorldRunWatch
         if (m_quitPosted || session == nullptr)
             return;
         m_stepsSeen = session->GetWorldSteps();
-        if (m_stepsSeen < kWorldRunSteps)
-            return;
-        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-            events->Post("quit");
-        m_quitPosted = true;
+        if (m_stepsSeen >= kWorldRunSteps)
+            PostRunQuit(m_quitPosted);
     }
 
     int32_t m_stepsSeen = -1;   ///< -1 while play has not begun
@@ -88,7 +82,7 @@ TEST(WorldRun, TheInGameStateStepsOncePerWorldStepAndTheViewDrawsEveryFrame)
 {
     s_seen = WorldRunSeen{};
     WorldRunWatch watch;
-    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0, [&watch] { watch.OnFrame(); }), kWorldRunFrameLimit, [] {
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0, [&watch] { watch.OnFrame(); }), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<WatchedInGameView, InGameView>, EWorldService_InGameView);
     });
 

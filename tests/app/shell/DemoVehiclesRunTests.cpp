@@ -20,6 +20,7 @@
 #include "tools/content/DemoPropData.h"
 #include "tools/content/DemoRing.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/RunQuit.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/StandardVehicle.h"
@@ -179,6 +180,10 @@ namespace
 std::vector<int32_t> s_parkedRowModes;
 std::vector<Vector4> s_parkedRowPlaces;
 bool s_parkedRowVirtual = false;
+bool s_parkedRowQuit = false;
+int32_t s_parkedRowSeenSteps = 0;
+/// Steps the run watches the whole row before it quits: its draw modes settle with the view.
+constexpr int32_t kParkedRowWatchSteps = 60;
 
 class ParkedRowWatchingCountdown final : public CountdownTimer
 {
@@ -200,6 +205,8 @@ public:
             s_parkedRowPlaces.push_back(car->GetPosition());
             s_parkedRowVirtual = s_parkedRowVirtual && car->GetLiveVehicle() == nullptr;
         }
+        if (++s_parkedRowSeenSteps >= kParkedRowWatchSteps)
+            PostRunQuit(s_parkedRowQuit);
     }
 };
 } // namespace
@@ -208,11 +215,14 @@ TEST(DemoVehiclesRun, TheParkedRowIsParkedTrafficOnTheKerbDrawnOneCarPerDetailMo
 {
     s_parkedRowModes.clear();
     s_parkedRowPlaces.clear();
+    s_parkedRowQuit = false;
+    s_parkedRowSeenSteps = 0;
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "120", [] {
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<ParkedRowWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
+    ASSERT_TRUE(s_parkedRowQuit) << "the run ended by its frame bound before play showed the whole parked row";
     EXPECT_EQ(s_parkedRowModes, (std::vector<int32_t>{2, 4, 8, 1}));
     EXPECT_TRUE(s_parkedRowVirtual) << "parked traffic, drawn by the traffic";
     // On the inner kerb of the ring road's south side, beside the other demo vehicles, clear of the
@@ -281,6 +291,7 @@ struct BurningRunSeen
     int32_t m_explosionClass = -1;
     const Particles::ExplosionEffect* m_explosion = nullptr;
     int32_t m_explosionOutTick = -1;
+    bool m_quitPosted = false;
 };
 
 BurningRunSeen s_burning;
@@ -362,6 +373,8 @@ public:
         // The effect stays made while the manager lives: once burnt out it is no longer active.
         if (s_burning.m_explosion != nullptr && s_burning.m_explosionOutTick < 0 && !s_burning.m_explosion->IsActive())
             s_burning.m_explosionOutTick = s_burning.m_ticksInPlay;
+        if (s_burning.m_explosionOutTick >= 0 && s_burning.m_ticksInPlay >= kBurningLookTick)
+            PostRunQuit(s_burning.m_quitPosted);
     }
 };
 } // namespace
@@ -370,10 +383,12 @@ TEST(DemoVehiclesRun, AForcedFireExplodesTheParkedCarAndTheDamagedPlayersCarSmok
 {
     s_burning = BurningRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "240", [] {
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<BurningWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
+    ASSERT_TRUE(s_burning.m_quitPosted) << "the run ended by its frame bound after " << s_burning.m_ticksInPlay
+                                        << " ticks of play, the explosion out at tick " << s_burning.m_explosionOutTick;
 
     ASSERT_GE(s_burning.m_ticksInPlay, kBurningLookTick);
     EXPECT_TRUE(s_burning.m_weaponFireIsTheWorlds);
