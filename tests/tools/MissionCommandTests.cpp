@@ -69,11 +69,12 @@ TEST(MissionCommand, PrintsTextsAndBooleansAsTheGameBindsThem)
 
     TempFolder folder;
     ASSERT_TRUE(folder.IsMade());
-    const ToolRun run = RunDataTool(folder, "mission", folder.WriteFile("mission.bin", std::string(asset.begin(), asset.end())));
+    const ToolRun run =
+        RunDataTool(folder, "mission", folder.WriteFile("mission.bin", std::string(asset.begin(), asset.end())));
     ASSERT_EQ(run.m_code, 0) << run.m_err;
     for (const PrintedValueCase& c : kPrintedValues)
-        EXPECT_EQ(PrintedProperty(run.m_out, c.m_name),
-                  std::string("{\"name\": \"") + c.m_name + "\", \"type\": " + std::to_string(c.m_type) +
-                      ", \"value\": " + c.m_printed + "}");
+        EXPECT_EQ(PrintedProperty(run.m_out, c.m_name), std::string("{\"name\": \"") + c.m_name +
+                                                            "\", \"type\": " + std::to_string(c.m_type) +
+                                                            ", \"value\": " + c.m_printed + "}");
 }
-}  // namespace
+} // namespace

@@ -32,9 +32,9 @@ struct ValidTableCase
 {
     const char* m_name;
     std::u16string m_body;
-    uint32_t m_size;                              ///< the largest id read + 1
-    std::map<uint32_t, std::u16string> m_texts;   ///< every entry read
-    std::string m_listing;                        ///< what `tamsol-data strings` prints
+    uint32_t m_size;                            ///< the largest id read + 1
+    std::map<uint32_t, std::u16string> m_texts; ///< every entry read
+    std::string m_listing;                      ///< what `tamsol-data strings` prints
 };
 
 class ValidStringTable : public testing::TestWithParam<ValidTableCase>
@@ -73,11 +73,16 @@ const ValidTableCase kValidTables[] = {
     {"MalformedIdsAmongGoodOnes",
      TableEntry(u"0003", u"four digits") + TableEntry(u"00002", u"kept") + TableEntry(u"123456", u"six digits") +
          TableEntry(u"0x001", u"hex") + u"<ID>00007<TEXT>no id end</TEXT>\r\n" + TableEntry(u"00005", u"last"),
-     6, {{2, u"kept"}, {5, u"last"}}, "00002\tkept\n00005\tlast\n"},
-    {"ZeroBetweenTwoEntries", TableEntry(u"00000", u"first") + char16_t(0) + TableEntry(u"00001", u"after the end"),
-     1, {{0, u"first"}}, "00000\tfirst\n"},
+     6,
+     {{2, u"kept"}, {5, u"last"}},
+     "00002\tkept\n00005\tlast\n"},
+    {"ZeroBetweenTwoEntries",
+     TableEntry(u"00000", u"first") + char16_t(0) + TableEntry(u"00001", u"after the end"),
+     1,
+     {{0, u"first"}},
+     "00000\tfirst\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ValidStringTable, testing::ValuesIn(kValidTables),
                          [](const testing::TestParamInfo<ValidTableCase>& entry) { return entry.param.m_name; });
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@
 
 struct ToolRun
 {
-    int m_code = -1;     ///< the exit code; -1 when the tool did not exit by itself
+    int m_code = -1; ///< the exit code; -1 when the tool did not exit by itself
     std::string m_out;
     std::string m_err;
 };
@@ -19,8 +19,8 @@ inline ToolRun RunDataTool(const TempFolder& folder, const std::string& command,
 {
     const std::string out = folder.Path() + "/tool.out";
     const std::string err = folder.Path() + "/tool.err";
-    const std::string line = std::string("'") + TAMSOL_DATA_TOOL + "' " + command + " '" + file + "' >'" + out +
-                             "' 2>'" + err + "'";
+    const std::string line =
+        std::string("'") + TAMSOL_DATA_TOOL + "' " + command + " '" + file + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(line.c_str());
     ToolRun run;
     run.m_code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;

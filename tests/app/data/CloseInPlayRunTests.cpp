@@ -83,7 +83,7 @@ private:
 /// When the player closes the window.
 enum ECloseMoment
 {
-    ECloseMoment_FirstFrameOfTheLevel,   ///< the level-load state has begun reading the packages
+    ECloseMoment_FirstFrameOfTheLevel, ///< the level-load state has begun reading the packages
     ECloseMoment_FirstFrameOfPlay,
 };
 
@@ -112,19 +112,20 @@ TEST_P(CloseInPlayRun, ClosingTheWindowEndsTheGameAtOnceWithoutAReport)
     ManualHostClock& frameClock = clock->Frames();
     bool closed = false;
     uint32_t framesAfterClose = 0;
-    parts.m_windowSystem = std::make_unique<FrameClockedWindows>(
-        std::move(parts.m_windowSystem), frameClock, kCloseRunSecondsPerFrame, [&] {
-            if (closed)
-            {
-                ++framesAfterClose;
-                return;
-            }
-            if (!IsCloseMoment(GetParam()))
-                return;
-            windows->QueueMessage(EScriptedMessage_Close);
-            closed = true;
-            closingTime.m_closed = true;
-        });
+    auto eachFrame = [&] {
+        if (closed)
+        {
+            ++framesAfterClose;
+            return;
+        }
+        if (!IsCloseMoment(GetParam()))
+            return;
+        windows->QueueMessage(EScriptedMessage_Close);
+        closed = true;
+        closingTime.m_closed = true;
+    };
+    parts.m_windowSystem = std::make_unique<FrameClockedWindows>(std::move(parts.m_windowSystem), frameClock,
+                                                                 kCloseRunSecondsPerFrame, eachFrame);
     parts.m_clock = std::move(clock);
 
     const DevReportHook previous = SetDevReportHook(&KeepCloseRunReport);

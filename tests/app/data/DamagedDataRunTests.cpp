@@ -238,8 +238,8 @@ protected:
         const int result = GameMain();
         const std::string output = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, 0);
-        EXPECT_TRUE(s_levelPlay.m_quitPosted) << "the run ended by its frame bound after " << s_levelPlay.m_playSteps
-                                              << " steps of play";
+        EXPECT_TRUE(s_levelPlay.m_quitPosted)
+            << "the run ended by its frame bound after " << s_levelPlay.m_playSteps << " steps of play";
         return output;
     }
 };

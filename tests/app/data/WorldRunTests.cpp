@@ -73,7 +73,7 @@ struct WorldRunWatch
             PostRunQuit(m_quitPosted);
     }
 
-    int32_t m_stepsSeen = -1;   ///< -1 while play has not begun
+    int32_t m_stepsSeen = -1; ///< -1 while play has not begun
     bool m_quitPosted = false;
 };
 } // namespace

@@ -75,9 +75,9 @@ TEST(HudOverlayRun, TheLevelsOverlayFileIsReadAndItsItemsDrawnOnTheHudView)
     });
     LevelData::Get().Reset();
 
-    ASSERT_TRUE(s_overlayRun.m_quitPosted) << "the run ended by its frame bound after " << s_overlayRun.m_playSteps
-                                           << " steps of play, " << s_overlayRun.m_visibleSteps
-                                           << " with the overlays shown";
+    ASSERT_TRUE(s_overlayRun.m_quitPosted)
+        << "the run ended by its frame bound after " << s_overlayRun.m_playSteps << " steps of play, "
+        << s_overlayRun.m_visibleSteps << " with the overlays shown";
     EXPECT_EQ(s_overlayRun.m_jobState, OverlaySet::EJobState_Done);
     EXPECT_TRUE(s_overlayRun.m_textTable) << "LANG:TEXT\\OVERLAYS.TXT loaded";
     EXPECT_GT(s_overlayRun.m_itemCount, 100) << "HUDNOW.BIN holds the era's items";

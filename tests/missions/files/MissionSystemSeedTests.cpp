@@ -51,7 +51,8 @@ TEST(MissionSystemSeeds, TheCorpusAndDictionaryHoldEveryDemoMissionOfBothEras)
             std::vector<uint8_t> data;
             ASSERT_TRUE(MissionFileWriter::Write(source.m_spec, data, error)) << error;
             WriteOrCheckSeed("TAMSOL_WRITE_MISSION_SYSTEM_SEEDS", "mission_system",
-                             std::string(then ? "demo-then-" : "demo-now-") + std::to_string(source.m_id) + ".em", data);
+                             std::string(then ? "demo-then-" : "demo-now-") + std::to_string(source.m_id) + ".em",
+                             data);
             AddRecordWords(source.m_spec.m_actors, words);
             AddRecordWords(source.m_spec.m_nodes, words);
             ++missions;

@@ -128,8 +128,9 @@ TEST(MissionProgressSeeds, EveryDemoMissionIsPlayedInASeedAndItsOperationsAreInT
     {
         const auto next = std::next(id);
         const auto mission = uint8_t(*id);
-        WriteOrCheckSeed("TAMSOL_WRITE_PROGRESS_SEEDS", "mission_progress", "demo-" + std::to_string(*id) + ".bin",
-                         Seed(ProgressBlock({}, 0), PlayedMissionScript(mission, next != ids.end() ? uint8_t(*next) : 0)));
+        WriteOrCheckSeed(
+            "TAMSOL_WRITE_PROGRESS_SEEDS", "mission_progress", "demo-" + std::to_string(*id) + ".bin",
+            Seed(ProgressBlock({}, 0), PlayedMissionScript(mission, next != ids.end() ? uint8_t(*next) : 0)));
         for (uint8_t operation = EOperation_Register; operation <= EOperation_First; ++operation)
         {
             const Operation bytes{operation, mission, 1, 1, 0, 0, 0, 0};
