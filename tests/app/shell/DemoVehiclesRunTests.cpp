@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -71,7 +72,11 @@ struct DemoCarsRunSeen
     Vector4 m_truck;
     Vector4 m_trailer;
     Vector4 m_tank;
+    bool m_quitPosted = false;
 };
+
+/// The demo's vehicles.
+constexpr size_t kDemoCarsCount = 6;
 
 float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
 {
@@ -81,6 +86,28 @@ float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
 }
 
 DemoCarsRunSeen s_demoCars;
+
+/// The vehicle seen standing nearest a place (they come out as their models arrive).
+const DemoCarSeen& NearestDemoCar(const Vector4& place)
+{
+    const DemoCarSeen* nearest = &s_demoCars.m_cars[0];
+    for (const DemoCarSeen& seen : s_demoCars.m_cars)
+        if (DemoCarsDistanceSquared(seen.m_position, place) < DemoCarsDistanceSquared(nearest->m_position, place))
+            nearest = &seen;
+    return *nearest;
+}
+
+/// Whether every vehicle has come out and each at its place but the tank's sleeps.
+bool DemoCarsAtRest()
+{
+    if (s_demoCars.m_cars.size() != kDemoCarsCount)
+        return false;
+    for (const Vector4& place : {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_bike, s_demoCars.m_truck,
+                                 s_demoCars.m_trailer})
+        if (NearestDemoCar(place).m_physicsState != VehicleDynamics::EPhysicsState_Asleep)
+            return false;
+    return true;
+}
 
 /// Notes the vehicles on every game tick in play.
 class DemoCarsWatchingCountdown final : public CountdownTimer
@@ -123,21 +150,26 @@ public:
             car.m_balance = record.m_dynamics->GetBalanceState();
             s_demoCars.m_cars.push_back(car);
         }
+        // The run waits until every vehicle has come out and those that sleep have come to rest.
+        if (DemoCarsAtRest())
+            PostRunQuit(s_demoCars.m_quitPosted);
     }
 };
 } // namespace
 
-TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGroundAsleep)
+TEST(DemoVehiclesRun, OnceOutTheDemoVehiclesRestUprightOnTheGroundAsleep)
 {
     s_demoCars = DemoCarsRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "600", [] {
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<DemoCarsWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
 
+    EXPECT_TRUE(s_demoCars.m_quitPosted) << "the run ended by its frame bound after " << s_demoCars.m_ticksInPlay
+                                         << " ticks of play with " << s_demoCars.m_cars.size() << " vehicles out";
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 6u) << "the player's car, the parked car, the bike, the truck, its "
+    ASSERT_EQ(s_demoCars.m_cars.size(), kDemoCarsCount) << "the player's car, the parked car, the bike, the truck, its "
                                                "trailer and the tank; the row at the kerb is parked traffic";
     EXPECT_EQ(s_demoCars.m_offeredForEntry, 6u) << "each vehicle the base mission placed, offered for entry "
                                                    "once however many steps it stands";
@@ -145,13 +177,7 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
                               s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
     for (size_t i = 0; i < std::size(places); ++i)
     {
-        // The vehicle standing nearest the place (they come out as their models arrive).
-        const DemoCarSeen* nearest = &s_demoCars.m_cars[0];
-        for (const DemoCarSeen& seen : s_demoCars.m_cars)
-            if (DemoCarsDistanceSquared(seen.m_position, places[i]) <
-                DemoCarsDistanceSquared(nearest->m_position, places[i]))
-                nearest = &seen;
-        const DemoCarSeen& car = *nearest;
+        const DemoCarSeen& car = NearestDemoCar(places[i]);
         EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;
         EXPECT_NEAR(car.m_position.z, places[i].z, 0.5f) << i;
         // The four-wheeled vehicles stand upright; the bike leans on its stand.
