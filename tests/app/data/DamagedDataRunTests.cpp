@@ -20,7 +20,6 @@
 #include "tests/support/app/DemoTreeRunFixture.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/app/RunQuit.h"
 #include "tools/content/DemoData.h"
 #include "tools/content/DemoHudData.h"
 #include "tools/content/DemoLevelData.h"
@@ -159,7 +158,7 @@ public:
         if (PlaySession() == nullptr)
             return;
         if (++s_levelPlay.m_playSteps >= kLevelPlaySteps)
-            PostRunQuit(s_levelPlay.m_quitPosted);
+            PostQuitOnce(s_levelPlay.m_quitPosted);
     }
 };
 

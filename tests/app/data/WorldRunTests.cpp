@@ -9,7 +9,6 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
-#include "tests/support/app/RunQuit.h"
 #include "world/frame/InGameView.h"
 #include "world/WorldServiceIds.h"
 
@@ -70,7 +69,7 @@ struct WorldRunWatch
             return;
         m_stepsSeen = session->GetWorldSteps();
         if (m_stepsSeen >= kWorldRunSteps)
-            PostRunQuit(m_quitPosted);
+            PostQuitOnce(m_quitPosted);
     }
 
     int32_t m_stepsSeen = -1; ///< -1 while play has not begun

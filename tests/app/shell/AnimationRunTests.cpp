@@ -18,8 +18,8 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/RunQuit.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/levels/LevelData.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 
@@ -143,7 +143,7 @@ public:
         for (const char* stem : kEraClipStems)
             valid += system->FindClip(ComputeNameKey(std::string("Then") + stem)).IsValid() ? 1 : 0;
         s_animationRun.m_eraClipsValid[1] = valid;
-        PostRunQuit(s_animationRun.m_quitPosted);
+        PostQuitOnce(s_animationRun.m_quitPosted);
     }
 
 private:

@@ -6,8 +6,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/RunQuit.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/levels/LevelData.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/PropAnimators.h"
@@ -88,7 +88,7 @@ public:
             s_barrierRun.m_activated = BarrierPlacementActivated(prop->m_description.m_modelId);
         }
         if (s_barrierRun.m_found && s_barrierRun.m_lastAxis.y > s_barrierRun.m_firstAxis.y + kBarrierSwingRise)
-            PostRunQuit(s_barrierRun.m_quitPosted);
+            PostQuitOnce(s_barrierRun.m_quitPosted);
     }
 };
 } // namespace

@@ -20,7 +20,6 @@
 #include "tools/content/DemoPropData.h"
 #include "tools/content/DemoRing.h"
 #include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/RunQuit.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/StandardVehicle.h"
@@ -152,7 +151,7 @@ public:
         }
         // The run waits until every vehicle has come out and those that sleep have come to rest.
         if (DemoCarsAtRest())
-            PostRunQuit(s_demoCars.m_quitPosted);
+            PostQuitOnce(s_demoCars.m_quitPosted);
     }
 };
 } // namespace
@@ -232,7 +231,7 @@ public:
             s_parkedRowVirtual = s_parkedRowVirtual && car->GetLiveVehicle() == nullptr;
         }
         if (++s_parkedRowSeenSteps >= kParkedRowWatchSteps)
-            PostRunQuit(s_parkedRowQuit);
+            PostQuitOnce(s_parkedRowQuit);
     }
 };
 } // namespace
@@ -400,7 +399,7 @@ public:
         if (s_burning.m_explosion != nullptr && s_burning.m_explosionOutTick < 0 && !s_burning.m_explosion->IsActive())
             s_burning.m_explosionOutTick = s_burning.m_ticksInPlay;
         if (s_burning.m_explosionOutTick >= 0 && s_burning.m_ticksInPlay >= kBurningLookTick)
-            PostRunQuit(s_burning.m_quitPosted);
+            PostQuitOnce(s_burning.m_quitPosted);
     }
 };
 } // namespace

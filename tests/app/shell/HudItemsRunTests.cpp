@@ -12,7 +12,6 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/PlayerCar.h"
-#include "tests/support/app/RunQuit.h"
 #include "ui/hud/HudGauge.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
@@ -109,7 +108,7 @@ public:
             run.m_odometerLast = hud->GetOdometer()->GetValue();
         }
         if (ItemsRunMetresDriven(run) >= kItemsRunDriveMetres)
-            PostRunQuit(run.m_quitPosted);
+            PostQuitOnce(run.m_quitPosted);
     }
 };
 

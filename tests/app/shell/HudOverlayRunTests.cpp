@@ -7,8 +7,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/RunQuit.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tests/ui/hud/OverlayTestFiles.h"
 #include "tools/content/DemoHudData.h"
 #include "ui/hud/OverlayManager.h"
@@ -60,7 +60,7 @@ public:
             s_overlayRun.m_frameWidth = frame->m_width;
         s_overlayRun.m_visibleSteps += s_overlayRun.m_visible ? 1 : 0;
         if (s_overlayRun.m_visibleSteps >= kOverlayRunVisibleSteps)
-            PostRunQuit(s_overlayRun.m_quitPosted);
+            PostQuitOnce(s_overlayRun.m_quitPosted);
     }
 };
 } // namespace
