@@ -1,6 +1,7 @@
 #include "missions/files/MissionFileLayout.h"
 #include "tests/missions/files/MissionFixtures.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Utf16Bytes.h"
 #include "tests/tools/ToolRun.h"
 #include "tools/content/MissionFileWriter.h"
 
@@ -13,17 +14,6 @@ namespace
 {
 using namespace std::string_literals;
 
-std::vector<uint8_t> Utf16Value(const std::u16string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (const char16_t unit : text)
-    {
-        bytes.push_back(uint8_t(unit & 0xFF));
-        bytes.push_back(uint8_t(unit >> 8));
-    }
-    return bytes;
-}
-
 /// A property of the mission's last node and the JSON value `tamsol-data mission` prints for it.
 struct PrintedValueCase
 {
@@ -34,12 +24,12 @@ struct PrintedValueCase
 };
 
 const PrintedValueCase kPrintedValues[] = {
-    {"Accents", EPropertyType_UnicodeString, Utf16Value(u"Caf\u00e9 \u2013 \u00fcber\0"s), "\"Café – über\""},
-    {"Pair", EPropertyType_UnicodeString, Utf16Value(u"car \U0001F697!\0"s), "\"car \xF0\x9F\x9A\x97!\""},
-    {"Lone", EPropertyType_UnicodeString, Utf16Value(u"a\xD800z\xDC00\0"s), "\"a\xEF\xBF\xBDz\xEF\xBF\xBD\""},
-    {"Escaped", EPropertyType_UnicodeString, Utf16Value(u"say \"hi\"\\\n\0"s), "\"say \\\"hi\\\"\\\\\\u000a\""},
-    {"CutAtZero", EPropertyType_UnicodeString, Utf16Value(u"kept\0gone\0"s), "\"kept\""},
-    {"NoEnd", EPropertyType_UnicodeString, Utf16Value(u"never ends"), "null"},
+    {"Accents", EPropertyType_UnicodeString, Utf16LeBytes(u"Caf\u00e9 \u2013 \u00fcber\0"s), "\"Café – über\""},
+    {"Pair", EPropertyType_UnicodeString, Utf16LeBytes(u"car \U0001F697!\0"s), "\"car \xF0\x9F\x9A\x97!\""},
+    {"Lone", EPropertyType_UnicodeString, Utf16LeBytes(u"a\xD800z\xDC00\0"s), "\"a\xEF\xBF\xBDz\xEF\xBF\xBD\""},
+    {"Escaped", EPropertyType_UnicodeString, Utf16LeBytes(u"say \"hi\"\\\n\0"s), "\"say \\\"hi\\\"\\\\\\u000a\""},
+    {"CutAtZero", EPropertyType_UnicodeString, Utf16LeBytes(u"kept\0gone\0"s), "\"kept\""},
+    {"NoEnd", EPropertyType_UnicodeString, Utf16LeBytes(u"never ends"), "null"},
     {"Empty", EPropertyType_UnicodeString, {}, "null"},
     {"ByteOne", EPropertyType_Boolean, {1}, "true"},
     {"ByteTwo", EPropertyType_Boolean, {2}, "true"},

@@ -1,5 +1,6 @@
 #include "core/text/StringTable.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Utf16Bytes.h"
 #include "tests/tools/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,6 @@ constexpr char16_t kMark = 0xFEFF;
 std::u16string TableEntry(const char16_t* id, const char16_t* text)
 {
     return std::u16string(u"<ID>") + id + u"</ID><TEXT>" + text + u"</TEXT>\r\n";
-}
-
-std::string FileBytes(const std::u16string& text)
-{
-    std::string bytes;
-    for (const char16_t unit : text)
-    {
-        bytes.push_back(char(unit & 0xFF));
-        bytes.push_back(char(unit >> 8));
-    }
-    return bytes;
 }
 
 /// A table file as the data it holds after the byte-order mark, and what the game holds of it.
@@ -45,7 +35,7 @@ TEST_P(ValidStringTable, IsReadWholeByTheGameAndListedByTheTool)
 {
     const ValidTableCase& c = GetParam();
     std::u16string text = kMark + c.m_body;
-    const std::string bytes = FileBytes(text);
+    const std::vector<uint8_t> bytes = Utf16LeBytes(text);
 
     StringTable table;
     ASSERT_TRUE(table.LoadFromMemory(text.data(), uint32_t(text.size() * sizeof(char16_t))));
@@ -61,7 +51,7 @@ TEST_P(ValidStringTable, IsReadWholeByTheGameAndListedByTheTool)
 
     TempFolder folder;
     ASSERT_TRUE(folder.IsMade());
-    const ToolRun run = RunDataTool(folder, "strings", folder.WriteFile("TABLE.TXT", bytes));
+    const ToolRun run = RunDataTool(folder, "strings", folder.WriteFile("TABLE.TXT", std::string(bytes.begin(), bytes.end())));
     EXPECT_EQ(run.m_code, 0) << run.m_err;
     EXPECT_EQ(run.m_err, "");
     EXPECT_EQ(run.m_out, c.m_listing);

@@ -6,6 +6,7 @@
 #include "core/text/TextRef.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/HangGuard.h"
+#include "tests/support/Utf16Bytes.h"
 #include "tests/support/world/DataReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@
 namespace
 {
 constexpr char16_t kBom = 0xFEFF;
-
-std::vector<uint8_t> Utf16Bytes(const std::u16string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (const char16_t unit : text)
-    {
-        bytes.push_back(uint8_t(unit & 0xFF));
-        bytes.push_back(uint8_t(unit >> 8));
-    }
-    return bytes;
-}
 
 std::u16string Entry(const char16_t* id, const char16_t* text)
 {
@@ -176,7 +166,7 @@ protected:
 
 TEST_F(StringTableManagerTest, LoadsALangTableThroughTheJobQueue)
 {
-    PutTable("GENERIC.TXT", Utf16Bytes(kBom + Entry(u"00003", u"Bonjour $^A")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00003", u"Bonjour $^A")));
     const int index = m_manager->LoadTable("LANG:TEXT\\generic.txt");
     ASSERT_EQ(index, 0);
     RunQueue();
@@ -189,7 +179,7 @@ TEST_F(StringTableManagerTest, LoadsALangTableThroughTheJobQueue)
 
 TEST_F(StringTableManagerTest, UnloadingWhileTheReadIsPendingWaitsForIt)
 {
-    PutTable("GENERIC.TXT", Utf16Bytes(kBom + Entry(u"00000", u"x")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00000", u"x")));
     const int index = m_manager->LoadTable("LANG:TEXT\\GENERIC.TXT");
     ASSERT_EQ(index, 0);
     m_manager->UnloadTable(index);
@@ -213,7 +203,7 @@ TEST_F(StringTableManagerTest, UnloadingBehindAnUnfinishedJobReturnsAndLeavesThe
 {
     NeverFinishedJob ahead;
     ASSERT_TRUE(m_queue.AddJob(&ahead));
-    PutTable("GENERIC.TXT", Utf16Bytes(kBom + Entry(u"00000", u"x")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00000", u"x")));
     const int index = m_manager->LoadTable("LANG:TEXT\\GENERIC.TXT");
     ASSERT_EQ(index, 0);
     ASSERT_EQ(m_queue.PendingCount(), 2u);
@@ -233,7 +223,7 @@ TEST_F(StringTableManagerTest, ATableWhoseJobWasPolledByHandIsStillTakenOutOfThe
 {
     NeverFinishedJob ahead;
     ASSERT_TRUE(m_queue.AddJob(&ahead));
-    PutTable("GENERIC.TXT", Utf16Bytes(kBom + Entry(u"00004", u"y")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00004", u"y")));
     auto table = std::make_unique<StringTable>();
     ASSERT_TRUE(table->LoadFile("LANG:TEXT\\GENERIC.TXT"));
     while (!table->Poll())
@@ -247,8 +237,8 @@ TEST_F(StringTableManagerTest, ATableWhoseJobWasPolledByHandIsStillTakenOutOfThe
 
 TEST_F(StringTableManagerTest, DamagedFilesLeaveEmptyTablesOrNone)
 {
-    PutTable("NOMARK.TXT", Utf16Bytes(Entry(u"00000", u"no mark")));
-    std::vector<uint8_t> odd = Utf16Bytes(kBom + Entry(u"00001", u"odd"));
+    PutTable("NOMARK.TXT", Utf16LeBytes(Entry(u"00000", u"no mark")));
+    std::vector<uint8_t> odd = Utf16LeBytes(kBom + Entry(u"00001", u"odd"));
     odd.push_back('x');
     PutTable("ODD.TXT", odd);
     EXPECT_EQ(m_manager->LoadTable("LANG:TEXT\\MISSING.TXT"), StringTableManager::kNoTable);
@@ -273,7 +263,7 @@ struct DamagedTableCase
 
 std::vector<uint8_t> TableBytes(const std::u16string& body, bool oddByte = false)
 {
-    std::vector<uint8_t> bytes = Utf16Bytes(kBom + Entry(u"00000", u"kept") + body);
+    std::vector<uint8_t> bytes = Utf16LeBytes(kBom + Entry(u"00000", u"kept") + body);
     if (oddByte)
         bytes.push_back('x');
     return bytes;
