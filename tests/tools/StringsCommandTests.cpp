@@ -1,4 +1,5 @@
 #include "core/text/StringTable.h"
+#include "tests/support/StringTableText.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Utf16Bytes.h"
 #include "tests/tools/ToolRun.h"
@@ -11,11 +12,6 @@
 namespace
 {
 constexpr char16_t kMark = 0xFEFF;
-
-std::u16string TableEntry(const char16_t* id, const char16_t* text)
-{
-    return std::u16string(u"<ID>") + id + u"</ID><TEXT>" + text + u"</TEXT>\r\n";
-}
 
 /// A table file as the data it holds after the byte-order mark, and what the game holds of it.
 struct ValidTableCase
@@ -61,13 +57,13 @@ const ValidTableCase kValidTables[] = {
     {"ProseWithoutEntries", u"Each entry is written <ID>nnnnn</ID><TEXT>its text</TEXT>; none yet.\r\n", 0, {}, ""},
     {"ProseEndingInAnOpenTag", u"No entry here.\r\n<ID", 0, {}, ""},
     {"MalformedIdsAmongGoodOnes",
-     TableEntry(u"0003", u"four digits") + TableEntry(u"00002", u"kept") + TableEntry(u"123456", u"six digits") +
-         TableEntry(u"0x001", u"hex") + u"<ID>00007<TEXT>no id end</TEXT>\r\n" + TableEntry(u"00005", u"last"),
+     StringTableEntry(u"0003", u"four digits") + StringTableEntry(u"00002", u"kept") + StringTableEntry(u"123456", u"six digits") +
+         StringTableEntry(u"0x001", u"hex") + u"<ID>00007<TEXT>no id end</TEXT>\r\n" + StringTableEntry(u"00005", u"last"),
      6,
      {{2, u"kept"}, {5, u"last"}},
      "00002\tkept\n00005\tlast\n"},
     {"ZeroBetweenTwoEntries",
-     TableEntry(u"00000", u"first") + char16_t(0) + TableEntry(u"00001", u"after the end"),
+     StringTableEntry(u"00000", u"first") + char16_t(0) + StringTableEntry(u"00001", u"after the end"),
      1,
      {{0, u"first"}},
      "00000\tfirst\n"},

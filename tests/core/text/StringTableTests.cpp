@@ -6,6 +6,7 @@
 #include "core/text/TextRef.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/HangGuard.h"
+#include "tests/support/StringTableText.h"
 #include "tests/support/Utf16Bytes.h"
 #include "tests/support/world/DataReportCapture.h"
 
@@ -19,11 +20,6 @@
 namespace
 {
 constexpr char16_t kBom = 0xFEFF;
-
-std::u16string Entry(const char16_t* id, const char16_t* text)
-{
-    return std::u16string(u"<ID>") + id + u"</ID><TEXT>" + text + u"</TEXT>\r\n";
-}
 
 struct ParseCase
 {
@@ -53,27 +49,27 @@ TEST_P(StringTableParse, AnswersEachIdsTextAndTheSize)
 }
 
 const ParseCase kParseCases[] = {
-    {"TwoEntries", Entry(u"00000", u"Hello") + Entry(u"00001", u"World"), 2, {{0, u"Hello"}, {1, u"World"}},
+    {"TwoEntries", StringTableEntry(u"00000", u"Hello") + StringTableEntry(u"00001", u"World"), 2, {{0, u"Hello"}, {1, u"World"}},
      EStringTableFault_None},
     {"TagAttributesAndLineFeeds", u"junk<ID lang=x>00002</ID ><TEXT a=\"1\">Two\nlines</TEXT >", 3,
      {{2, u"Two\nlines"}, {0, u""}}, EStringTableFault_None},
-    {"FourDigitIdIgnored", Entry(u"0003", u"short") + Entry(u"00001", u"kept"), 2, {{1, u"kept"}},
+    {"FourDigitIdIgnored", StringTableEntry(u"0003", u"short") + StringTableEntry(u"00001", u"kept"), 2, {{1, u"kept"}},
      EStringTableFault_None},
-    {"SixDigitIdIgnored", Entry(u"000009", u"long") + Entry(u"00001", u"kept"), 2, {{1, u"kept"}},
+    {"SixDigitIdIgnored", StringTableEntry(u"000009", u"long") + StringTableEntry(u"00001", u"kept"), 2, {{1, u"kept"}},
      EStringTableFault_None},
-    {"LargestIdSevenGivesEight", Entry(u"00007", u"seven"), 8, {{7, u"seven"}, {0, u""}, {6, u""}},
+    {"LargestIdSevenGivesEight", StringTableEntry(u"00007", u"seven"), 8, {{7, u"seven"}, {0, u""}, {6, u""}},
      EStringTableFault_None},
-    {"IconEscapes", Entry(u"00000", u"Press $^B or $^a now"), 1, {{0, u"Press \u2461 or \u2480 now"}},
+    {"IconEscapes", StringTableEntry(u"00000", u"Press $^B or $^a now"), 1, {{0, u"Press \u2461 or \u2480 now"}},
      EStringTableFault_None},
-    {"IconEscapeOutOfRangeKept", Entry(u"00000", u"$^Q and $^z"), 1, {{0, u"$^Q and $^z"}}, EStringTableFault_None},
-    {"DollarCaretAtTheEnd", Entry(u"00000", u"end $^"), 1, {{0, u"end $^"}}, EStringTableFault_None},
-    {"LaterEntryReplaces", Entry(u"00001", u"first") + Entry(u"00001", u"second"), 2, {{1, u"second"}},
+    {"IconEscapeOutOfRangeKept", StringTableEntry(u"00000", u"$^Q and $^z"), 1, {{0, u"$^Q and $^z"}}, EStringTableFault_None},
+    {"DollarCaretAtTheEnd", StringTableEntry(u"00000", u"end $^"), 1, {{0, u"end $^"}}, EStringTableFault_None},
+    {"LaterEntryReplaces", StringTableEntry(u"00001", u"first") + StringTableEntry(u"00001", u"second"), 2, {{1, u"second"}},
      EStringTableFault_None},
-    {"IdWithoutClosingBracket", Entry(u"00000", u"kept") + u"<ID 00001", 1, {{0, u"kept"}},
+    {"IdWithoutClosingBracket", StringTableEntry(u"00000", u"kept") + u"<ID 00001", 1, {{0, u"kept"}},
      EStringTableFault_None},
-    {"TextWithoutEnd", Entry(u"00000", u"kept") + u"<ID>00004</ID><TEXT>never ends", 5, {{0, u"kept"}, {4, u""}},
+    {"TextWithoutEnd", StringTableEntry(u"00000", u"kept") + u"<ID>00004</ID><TEXT>never ends", 5, {{0, u"kept"}, {4, u""}},
      EStringTableFault_UnclosedText},
-    {"IdWithoutText", Entry(u"00000", u"kept") + u"<ID>00002</ID>", 3, {{0, u"kept"}, {2, u""}},
+    {"IdWithoutText", StringTableEntry(u"00000", u"kept") + u"<ID>00002</ID>", 3, {{0, u"kept"}, {2, u""}},
      EStringTableFault_MissingText},
     {"NoEntries", u"nothing here", 0, {}, EStringTableFault_None},
     {"OnlyTheMark", u"", 0, {}, EStringTableFault_None},
@@ -84,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringTableParse, testing::ValuesIn(kParseCases)
 
 TEST(StringTableMemory, UnloadGivesTheTextBackWithIconsConverted)
 {
-    std::u16string text = kBom + Entry(u"00000", u"A $^C") + Entry(u"00001", u"one") + Entry(u"00001", u"two");
+    std::u16string text = kBom + StringTableEntry(u"00000", u"A $^C") + StringTableEntry(u"00001", u"one") + StringTableEntry(u"00001", u"two");
     const std::u16string original = text;
     StringTable table;
     ASSERT_TRUE(table.LoadFromMemory(text.data(), uint32_t(text.size() * 2)));
@@ -99,7 +95,7 @@ TEST(StringTableMemory, UnloadGivesTheTextBackWithIconsConverted)
 TEST(StringTableMemory, RefusesTextsThatAreNotTables)
 {
     StringTable table;
-    std::u16string noMark = Entry(u"00000", u"x");
+    std::u16string noMark = StringTableEntry(u"00000", u"x");
     EXPECT_FALSE(table.LoadFromMemory(noMark.data(), uint32_t(noMark.size() * 2)));
     EXPECT_EQ(table.Fault(), EStringTableFault_NoByteOrderMark);
     EXPECT_FALSE(table.LoadFromMemory(nullptr, 10));
@@ -112,7 +108,7 @@ TEST(StringTableMemory, RefusesTextsThatAreNotTables)
     EXPECT_EQ(table.Count(), 0u);
 
     // An odd byte length drops the half character and says so.
-    std::u16string odd = kBom + Entry(u"00000", u"ok");
+    std::u16string odd = kBom + StringTableEntry(u"00000", u"ok");
     ASSERT_TRUE(table.LoadFromMemory(odd.data(), uint32_t(odd.size() * 2 - 1)));
     EXPECT_EQ(std::u16string(table.GetString(0)), u"ok");
     EXPECT_EQ(table.Fault(), EStringTableFault_OddByteLength);
@@ -166,7 +162,7 @@ protected:
 
 TEST_F(StringTableManagerTest, LoadsALangTableThroughTheJobQueue)
 {
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00003", u"Bonjour $^A")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00003", u"Bonjour $^A")));
     const int index = m_manager->LoadTable("LANG:TEXT\\generic.txt");
     ASSERT_EQ(index, 0);
     RunQueue();
@@ -179,7 +175,7 @@ TEST_F(StringTableManagerTest, LoadsALangTableThroughTheJobQueue)
 
 TEST_F(StringTableManagerTest, UnloadingWhileTheReadIsPendingWaitsForIt)
 {
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00000", u"x")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00000", u"x")));
     const int index = m_manager->LoadTable("LANG:TEXT\\GENERIC.TXT");
     ASSERT_EQ(index, 0);
     m_manager->UnloadTable(index);
@@ -203,7 +199,7 @@ TEST_F(StringTableManagerTest, UnloadingBehindAnUnfinishedJobReturnsAndLeavesThe
 {
     NeverFinishedJob ahead;
     ASSERT_TRUE(m_queue.AddJob(&ahead));
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00000", u"x")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00000", u"x")));
     const int index = m_manager->LoadTable("LANG:TEXT\\GENERIC.TXT");
     ASSERT_EQ(index, 0);
     ASSERT_EQ(m_queue.PendingCount(), 2u);
@@ -223,7 +219,7 @@ TEST_F(StringTableManagerTest, ATableWhoseJobWasPolledByHandIsStillTakenOutOfThe
 {
     NeverFinishedJob ahead;
     ASSERT_TRUE(m_queue.AddJob(&ahead));
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00004", u"y")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00004", u"y")));
     auto table = std::make_unique<StringTable>();
     ASSERT_TRUE(table->LoadFile("LANG:TEXT\\GENERIC.TXT"));
     while (!table->Poll())
@@ -237,8 +233,8 @@ TEST_F(StringTableManagerTest, ATableWhoseJobWasPolledByHandIsStillTakenOutOfThe
 
 TEST_F(StringTableManagerTest, DamagedFilesLeaveEmptyTablesOrNone)
 {
-    PutTable("NOMARK.TXT", Utf16LeBytes(Entry(u"00000", u"no mark")));
-    std::vector<uint8_t> odd = Utf16LeBytes(kBom + Entry(u"00001", u"odd"));
+    PutTable("NOMARK.TXT", Utf16LeBytes(StringTableEntry(u"00000", u"no mark")));
+    std::vector<uint8_t> odd = Utf16LeBytes(kBom + StringTableEntry(u"00001", u"odd"));
     odd.push_back('x');
     PutTable("ODD.TXT", odd);
     EXPECT_EQ(m_manager->LoadTable("LANG:TEXT\\MISSING.TXT"), StringTableManager::kNoTable);
@@ -263,7 +259,7 @@ struct DamagedTableCase
 
 std::vector<uint8_t> TableBytes(const std::u16string& body, bool oddByte = false)
 {
-    std::vector<uint8_t> bytes = Utf16LeBytes(kBom + Entry(u"00000", u"kept") + body);
+    std::vector<uint8_t> bytes = Utf16LeBytes(kBom + StringTableEntry(u"00000", u"kept") + body);
     if (oddByte)
         bytes.push_back('x');
     return bytes;
@@ -303,7 +299,7 @@ TEST_F(StringTableManagerTest, TenSlotsAndCheckedIndices)
 {
     for (int table = 0; table < StringTableManager::kMaxTables; ++table)
     {
-        m_texts[table] = kBom + Entry(u"00000", u"t");
+        m_texts[table] = kBom + StringTableEntry(u"00000", u"t");
         EXPECT_EQ(m_manager->LoadTableFromMemory(m_texts[table].data(), uint32_t(m_texts[table].size() * 2)), table);
     }
     m_texts[StringTableManager::kMaxTables] = kBom;
