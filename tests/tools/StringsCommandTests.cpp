@@ -47,7 +47,8 @@ TEST_P(ValidStringTable, IsReadWholeByTheGameAndListedByTheTool)
 
     TempFolder folder;
     ASSERT_TRUE(folder.IsMade());
-    const ToolRun run = RunDataTool(folder, "strings", folder.WriteFile("TABLE.TXT", std::string(bytes.begin(), bytes.end())));
+    const ToolRun run =
+        RunDataTool(folder, "strings", folder.WriteFile("TABLE.TXT", std::string(bytes.begin(), bytes.end())));
     EXPECT_EQ(run.m_code, 0) << run.m_err;
     EXPECT_EQ(run.m_err, "");
     EXPECT_EQ(run.m_out, c.m_listing);
@@ -57,8 +58,9 @@ const ValidTableCase kValidTables[] = {
     {"ProseWithoutEntries", u"Each entry is written <ID>nnnnn</ID><TEXT>its text</TEXT>; none yet.\r\n", 0, {}, ""},
     {"ProseEndingInAnOpenTag", u"No entry here.\r\n<ID", 0, {}, ""},
     {"MalformedIdsAmongGoodOnes",
-     StringTableEntry(u"0003", u"four digits") + StringTableEntry(u"00002", u"kept") + StringTableEntry(u"123456", u"six digits") +
-         StringTableEntry(u"0x001", u"hex") + u"<ID>00007<TEXT>no id end</TEXT>\r\n" + StringTableEntry(u"00005", u"last"),
+     StringTableEntry(u"0003", u"four digits") + StringTableEntry(u"00002", u"kept") +
+         StringTableEntry(u"123456", u"six digits") + StringTableEntry(u"0x001", u"hex") +
+         u"<ID>00007<TEXT>no id end</TEXT>\r\n" + StringTableEntry(u"00005", u"last"),
      6,
      {{2, u"kept"}, {5, u"last"}},
      "00002\tkept\n00005\tlast\n"},

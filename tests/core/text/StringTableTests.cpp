@@ -20,6 +20,7 @@
 namespace
 {
 constexpr char16_t kBom = 0xFEFF;
+constexpr auto Entry = &StringTableEntry;
 
 struct ParseCase
 {
@@ -49,27 +50,27 @@ TEST_P(StringTableParse, AnswersEachIdsTextAndTheSize)
 }
 
 const ParseCase kParseCases[] = {
-    {"TwoEntries", StringTableEntry(u"00000", u"Hello") + StringTableEntry(u"00001", u"World"), 2, {{0, u"Hello"}, {1, u"World"}},
+    {"TwoEntries", Entry(u"00000", u"Hello") + Entry(u"00001", u"World"), 2, {{0, u"Hello"}, {1, u"World"}},
      EStringTableFault_None},
     {"TagAttributesAndLineFeeds", u"junk<ID lang=x>00002</ID ><TEXT a=\"1\">Two\nlines</TEXT >", 3,
      {{2, u"Two\nlines"}, {0, u""}}, EStringTableFault_None},
-    {"FourDigitIdIgnored", StringTableEntry(u"0003", u"short") + StringTableEntry(u"00001", u"kept"), 2, {{1, u"kept"}},
+    {"FourDigitIdIgnored", Entry(u"0003", u"short") + Entry(u"00001", u"kept"), 2, {{1, u"kept"}},
      EStringTableFault_None},
-    {"SixDigitIdIgnored", StringTableEntry(u"000009", u"long") + StringTableEntry(u"00001", u"kept"), 2, {{1, u"kept"}},
+    {"SixDigitIdIgnored", Entry(u"000009", u"long") + Entry(u"00001", u"kept"), 2, {{1, u"kept"}},
      EStringTableFault_None},
-    {"LargestIdSevenGivesEight", StringTableEntry(u"00007", u"seven"), 8, {{7, u"seven"}, {0, u""}, {6, u""}},
+    {"LargestIdSevenGivesEight", Entry(u"00007", u"seven"), 8, {{7, u"seven"}, {0, u""}, {6, u""}},
      EStringTableFault_None},
-    {"IconEscapes", StringTableEntry(u"00000", u"Press $^B or $^a now"), 1, {{0, u"Press \u2461 or \u2480 now"}},
+    {"IconEscapes", Entry(u"00000", u"Press $^B or $^a now"), 1, {{0, u"Press \u2461 or \u2480 now"}},
      EStringTableFault_None},
-    {"IconEscapeOutOfRangeKept", StringTableEntry(u"00000", u"$^Q and $^z"), 1, {{0, u"$^Q and $^z"}}, EStringTableFault_None},
-    {"DollarCaretAtTheEnd", StringTableEntry(u"00000", u"end $^"), 1, {{0, u"end $^"}}, EStringTableFault_None},
-    {"LaterEntryReplaces", StringTableEntry(u"00001", u"first") + StringTableEntry(u"00001", u"second"), 2, {{1, u"second"}},
+    {"IconEscapeOutOfRangeKept", Entry(u"00000", u"$^Q and $^z"), 1, {{0, u"$^Q and $^z"}}, EStringTableFault_None},
+    {"DollarCaretAtTheEnd", Entry(u"00000", u"end $^"), 1, {{0, u"end $^"}}, EStringTableFault_None},
+    {"LaterEntryReplaces", Entry(u"00001", u"first") + Entry(u"00001", u"second"), 2, {{1, u"second"}},
      EStringTableFault_None},
-    {"IdWithoutClosingBracket", StringTableEntry(u"00000", u"kept") + u"<ID 00001", 1, {{0, u"kept"}},
+    {"IdWithoutClosingBracket", Entry(u"00000", u"kept") + u"<ID 00001", 1, {{0, u"kept"}},
      EStringTableFault_None},
-    {"TextWithoutEnd", StringTableEntry(u"00000", u"kept") + u"<ID>00004</ID><TEXT>never ends", 5, {{0, u"kept"}, {4, u""}},
+    {"TextWithoutEnd", Entry(u"00000", u"kept") + u"<ID>00004</ID><TEXT>never ends", 5, {{0, u"kept"}, {4, u""}},
      EStringTableFault_UnclosedText},
-    {"IdWithoutText", StringTableEntry(u"00000", u"kept") + u"<ID>00002</ID>", 3, {{0, u"kept"}, {2, u""}},
+    {"IdWithoutText", Entry(u"00000", u"kept") + u"<ID>00002</ID>", 3, {{0, u"kept"}, {2, u""}},
      EStringTableFault_MissingText},
     {"NoEntries", u"nothing here", 0, {}, EStringTableFault_None},
     {"OnlyTheMark", u"", 0, {}, EStringTableFault_None},
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringTableParse, testing::ValuesIn(kParseCases)
 
 TEST(StringTableMemory, UnloadGivesTheTextBackWithIconsConverted)
 {
-    std::u16string text = kBom + StringTableEntry(u"00000", u"A $^C") + StringTableEntry(u"00001", u"one") + StringTableEntry(u"00001", u"two");
+    std::u16string text = kBom + Entry(u"00000", u"A $^C") + Entry(u"00001", u"one") + Entry(u"00001", u"two");
     const std::u16string original = text;
     StringTable table;
     ASSERT_TRUE(table.LoadFromMemory(text.data(), uint32_t(text.size() * 2)));
@@ -95,7 +96,7 @@ TEST(StringTableMemory, UnloadGivesTheTextBackWithIconsConverted)
 TEST(StringTableMemory, RefusesTextsThatAreNotTables)
 {
     StringTable table;
-    std::u16string noMark = StringTableEntry(u"00000", u"x");
+    std::u16string noMark = Entry(u"00000", u"x");
     EXPECT_FALSE(table.LoadFromMemory(noMark.data(), uint32_t(noMark.size() * 2)));
     EXPECT_EQ(table.Fault(), EStringTableFault_NoByteOrderMark);
     EXPECT_FALSE(table.LoadFromMemory(nullptr, 10));
@@ -108,7 +109,7 @@ TEST(StringTableMemory, RefusesTextsThatAreNotTables)
     EXPECT_EQ(table.Count(), 0u);
 
     // An odd byte length drops the half character and says so.
-    std::u16string odd = kBom + StringTableEntry(u"00000", u"ok");
+    std::u16string odd = kBom + Entry(u"00000", u"ok");
     ASSERT_TRUE(table.LoadFromMemory(odd.data(), uint32_t(odd.size() * 2 - 1)));
     EXPECT_EQ(std::u16string(table.GetString(0)), u"ok");
     EXPECT_EQ(table.Fault(), EStringTableFault_OddByteLength);
@@ -162,7 +163,7 @@ protected:
 
 TEST_F(StringTableManagerTest, LoadsALangTableThroughTheJobQueue)
 {
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00003", u"Bonjour $^A")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00003", u"Bonjour $^A")));
     const int index = m_manager->LoadTable("LANG:TEXT\\generic.txt");
     ASSERT_EQ(index, 0);
     RunQueue();
@@ -175,7 +176,7 @@ TEST_F(StringTableManagerTest, LoadsALangTableThroughTheJobQueue)
 
 TEST_F(StringTableManagerTest, UnloadingWhileTheReadIsPendingWaitsForIt)
 {
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00000", u"x")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00000", u"x")));
     const int index = m_manager->LoadTable("LANG:TEXT\\GENERIC.TXT");
     ASSERT_EQ(index, 0);
     m_manager->UnloadTable(index);
@@ -199,7 +200,7 @@ TEST_F(StringTableManagerTest, UnloadingBehindAnUnfinishedJobReturnsAndLeavesThe
 {
     NeverFinishedJob ahead;
     ASSERT_TRUE(m_queue.AddJob(&ahead));
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00000", u"x")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00000", u"x")));
     const int index = m_manager->LoadTable("LANG:TEXT\\GENERIC.TXT");
     ASSERT_EQ(index, 0);
     ASSERT_EQ(m_queue.PendingCount(), 2u);
@@ -219,7 +220,7 @@ TEST_F(StringTableManagerTest, ATableWhoseJobWasPolledByHandIsStillTakenOutOfThe
 {
     NeverFinishedJob ahead;
     ASSERT_TRUE(m_queue.AddJob(&ahead));
-    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + StringTableEntry(u"00004", u"y")));
+    PutTable("GENERIC.TXT", Utf16LeBytes(kBom + Entry(u"00004", u"y")));
     auto table = std::make_unique<StringTable>();
     ASSERT_TRUE(table->LoadFile("LANG:TEXT\\GENERIC.TXT"));
     while (!table->Poll())
@@ -233,8 +234,8 @@ TEST_F(StringTableManagerTest, ATableWhoseJobWasPolledByHandIsStillTakenOutOfThe
 
 TEST_F(StringTableManagerTest, DamagedFilesLeaveEmptyTablesOrNone)
 {
-    PutTable("NOMARK.TXT", Utf16LeBytes(StringTableEntry(u"00000", u"no mark")));
-    std::vector<uint8_t> odd = Utf16LeBytes(kBom + StringTableEntry(u"00001", u"odd"));
+    PutTable("NOMARK.TXT", Utf16LeBytes(Entry(u"00000", u"no mark")));
+    std::vector<uint8_t> odd = Utf16LeBytes(kBom + Entry(u"00001", u"odd"));
     odd.push_back('x');
     PutTable("ODD.TXT", odd);
     EXPECT_EQ(m_manager->LoadTable("LANG:TEXT\\MISSING.TXT"), StringTableManager::kNoTable);
@@ -259,7 +260,7 @@ struct DamagedTableCase
 
 std::vector<uint8_t> TableBytes(const std::u16string& body, bool oddByte = false)
 {
-    std::vector<uint8_t> bytes = Utf16LeBytes(kBom + StringTableEntry(u"00000", u"kept") + body);
+    std::vector<uint8_t> bytes = Utf16LeBytes(kBom + Entry(u"00000", u"kept") + body);
     if (oddByte)
         bytes.push_back('x');
     return bytes;
@@ -299,7 +300,7 @@ TEST_F(StringTableManagerTest, TenSlotsAndCheckedIndices)
 {
     for (int table = 0; table < StringTableManager::kMaxTables; ++table)
     {
-        m_texts[table] = kBom + StringTableEntry(u"00000", u"t");
+        m_texts[table] = kBom + Entry(u"00000", u"t");
         EXPECT_EQ(m_manager->LoadTableFromMemory(m_texts[table].data(), uint32_t(m_texts[table].size() * 2)), table);
     }
     m_texts[StringTableManager::kMaxTables] = kBom;
