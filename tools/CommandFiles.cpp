@@ -10,6 +10,7 @@
 #include "platform/null/NullParts.h"
 #include "platform/posix/PosixHostClock.h"
 #include "platform/posix/PosixHostFileSystem.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -163,6 +164,29 @@ std::string JsonText(const char* text)
         }
         else
             out += char(byte);
+    }
+    return out + "\"";
+}
+
+std::string JsonText16(std::u16string_view text)
+{
+    std::string out = "\"";
+    for (const char c : Utf16ToUtf8(text))
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\')
+        {
+            out += '\\';
+            out += c;
+        }
+        else if (byte < 0x20)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+            out += escaped;
+        }
+        else
+            out += c;
     }
     return out + "\"";
 }

@@ -62,5 +62,8 @@ std::string OneLineText(std::u16string_view text);
 /// A text of a game file as a JSON string: '"' and '\' escaped, each byte outside printable ASCII
 /// as \u00XX.
 std::string JsonText(const char* text);
+/// UTF-16 text of a game file as a JSON string in UTF-8: '"' and '\' escaped, control characters
+/// as \u00XX, each unpaired surrogate as U+FFFD.
+std::string JsonText16(std::u16string_view text);
 /// A float as JSON: its shortest exact decimal, or null for an infinity or a NaN.
 std::string JsonFloat(float value);

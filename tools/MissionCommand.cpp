@@ -64,6 +64,21 @@ std::string Words(const uint8_t* bytes, uint32_t count, bool isFloat, bool isSig
     return text + "]";
 }
 
+/// A type-21 value as the game answers it: the characters up to the U+0000 within the value, or
+/// null when the value holds none.
+std::string UnicodeTextJson(const uint8_t* value, uint32_t size)
+{
+    std::u16string text;
+    for (uint32_t i = 0; i + 1 < size; i += 2)
+    {
+        const char16_t c = char16_t(ReadU16(value + i));
+        if (c == 0)
+            return JsonText16(text);
+        text += c;
+    }
+    return "null";
+}
+
 /// A property's value: numbers for the types that are numbers, text for strings, else hex bytes.
 std::string ValueJson(const PropertyEntryView& entry, const MissionStringTable& strings)
 {
@@ -87,7 +102,8 @@ std::string ValueJson(const PropertyEntryView& entry, const MissionStringTable& 
         return size == 4 ? JsonFloat(real) : Hex(value, size);
     }
     case EPropertyType_Boolean:
-        return size == 1 ? std::to_string(value[0]) : Hex(value, size);
+        // Bound by its first byte alone, whatever the size; a value without one binds nothing.
+        return size == 0 ? "null" : value[0] != 0 ? "true" : "false";
     case EPropertyType_String:
     {
         const char* const text = size == 2 ? strings.GetString(ReadU16(value)) : nullptr;
@@ -106,17 +122,7 @@ std::string ValueJson(const PropertyEntryView& entry, const MissionStringTable& 
                                std::to_string(int16_t(ReadU16(value + 2))) + "]"
                          : Hex(value, size);
     case EPropertyType_UnicodeString:
-    {
-        std::string text;
-        for (uint32_t i = 0; i + 1 < size; i += 2)
-        {
-            const uint16_t c = ReadU16(value + i);
-            if (c == 0)
-                break;
-            text += c < 0x80 ? char(c) : '?';
-        }
-        return JsonText(text.c_str());
-    }
+        return UnicodeTextJson(value, size);
     default:
         return Hex(value, size);
     }

@@ -19,8 +19,10 @@ endif()
 
 # Files the game reads whole print what it holds of them, and nothing on the error output.
 set(held_bom-only "")                           # a table with no entries is an empty table
-set(held_nul-in-text "00000\tbefore\n00001\ttwo\\x0Alines ②\n")   # U+0000 ends the text
-foreach(name bom-only nul-in-text icon-at-end)
+set(held_no-entries "")                         # text and no entry: an empty table too
+set(held_bad-ids "00001\tone\n00003\tkept\n")  # ids of other than five digits are passed over
+set(held_id-unclosed "00001\ta\n")              # "<ID" without ">" is no entry
+foreach(name bom-only no-entries bad-ids id-unclosed icon-at-end)
   run(strings "${CORPUS}/${name}.txt")
   if(NOT run_code EQUAL 0 OR NOT run_err STREQUAL "" OR (DEFINED held_${name} AND NOT run_out STREQUAL "${held_${name}}"))
     fail("${name}: exit ${run_code} [${run_err}], lists [${run_out}]")
@@ -45,15 +47,12 @@ set(held_cut "")
 set(damage_cut "a text without \"</TEXT\"")
 set(held_dollar-caret "00000\tTamsol: Pelorand\n00001\thidden packages found\n")
 set(damage_dollar-caret "a text without \"</TEXT\"")
-set(held_bad-ids "00001\tone\n00003\tkept\n")  # ids of other than five digits are passed over
-set(damage_bad-ids "an id of other than five digits")
-set(held_no-entries "")
-set(damage_no-entries "\"<ID\" without \">\"")
-set(held_id-unclosed "00001\ta\n")
-set(damage_id-unclosed "\"<ID\" without \">\"")
+# The text ends at its first U+0000, inside the first entry's text here: that text has no end.
+set(held_nul-in-text "")
+set(damage_nul-in-text "a text without \"</TEXT\"")
 set(held_text-unclosed "")
 set(damage_text-unclosed "a text without \"</TEXT\"")
-foreach(name odd cut dollar-caret bad-ids no-entries id-unclosed text-unclosed)
+foreach(name odd cut dollar-caret nul-in-text text-unclosed)
   set(path "${WORK}/${name}.txt")
   if(NOT EXISTS "${path}")
     set(path "${CORPUS}/${name}.txt")

@@ -45,8 +45,6 @@ const char* StringTableFaultText(EStringTableFault fault)
     case EStringTableFault_None: return "no fault";
     case EStringTableFault_NoByteOrderMark: return "no UTF-16 byte-order mark";
     case EStringTableFault_OddByteLength: return "odd byte length";
-    case EStringTableFault_UnclosedIdTag: return "\"<ID\" without \">\"";
-    case EStringTableFault_BadId: return "an id of other than five digits or without \"</ID\"";
     case EStringTableFault_MissingText: return "an id without \"<TEXT...>\"";
     case EStringTableFault_UnclosedText: return "a text without \"</TEXT\"";
     }
@@ -210,33 +208,30 @@ uint32_t StringTable::Find(const char16_t* pattern, uint32_t from) const
     return m_chars;
 }
 
-int32_t StringTable::ReadId(uint32_t at, uint32_t& next)
+int32_t StringTable::ReadId(uint32_t at, uint32_t& next) const
 {
     const uint32_t close = Find(kTagEnd, at + Length(kIdOpen));
     if (close >= m_chars)
     {
-        NoteFault(EStringTableFault_UnclosedIdTag);
+        // No ">" anywhere after: no entry can follow either.
         next = m_chars;
         return -1;
     }
     uint32_t digit = close + 1;
     int32_t id = 0;
     uint32_t digits = 0;
-    while (digit < m_chars && IsDigit(m_text[digit]))
+    while (digits < kIdDigits && digit < m_chars && IsDigit(m_text[digit]))
     {
-        if (digits < kIdDigits)
-            id = id * 10 + int32_t(m_text[digit] - u'0');
+        id = id * 10 + int32_t(m_text[digit] - u'0');
         ++digits;
         ++digit;
     }
+    // Anything but five digits and "</ID" is no entry: the search goes on after the digits read.
     next = digit;
     const uint32_t closeLength = Length(kIdClose);
     if (digits != kIdDigits || digit + closeLength > m_chars ||
         !std::equal(kIdClose, kIdClose + closeLength, m_text + digit))
-    {
-        NoteFault(EStringTableFault_BadId);
         return -1;
-    }
     next = digit + closeLength;
     return id;
 }
@@ -244,6 +239,8 @@ int32_t StringTable::ReadId(uint32_t at, uint32_t& next)
 void StringTable::Parse()
 {
     m_fault = EStringTableFault_None;
+    // The text ends at its first U+0000: nothing after it is read.
+    m_chars = uint32_t(std::find(m_text, m_text + m_chars, char16_t(0)) - m_text);
     // Counting pass: the size is the largest id + 1.
     uint32_t size = 0;
     for (uint32_t at = 1; (at = Find(kIdOpen, at)) < m_chars;)

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string>
 
-/// What a string table's text held that the parser had to pass over or stop at. Entries before
-/// the fault are kept; the fault only says the text was not as written by the content builder.
+/// What a string table's text held that the parser had to stop at. Entries before the fault are
+/// kept; the fault only says the text was cut. Text outside entries, ids of other than five digits
+/// and whatever follows the first U+0000 are no fault: the table never reads them.
 enum EStringTableFault
 {
     EStringTableFault_None = 0,
     EStringTableFault_NoByteOrderMark,    ///< the text does not start with U+FEFF: nothing is read
     EStringTableFault_OddByteLength,      ///< the last byte is half a character and is ignored
-    EStringTableFault_UnclosedIdTag,      ///< "<ID" without the ">" that closes it
-    EStringTableFault_BadId,              ///< an id of other than five digits, or no "</ID" after it
     EStringTableFault_MissingText,        ///< an id without "<TEXT" and its ">" after it
     EStringTableFault_UnclosedText,       ///< a text without its "</TEXT"
 };
@@ -23,7 +22,7 @@ const char* StringTableFaultText(EStringTableFault fault);
 
 /// A localised string table: UTF-16 little-endian text, starting with U+FEFF, of entries
 ///     <ID...>nnnnn</ID...><TEXT...>the text</TEXT...>
-/// with five-digit ids. Entry texts are used in place: the parser ends each by writing 0 over the
+/// with five-digit ids; the text ends at its first U+0000. Entry texts are used in place: the parser ends each by writing 0 over the
 /// '<' of its "</TEXT" and turns the icon escapes "$^A"-"$^P" and "$^a"-"$^p" into U+2460-U+246F
 /// and U+2480-U+248F. Every search is bounded by the text's length, so a text cut anywhere is
 /// read safely. Object type 6, pooled in pool 1; main thread only.
@@ -71,8 +70,9 @@ public:
 
 private:
     void Parse();
-    /// The id of the entry whose "<ID" is at `at`, or -1; `next` is where the search goes on.
-    int32_t ReadId(uint32_t at, uint32_t& next);
+    /// The id of the entry whose "<ID" is at `at`, or -1 when none is there; `next` is where the
+    /// search goes on.
+    int32_t ReadId(uint32_t at, uint32_t& next) const;
     /// Moves the icon escapes of [begin, end) into single characters; the rest closes up and the
     /// freed characters become 0.
     void ConvertIcons(uint32_t begin, uint32_t end);

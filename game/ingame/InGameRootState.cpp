@@ -94,6 +94,9 @@ bool InGameRootState::LeaveLevelAtOnce()
     auto* const leave = dynamic_cast<LeaveLevelState*>(GetService<GameState>(EService_LeaveLevelState));
     if (leave == nullptr)
         return true;
+    // No frame is drawn while the game waits here: the level's device buffers are unloaded at once
+    // instead of after the frame delay a release waits for in play.
+    RequestRenderMode(ERenderMode_ImmediateUnload);
     // A leave already under way (the game quits in the leave state) is not begun again: the level
     // is no longer idle, it is being released.
     if (!leave->HasBegunLeaving())

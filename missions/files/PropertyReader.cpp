@@ -341,7 +341,11 @@ const char16_t* PropertyReader::GetUnicodeText(const char* name) const
         return nullptr;
     if (reinterpret_cast<uintptr_t>(entry.m_value) % alignof(char16_t) != 0)
         return nullptr;
-    return reinterpret_cast<const char16_t*>(entry.m_value);
+    // The text is answered only when its U+0000 lies within the value: a reader of it then never
+    // reads past the block, whatever the value holds.
+    const auto* const text = reinterpret_cast<const char16_t*>(entry.m_value);
+    const uint32_t units = entry.m_size / sizeof(char16_t);
+    return std::find(text, text + units, char16_t(0)) != text + units ? text : nullptr;
 }
 
 const uint8_t* PropertyReader::GetRawBlock(const char* name) const

@@ -108,7 +108,8 @@ public:
     /// n (no more than `capacity` and the value hold), then the 16-byte items.
     bool BindItems16(const char* name, int32_t& count, uint8_t (*items)[MissionFileLayout::kItemBytes],
                      uint32_t capacity) const;
-    /// Type 21 only: the stored characters (null when they do not lie on a character boundary).
+    /// Type 21 only: the stored characters, ended by a U+0000 within the value (null when the value
+    /// holds no U+0000 or the characters do not lie on a character boundary).
     const char16_t* GetUnicodeText(const char* name) const;
     /// Type 22 only: the payload, copied once to its alignment into the reader's own storage;
     /// later calls answer the same address. Alignment 0 answers the payload in place; null for a

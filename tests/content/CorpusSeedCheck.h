@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,4 +40,23 @@ inline void WriteOrCheckSeed(const char* writeVariable, const char* corpusName, 
     ASSERT_TRUE(file.good()) << "no seed " << path << "; write the seeds with " << writeVariable;
     const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(committed == bytes) << path << " differs from the builder's output";
+}
+
+/// A libFuzzer dictionary line: the bytes quoted, '"', '\' and bytes outside printable ASCII as \xNN.
+inline std::string FuzzDictionaryLine(const std::string& bytes)
+{
+    std::string line = "\"";
+    for (const char c : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\')
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+            line += escaped;
+        }
+        else
+            line += c;
+    }
+    return line + "\"\n";
 }

@@ -24,8 +24,13 @@ struct ClipPlane
     float Side(const CameraPoint& p) const { return a * p.x + b * p.y + c * p.z + d; }
 };
 
-/// Keeps the part of the polygon inside the plane; answers the new corner count.
-int ClipAgainst(const ClipPlane& plane, const CameraPoint* in, int count, CameraPoint* out)
+/// What a clip answers for a polygon that would have more corners than the output holds.
+constexpr int kOutgrown = -1;
+
+/// Keeps the part of the polygon inside the plane; answers the new corner count, or kOutgrown when
+/// it would need more than `capacity` corners (a bent or crossed portal gains more than one corner
+/// a plane), in which case `out` holds nothing of use.
+int ClipAgainst(const ClipPlane& plane, const CameraPoint* in, int count, CameraPoint* out, int capacity)
 {
     int kept = 0;
     for (int i = 0; i < count; ++i)
@@ -34,15 +39,37 @@ int ClipAgainst(const ClipPlane& plane, const CameraPoint* in, int count, Camera
         const CameraPoint& to = in[(i + 1) % count];
         const float sideFrom = plane.Side(from);
         const float sideTo = plane.Side(to);
+        const bool crosses = (sideFrom >= 0.0f) != (sideTo >= 0.0f);
+        if (kept + int(sideFrom >= 0.0f) + int(crosses) > capacity)
+            return kOutgrown;
         if (sideFrom >= 0.0f)
             out[kept++] = from;
-        if ((sideFrom >= 0.0f) != (sideTo >= 0.0f))
+        if (crosses)
         {
             const float t = sideFrom / (sideFrom - sideTo);
             out[kept++] = {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t};
         }
     }
     return kept;
+}
+
+/// The projected bounds and nearest depth of corners that all lie beyond the near plane.
+void BoundCorners(const CameraPoint* corners, int count, PortalWindow& out)
+{
+    out.m_left = out.m_bottom = 1e30f;
+    out.m_right = out.m_top = -1e30f;
+    out.m_nearestDepth = 1e30f;
+    for (int i = 0; i < count; ++i)
+    {
+        const CameraPoint& p = corners[i];
+        const float x = p.x / p.z;
+        const float y = p.y / p.z;
+        out.m_left = std::min(out.m_left, x);
+        out.m_right = std::max(out.m_right, x);
+        out.m_bottom = std::min(out.m_bottom, y);
+        out.m_top = std::max(out.m_top, y);
+        out.m_nearestDepth = std::min(out.m_nearestDepth, p.z);
+    }
 }
 } // namespace
 
@@ -98,28 +125,22 @@ bool PortalClipper::Clip(const Vector4 (&corners)[4], const PortalWindow& window
     int current = 0;
     for (const ClipPlane& plane : planes)
     {
-        count = ClipAgainst(plane, polygon[current], count, polygon[1 - current]);
+        const int clipped = ClipAgainst(plane, polygon[current], count, polygon[1 - current], kMaxCorners + 1);
+        if (clipped == kOutgrown)
+        {
+            // Only a portal that is not convex gets here, and never at the near plane (four
+            // corners gain at most two there): the corners held so far all lie ahead of the eye,
+            // and their bounds, cut to the window below, hold whatever the rest of the clip keeps.
+            break;
+        }
+        count = clipped;
         current = 1 - current;
         if (count < 3)
             return false;
     }
-
-    out.m_left = out.m_bottom = 1e30f;
-    out.m_right = out.m_top = -1e30f;
-    out.m_nearestDepth = 1e30f;
-    for (int i = 0; i < count; ++i)
-    {
-        const CameraPoint& p = polygon[current][i];
-        const float x = p.x / p.z;
-        const float y = p.y / p.z;
-        out.m_left = std::min(out.m_left, x);
-        out.m_right = std::max(out.m_right, x);
-        out.m_bottom = std::min(out.m_bottom, y);
-        out.m_top = std::max(out.m_top, y);
-        out.m_nearestDepth = std::min(out.m_nearestDepth, p.z);
-    }
-    // Clipped by the window's planes, the bounds already lie inside it; the intersection only
-    // removes rounding.
+    BoundCorners(polygon[current], count, out);
+    // Clipped by the window's planes, the bounds already lie inside it and the intersection only
+    // removes rounding; bounds of corners not clipped by all of them are cut to the window here.
     out.m_left = std::max(out.m_left, window.m_left);
     out.m_right = std::min(out.m_right, window.m_right);
     out.m_bottom = std::max(out.m_bottom, window.m_bottom);

@@ -30,7 +30,9 @@ struct PortalWindow
 class PortalClipper
 {
 public:
-    /// The most corners a quadrilateral can have after five planes.
+    /// The most corners a convex quadrilateral can have after five planes. A damaged portal that is
+    /// not convex can gain more; once it would, the window seen through it is the bounds of the
+    /// corners clipped so far, cut to the window it is seen through.
     static constexpr int kMaxCorners = 9;
 
     explicit PortalClipper(const Matrix44& camera) : m_camera(camera) {}

@@ -2,9 +2,12 @@
 // missing, emptied or cut in half: the game still ends after its frames, and its standard error
 // names the file, as the game names it and where it looked for it. Over the tree as written it
 // names none. The files come from the builder's own table, so a file it starts writing is covered.
-// The files a level start reads (moods, the HUD, the music, the sound rules) get a run long enough
-// to start the level.
+// The files a level start reads (moods, the HUD, the music, the sound rules) get a run that goes on
+// until the level has started and played a few steps, however long its loading takes.
 #include "app/GameMain.h"
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
 #include "core/files/DataFileReport.h"
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
@@ -16,6 +19,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/DemoTreeRunFixture.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoData.h"
 #include "tools/content/DemoHudData.h"
 #include "tools/content/DemoLevelData.h"
@@ -40,9 +44,8 @@ namespace
 /// Frames each run renders: the data is read as the game starts, a few frames show it in use.
 constexpr const char* kFrames = "3";
 constexpr size_t kFrameCount = 3;
-/// Frames of a run that starts the level and plays a little of it.
-constexpr const char* kLevelFrames = "120";
-constexpr size_t kLevelFrameCount = 120;
+/// Steps of play a run that starts the level waits for before it quits.
+constexpr int32_t kLevelPlaySteps = 30;
 /// How every line of the data report starts.
 constexpr const char* kReportStart = "Data ";
 
@@ -138,6 +141,27 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+/// Counts the steps of play and quits once the level has played its steps.
+struct LevelPlaySeen
+{
+    int32_t m_playSteps = 0;
+    bool m_quitPosted = false;
+};
+LevelPlaySeen s_levelPlay;
+
+class LevelPlayCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        if (PlaySession() == nullptr)
+            return;
+        if (++s_levelPlay.m_playSteps >= kLevelPlaySteps)
+            PostQuitOnce(s_levelPlay.m_quitPosted);
+    }
+};
+
 /// The game run over the tree, the data report forgotten before and after.
 class DamagedDataRun : public DemoTreeRunFixture
 {
@@ -201,6 +225,22 @@ protected:
             << "the game did not run its frames to the end";
         return output;
     }
+
+    /// Runs the game until the level has started and played a little; answers what it wrote to the
+    /// standard error stream.
+    std::string RunIntoPlay()
+    {
+        s_levelPlay = LevelPlaySeen{};
+        RegisterService(&CreateOnHeap<LevelPlayCountdown, CountdownTimer>, EService_CountdownTimer);
+        FrameLimitVariable frames(kRunQuitFrameBound);
+        ::testing::internal::CaptureStderr();
+        const int result = GameMain();
+        const std::string output = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(s_levelPlay.m_quitPosted)
+            << "the run ended by its frame bound after " << s_levelPlay.m_playSteps << " steps of play";
+        return output;
+    }
 };
 
 class DamagedDataFileRun : public DamagedDataRun, public ::testing::WithParamInterface<DamageCase>
@@ -239,7 +279,7 @@ TEST_F(DamagedDataRun, OverTheTreeAsWrittenTheLevelStartsWithoutAReport)
     LoadTree(nullptr, EDamage_None);
     ASSERT_FALSE(HasFatalFailure());
 
-    ExpectNoReport(Run(kLevelFrames, kLevelFrameCount));
+    ExpectNoReport(RunIntoPlay());
 }
 
 TEST_P(DamagedLevelFileRun, TheLevelStartsAndPlaysOnAndTheGameNamesTheFile)
@@ -248,7 +288,7 @@ TEST_P(DamagedLevelFileRun, TheLevelStartsAndPlaysOnAndTheGameNamesTheFile)
     LoadTree(&file, GetParam().m_damage);
     ASSERT_FALSE(HasFatalFailure());
 
-    const std::string output = Run(kLevelFrames, kLevelFrameCount);
+    const std::string output = RunIntoPlay();
 
     std::string expected;
     EXPECT_TRUE(NamesFile(output, file, expected)) << "no line starts with " << expected << "; the game wrote:\n" << output;

@@ -6,7 +6,9 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "render/services/RendererServiceFacade.h"
-#include "tests/support/app/DemoTreeRunFixture.h"
+#include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/frame/InGameView.h"
 #include "world/WorldServiceIds.h"
 
@@ -53,23 +55,40 @@ private:
     uint32_t m_firstFrame = 0;
 };
 
-class WorldRun : public DemoTreeRunFixture
+/// World steps of play the run waits for before it quits.
+constexpr int32_t kWorldRunSteps = 60;
+
+/// Called once a frame: posts "quit" once play has taken its world steps; remembers where the run
+/// stood.
+struct WorldRunWatch
 {
+    void OnFrame()
+    {
+        const SessionController* const session = PlaySession();
+        if (m_quitPosted || session == nullptr)
+            return;
+        m_stepsSeen = session->GetWorldSteps();
+        if (m_stepsSeen >= kWorldRunSteps)
+            PostQuitOnce(m_quitPosted);
+    }
+
+    int32_t m_stepsSeen = -1; ///< -1 while play has not begun
+    bool m_quitPosted = false;
 };
 } // namespace
 
-TEST_F(WorldRun, TheInGameStateStepsOncePerWorldStepAndTheViewDrawsEveryFrame)
+TEST(WorldRun, TheInGameStateStepsOncePerWorldStepAndTheViewDrawsEveryFrame)
 {
     s_seen = WorldRunSeen{};
-    for (const DemoFile& file : DemoDataFiles())
-        ASSERT_TRUE(AddTreeFile(file, ReadTreeFile(file)));
-    RegisterService(&CreateOnHeap<WatchedInGameView, InGameView>, EWorldService_InGameView);
-    FrameLimitVariable frames("120");
+    WorldRunWatch watch;
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0, [&watch] { watch.OnFrame(); }), kRunQuitFrameBound, [] {
+        RegisterService(&CreateOnHeap<WatchedInGameView, InGameView>, EWorldService_InGameView);
+    });
 
-    EXPECT_EQ(GameMain(), 0);
-
+    ASSERT_TRUE(watch.m_quitPosted) << "the run ended by its frame bound with " << watch.m_stepsSeen
+                                    << " world steps of play (-1: play never began)";
     EXPECT_EQ(s_seen.m_views, 1) << "one stretch of play";
-    EXPECT_GT(s_seen.m_worldSteps, 0) << "the world stepped in play";
+    EXPECT_GE(s_seen.m_worldSteps, kWorldRunSteps) << "the world stepped in play";
     EXPECT_EQ(s_seen.m_clockSteps, s_seen.m_worldSteps) << "one in-game state update per world step";
     EXPECT_GT(s_seen.m_framesWhileShown, 0u);
     EXPECT_EQ(s_seen.m_drawnFrames, s_seen.m_framesWhileShown) << "the main view drew through the in-game view every frame";

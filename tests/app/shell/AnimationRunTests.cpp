@@ -19,6 +19,7 @@
 #include "core/time/EventDispatcher.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/levels/LevelData.h"
 #include "world/Spooling/SpoolableResourceManager.h"
 
@@ -51,6 +52,7 @@ struct AnimationRunSeen
     std::vector<ClipRef> m_nowClips;
     int m_validWhileLeaving = -1; ///< of the Now clips, the last count seen while leaving
     bool m_poolsReservedInPlay = false;
+    bool m_quitPosted = false;
 };
 
 AnimationRunSeen s_animationRun;
@@ -141,6 +143,7 @@ public:
         for (const char* stem : kEraClipStems)
             valid += system->FindClip(ComputeNameKey(std::string("Then") + stem)).IsValid() ? 1 : 0;
         s_animationRun.m_eraClipsValid[1] = valid;
+        PostQuitOnce(s_animationRun.m_quitPosted);
     }
 
 private:
@@ -152,10 +155,13 @@ TEST(AnimationRun, TheErasPackageStreamsInWithTheLevelAndItsClipsPlayAndGoWhenTh
 {
     s_animationRun = AnimationRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kAnimationRunSecondsPerFrame), "300", [] {
+    RunGameOverDemoTree(FrameClockedParts(kAnimationRunSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<AnimationWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
+
+    EXPECT_TRUE(s_animationRun.m_quitPosted) << "the run ended by its frame bound after " << s_animationRun.m_plays
+                                             << " stretches of play";
 
     ASSERT_GE(s_animationRun.m_plays, 1);
     EXPECT_TRUE(s_animationRun.m_setsResident[0]) << "the on-foot set";

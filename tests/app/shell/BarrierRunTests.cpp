@@ -7,6 +7,7 @@
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "world/levels/LevelData.h"
 #include "world/static/PortalVisibility.h"
 #include "world/static/PropAnimators.h"
@@ -33,9 +34,12 @@ struct BarrierRunSeen
     Vector4 m_firstAxis{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_lastAxis{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_lastPosition{0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_quitPosted = false;
 };
 
 BarrierRunSeen s_barrierRun;
+/// How far up the arm's axis turns before the run has seen it swing.
+constexpr float kBarrierSwingRise = 0.01f;
 
 /// The placement of the barrier's model in the loaded sets: its activation bit.
 bool BarrierPlacementActivated(uint32_t modelId)
@@ -83,6 +87,8 @@ public:
             s_barrierRun.m_lastPosition = matrix.m_rows[3];
             s_barrierRun.m_activated = BarrierPlacementActivated(prop->m_description.m_modelId);
         }
+        if (s_barrierRun.m_found && s_barrierRun.m_lastAxis.y > s_barrierRun.m_firstAxis.y + kBarrierSwingRise)
+            PostQuitOnce(s_barrierRun.m_quitPosted);
     }
 };
 } // namespace
@@ -91,16 +97,18 @@ TEST(BarrierRun, TheBarrierArmBecomesAnAnimatedPropAndTurnsInPlay)
 {
     s_barrierRun = BarrierRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kBarrierRunSecondsPerFrame), "180", [] {
+    RunGameOverDemoTree(FrameClockedParts(kBarrierRunSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<BarrierWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
 
+    EXPECT_TRUE(s_barrierRun.m_quitPosted) << "the run ended by its frame bound after " << s_barrierRun.m_ticksInPlay
+                                           << " ticks of play without the arm swinging up";
     ASSERT_GT(s_barrierRun.m_ticksInPlay, 0);
     EXPECT_GE(s_barrierRun.m_animators, 1u);
     EXPECT_TRUE(s_barrierRun.m_activated) << "the placement left the static world";
     ASSERT_TRUE(s_barrierRun.m_found) << "a prop stands where the barrier was placed";
     EXPECT_TRUE(s_barrierRun.m_ownedByAnimators);
-    EXPECT_GT(s_barrierRun.m_lastAxis.y, s_barrierRun.m_firstAxis.y + 0.01f) << "the arm swung up";
+    EXPECT_GT(s_barrierRun.m_lastAxis.y, s_barrierRun.m_firstAxis.y + kBarrierSwingRise) << "the arm swung up";
     EXPECT_NEAR(s_barrierRun.m_lastPosition.x, kBarrierRunX, 1e-3f) << "about its middle";
 }

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -70,7 +71,11 @@ struct DemoCarsRunSeen
     Vector4 m_truck;
     Vector4 m_trailer;
     Vector4 m_tank;
+    bool m_quitPosted = false;
 };
+
+/// The demo's vehicles.
+constexpr size_t kDemoCarsCount = 6;
 
 float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
 {
@@ -80,6 +85,28 @@ float DemoCarsDistanceSquared(const Vector4& a, const Vector4& b)
 }
 
 DemoCarsRunSeen s_demoCars;
+
+/// The vehicle seen standing nearest a place (they come out as their models arrive).
+const DemoCarSeen& NearestDemoCar(const Vector4& place)
+{
+    const DemoCarSeen* nearest = &s_demoCars.m_cars[0];
+    for (const DemoCarSeen& seen : s_demoCars.m_cars)
+        if (DemoCarsDistanceSquared(seen.m_position, place) < DemoCarsDistanceSquared(nearest->m_position, place))
+            nearest = &seen;
+    return *nearest;
+}
+
+/// Whether every vehicle has come out and each at its place but the tank's sleeps.
+bool DemoCarsAtRest()
+{
+    if (s_demoCars.m_cars.size() != kDemoCarsCount)
+        return false;
+    for (const Vector4& place : {s_demoCars.m_start, s_demoCars.m_parked, s_demoCars.m_bike, s_demoCars.m_truck,
+                                 s_demoCars.m_trailer})
+        if (NearestDemoCar(place).m_physicsState != VehicleDynamics::EPhysicsState_Asleep)
+            return false;
+    return true;
+}
 
 /// Notes the vehicles on every game tick in play.
 class DemoCarsWatchingCountdown final : public CountdownTimer
@@ -122,21 +149,26 @@ public:
             car.m_balance = record.m_dynamics->GetBalanceState();
             s_demoCars.m_cars.push_back(car);
         }
+        // The run waits until every vehicle has come out and those that sleep have come to rest.
+        if (DemoCarsAtRest())
+            PostQuitOnce(s_demoCars.m_quitPosted);
     }
 };
 } // namespace
 
-TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGroundAsleep)
+TEST(DemoVehiclesRun, OnceOutTheDemoVehiclesRestUprightOnTheGroundAsleep)
 {
     s_demoCars = DemoCarsRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "600", [] {
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<DemoCarsWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
 
+    EXPECT_TRUE(s_demoCars.m_quitPosted) << "the run ended by its frame bound after " << s_demoCars.m_ticksInPlay
+                                         << " ticks of play with " << s_demoCars.m_cars.size() << " vehicles out";
     ASSERT_GT(s_demoCars.m_ticksInPlay, 0);
-    ASSERT_EQ(s_demoCars.m_cars.size(), 6u) << "the player's car, the parked car, the bike, the truck, its "
+    ASSERT_EQ(s_demoCars.m_cars.size(), kDemoCarsCount) << "the player's car, the parked car, the bike, the truck, its "
                                                "trailer and the tank; the row at the kerb is parked traffic";
     EXPECT_EQ(s_demoCars.m_offeredForEntry, 6u) << "each vehicle the base mission placed, offered for entry "
                                                    "once however many steps it stands";
@@ -144,13 +176,7 @@ TEST(DemoVehiclesRun, AfterSixHundredFramesTheDemoVehiclesRestUprightOnTheGround
                               s_demoCars.m_truck, s_demoCars.m_trailer, s_demoCars.m_tank};
     for (size_t i = 0; i < std::size(places); ++i)
     {
-        // The vehicle standing nearest the place (they come out as their models arrive).
-        const DemoCarSeen* nearest = &s_demoCars.m_cars[0];
-        for (const DemoCarSeen& seen : s_demoCars.m_cars)
-            if (DemoCarsDistanceSquared(seen.m_position, places[i]) <
-                DemoCarsDistanceSquared(nearest->m_position, places[i]))
-                nearest = &seen;
-        const DemoCarSeen& car = *nearest;
+        const DemoCarSeen& car = NearestDemoCar(places[i]);
         EXPECT_NEAR(car.m_position.x, places[i].x, 0.5f) << i;
         EXPECT_NEAR(car.m_position.z, places[i].z, 0.5f) << i;
         // The four-wheeled vehicles stand upright; the bike leans on its stand.
@@ -179,6 +205,10 @@ namespace
 std::vector<int32_t> s_parkedRowModes;
 std::vector<Vector4> s_parkedRowPlaces;
 bool s_parkedRowVirtual = false;
+bool s_parkedRowQuit = false;
+int32_t s_parkedRowSeenSteps = 0;
+/// Steps the run watches the whole row before it quits: its draw modes settle with the view.
+constexpr int32_t kParkedRowWatchSteps = 60;
 
 class ParkedRowWatchingCountdown final : public CountdownTimer
 {
@@ -200,6 +230,8 @@ public:
             s_parkedRowPlaces.push_back(car->GetPosition());
             s_parkedRowVirtual = s_parkedRowVirtual && car->GetLiveVehicle() == nullptr;
         }
+        if (++s_parkedRowSeenSteps >= kParkedRowWatchSteps)
+            PostQuitOnce(s_parkedRowQuit);
     }
 };
 } // namespace
@@ -208,11 +240,14 @@ TEST(DemoVehiclesRun, TheParkedRowIsParkedTrafficOnTheKerbDrawnOneCarPerDetailMo
 {
     s_parkedRowModes.clear();
     s_parkedRowPlaces.clear();
+    s_parkedRowQuit = false;
+    s_parkedRowSeenSteps = 0;
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "120", [] {
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<ParkedRowWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
+    ASSERT_TRUE(s_parkedRowQuit) << "the run ended by its frame bound before play showed the whole parked row";
     EXPECT_EQ(s_parkedRowModes, (std::vector<int32_t>{2, 4, 8, 1}));
     EXPECT_TRUE(s_parkedRowVirtual) << "parked traffic, drawn by the traffic";
     // On the inner kerb of the ring road's south side, beside the other demo vehicles, clear of the
@@ -281,6 +316,7 @@ struct BurningRunSeen
     int32_t m_explosionClass = -1;
     const Particles::ExplosionEffect* m_explosion = nullptr;
     int32_t m_explosionOutTick = -1;
+    bool m_quitPosted = false;
 };
 
 BurningRunSeen s_burning;
@@ -362,6 +398,8 @@ public:
         // The effect stays made while the manager lives: once burnt out it is no longer active.
         if (s_burning.m_explosion != nullptr && s_burning.m_explosionOutTick < 0 && !s_burning.m_explosion->IsActive())
             s_burning.m_explosionOutTick = s_burning.m_ticksInPlay;
+        if (s_burning.m_explosionOutTick >= 0 && s_burning.m_ticksInPlay >= kBurningLookTick)
+            PostQuitOnce(s_burning.m_quitPosted);
     }
 };
 } // namespace
@@ -370,10 +408,12 @@ TEST(DemoVehiclesRun, AForcedFireExplodesTheParkedCarAndTheDamagedPlayersCarSmok
 {
     s_burning = BurningRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), "240", [] {
+    RunGameOverDemoTree(FrameClockedParts(kDemoCarsSecondsPerFrame), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<BurningWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
+    ASSERT_TRUE(s_burning.m_quitPosted) << "the run ended by its frame bound after " << s_burning.m_ticksInPlay
+                                        << " ticks of play, the explosion out at tick " << s_burning.m_explosionOutTick;
 
     ASSERT_GE(s_burning.m_ticksInPlay, kBurningLookTick);
     EXPECT_TRUE(s_burning.m_weaponFireIsTheWorlds);

@@ -28,6 +28,8 @@ namespace
 {
 /// World steps the car stands before the up arrow goes down.
 constexpr int32_t kItemsRunSettleSteps = 30;
+/// Metres the car drives between the odometer's first and last readings before the run quits.
+constexpr float kItemsRunDriveMetres = 40.0f;
 constexpr float kItemsRunMilesPerHourPerMetrePerSecond = 2.237f;
 
 struct ItemsRunSeen
@@ -46,6 +48,7 @@ struct ItemsRunSeen
     float m_odometerLast = -1.0f;
     int32_t m_odometerFirstTick = -1;
     int32_t m_odometerLastTick = -1;
+    bool m_quitPosted = false;
 };
 ItemsRunSeen s_itemsRun;
 
@@ -54,6 +57,8 @@ HudItemSet* ItemsRunHud()
     OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
     return overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
 }
+
+float ItemsRunMetresDriven(const ItemsRunSeen& run);
 
 /// Once per game tick: holds the up arrow, notes the car, and checks each new player update of the
 /// HUD against the car as it was at that world step.
@@ -102,6 +107,8 @@ public:
             run.m_odometerLastTick = hudTick;
             run.m_odometerLast = hud->GetOdometer()->GetValue();
         }
+        if (ItemsRunMetresDriven(run) >= kItemsRunDriveMetres)
+            PostQuitOnce(run.m_quitPosted);
     }
 };
 
@@ -132,10 +139,13 @@ TEST_P(HudItemsRun, TheSpeedReadOutFollowsTheCarAndTheOdometerItsDistanceAtAnyDr
 {
     s_itemsRun = ItemsRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(FrameClockedParts(1.0 / double(GetParam())), "600",
+    RunGameOverDemoTree(FrameClockedParts(1.0 / double(GetParam())), kRunQuitFrameBound,
                         [] { RegisterService(&CreateOnHeap<ItemsRunScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
     const ItemsRunSeen& run = s_itemsRun;
+
+    ASSERT_TRUE(run.m_quitPosted) << "the run ended by its frame bound with " << run.m_speeds.size()
+                                  << " world steps of play seen, " << ItemsRunMetresDriven(run) << " m driven";
 
     ASSERT_GT(run.m_speedChecks, 20) << "player updates of the HUD seen in play";
     EXPECT_GT(run.m_fastest, 8.0f) << "the car drove off on the up arrow";

@@ -8,6 +8,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tests/ui/hud/OverlayTestFiles.h"
 #include "tools/content/DemoHudData.h"
 #include "ui/hud/OverlayManager.h"
@@ -29,8 +30,12 @@ struct OverlayRunSeen
     bool m_hudEnabled = false;
     uint32_t m_hooks = 0;
     float m_frameWidth = 0.0f;
+    int32_t m_visibleSteps = 0;
+    bool m_quitPosted = false;
 };
 OverlayRunSeen s_overlayRun;
+/// Steps of play with the overlays shown that the run waits for before it quits.
+constexpr int32_t kOverlayRunVisibleSteps = 20;
 
 class OverlayRunCountdown final : public CountdownTimer
 {
@@ -53,6 +58,9 @@ public:
             s_overlayRun.m_hooks = updater->HookCount();
         if (const OverlayItem* frame = set.FindSprite(137))
             s_overlayRun.m_frameWidth = frame->m_width;
+        s_overlayRun.m_visibleSteps += s_overlayRun.m_visible ? 1 : 0;
+        if (s_overlayRun.m_visibleSteps >= kOverlayRunVisibleSteps)
+            PostQuitOnce(s_overlayRun.m_quitPosted);
     }
 };
 } // namespace
@@ -62,12 +70,14 @@ TEST(HudOverlayRun, TheLevelsOverlayFileIsReadAndItsItemsDrawnOnTheHudView)
     s_overlayRun = {};
     LevelData::Get().Reset();
     OverlayQuadRecorder drawn;
-    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "90", [] {
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<OverlayRunCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
 
-    ASSERT_GT(s_overlayRun.m_playSteps, 20) << "play ran";
+    ASSERT_TRUE(s_overlayRun.m_quitPosted)
+        << "the run ended by its frame bound after " << s_overlayRun.m_playSteps << " steps of play, "
+        << s_overlayRun.m_visibleSteps << " with the overlays shown";
     EXPECT_EQ(s_overlayRun.m_jobState, OverlaySet::EJobState_Done);
     EXPECT_TRUE(s_overlayRun.m_textTable) << "LANG:TEXT\\OVERLAYS.TXT loaded";
     EXPECT_GT(s_overlayRun.m_itemCount, 100) << "HUDNOW.BIN holds the era's items";

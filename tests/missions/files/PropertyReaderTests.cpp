@@ -75,6 +75,9 @@ MissionSpec BinderMission()
                  }()),
         Property("Short", EPropertyType_Integer, {0x34, 0x12}),
         Property("Matrix", EPropertyType_Matrix, ValueBytes<Matrix44>(Matrix44::Identity())),
+        Property("Text", EPropertyType_UnicodeString, {'H', 0, 0xE9, 0, 0, 0}),
+        Property("Text Without End", EPropertyType_UnicodeString, {'a', 0, 'b', 0, 'c', 0}),
+        Property("Empty Text", EPropertyType_UnicodeString, {}),
     };
     MissionPropertySpec label{"Label", EPropertyType_String, {}, "rivalA"};
     properties.push_back(label);
@@ -300,4 +303,15 @@ TEST(MissionByteStream, StreamsAndCursorsStopAtTheDataEnd)
     ByteStream oddStream(odd, sizeof odd);
     cursor.Read(oddStream);
     EXPECT_EQ(cursor.GetData(), nullptr);
+}
+
+TEST_F(PropertyReaderTest, UnicodeTextIsAnsweredOnlyWithItsEndInsideTheValue)
+{
+    const char16_t* const text = Reader().GetUnicodeText("text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text), u"H\u00e9");
+    // A reader of the answer reads up to the U+0000: without one inside the value there is none.
+    EXPECT_EQ(Reader().GetUnicodeText("Text Without End"), nullptr);
+    EXPECT_EQ(Reader().GetUnicodeText("Empty Text"), nullptr);
+    EXPECT_EQ(Reader().GetUnicodeText("Speed"), nullptr);
 }

@@ -45,6 +45,10 @@ inline void HoldScriptedMouseButton(int8_t button, bool& held, bool down)
     held = down;
 }
 
+/// A generous frame bound for a run that ends by its quit once play has shown what it waits for:
+/// a busy machine's long loading cannot use the run up first.
+inline constexpr const char* kRunQuitFrameBound = "6000";
+
 /// Asks the game to end, once: `posted` remembers that it was asked.
 inline void PostQuitOnce(bool& posted)
 {

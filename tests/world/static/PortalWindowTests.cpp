@@ -73,6 +73,12 @@ const std::vector<WindowClipCase>& WindowClipCases()
          WindowPortal{{{-1.0f, -1.0f, -2.0f, 1.0f}, {-1.0f, -1.0f, 6.0f, 1.0f}, {-1.0f, 1.0f, 6.0f, 1.0f},
                        {-1.0f, 1.0f, -2.0f, 1.0f}}},
          kWindowWholeView, true, WindowRect(-1.0f, -0.5f, -1.0f, 1.0f, 1.0f)},
+        // A damaged portal whose edges cross: the window's planes cut it into more corners than a
+        // convex portal can have (11 after the last). It shows through its bounds in the window.
+        {"CrossedGainingMoreCornersThanAConvexOne",
+         WindowPortal{{{-15.0f, 0.0f, -10.0f, 1.0f}, {20.0f, 15.0f, -10.0f, 1.0f}, {-30.0f, -30.0f, -10.0f, 1.0f},
+                       {15.0f, 15.0f, -10.0f, 1.0f}}},
+         kWindowWholeView, true, WindowRect(-1.0f, 1.0f, -1.0f, 1.0f, 10.0f)},
     };
     return s_cases;
 }
