@@ -10,6 +10,7 @@
 #include "render/services/DynamicBufferTable.h"
 #include "render/services/DynamicVertexBuffer.h"
 #include "render/services/VisualEffectSeams.h"
+#include "vehicles/dynamics/CarDynamics.h"
 #include "world/WorldServiceIds.h"
 
 #include <algorithm>
@@ -389,5 +390,18 @@ void WaveWaterSurface::WriteGrid(const Matrix44& camera, RenderView& view)
     }
 }
 
-static const StaticRegistration s_registration{
-    [] { RegisterService(&CreateOnHeap<WaveWaterSurface, WaterSurface>, EWorldService_WaterSurface); }};
+namespace
+{
+/// Where the city's water lies over the ground, its height: what a vehicle's chassis sinks in.
+bool VehicleWaterHeightAt(const Vector4& point, float& height)
+{
+    return WaterSurface::GetWaterSurfaceHeightAt(point.x, point.z, height);
+}
+} // namespace
+
+static const StaticRegistration s_registration{[] {
+    CarDynamicsSeams seams = GetCarDynamicsSeams();
+    seams.m_waterHeightAt = &VehicleWaterHeightAt;
+    SetCarDynamicsSeams(seams);
+    RegisterService(&CreateOnHeap<WaveWaterSurface, WaterSurface>, EWorldService_WaterSurface);
+}};

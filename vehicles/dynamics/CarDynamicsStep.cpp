@@ -605,7 +605,8 @@ void CarDynamics::RunChassisContact(const SubStepMotion& motion, const CarWheelC
     chassis.m_angularVelocity = motion.m_angularVelocity;
     chassis.m_testGround = context.m_chassisTestsGround || context.m_probeStartedInGround;
     chassis.m_waterHeightAt = GetCarDynamicsSeams().m_waterHeightAt;
-    if (m_chassis.Run(chassis, m_force, m_angular) > kSinkDepth)
+    m_chassis.Run(chassis, m_force, m_angular);
+    if (m_chassis.GetWaterDepth() > kSinkDepth)
         m_disabled = true;
 }
 

@@ -33,14 +33,16 @@ void ChassisContact::Reset()
         m_depths[i] = 0.0f;
     }
     m_result = 0.0f;
+    m_waterDepth = 0.0f;
     m_touching = 0;
 }
 
-bool ChassisContact::SurfaceOver(const Input& input, const Vector4& corner, float& outHeight)
+bool ChassisContact::SurfaceOver(const Input& input, const Vector4& corner, float& outHeight, bool& outWater)
 {
     float water = 0.0f;
-    if (input.m_waterHeightAt != nullptr && input.m_waterHeightAt(corner, water) && water - corner.y >= 0.0f &&
-        water - corner.y <= kWaterReach)
+    outWater = input.m_waterHeightAt != nullptr && input.m_waterHeightAt(corner, water) && water - corner.y >= 0.0f &&
+               water - corner.y <= kWaterReach;
+    if (outWater)
     {
         outHeight = water;
         return true;
@@ -66,6 +68,7 @@ float ChassisContact::Run(const Input& input, Vector4& force, Vector4& angular)
 {
     m_touching = 0;
     m_result = 0.0f;
+    m_waterDepth = 0.0f;
     if (input.m_definition == nullptr || input.m_handling == nullptr)
         return m_result;
     const VehicleDefinition& definition = *input.m_definition;
@@ -92,10 +95,13 @@ float ChassisContact::Run(const Input& input, Vector4& force, Vector4& angular)
         corner.w = 1.0f;
         float surface = 0.0f;
         float g = 0.0f;
-        const bool found = SurfaceOver(input, corner, surface);
+        bool water = false;
+        const bool found = SurfaceOver(input, corner, surface, water);
         if (found)
         {
             g = surface - corner.y;
+            if (water)
+                m_waterDepth = std::max(m_waterDepth, g);
             m_depths[i] = g;
             deepest = anySurface ? std::max(deepest, g) : g;
             anySurface = true;

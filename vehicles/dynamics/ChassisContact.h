@@ -12,7 +12,9 @@ class VehicleDefinition;
 
 /// Holds a car's chassis up where it sinks into the ground or water: four corners (the wheel centres
 /// of slots 0-3, or of slots 2 and 3 for a two-wheeled definition) each with a weight and a depth.
-/// Its result, the greatest depth, is what sinks a car.
+/// Its result is the greatest depth below any surface; the greatest depth below water is what sinks
+/// a vehicle (a corner pressed into the ground or under another body's surface in a crash is held
+/// up, never sunk).
 class ChassisContact
 {
 public:
@@ -46,6 +48,8 @@ public:
     float Run(const Input& input, Vector4& force, Vector4& angular);
 
     float GetResult() const { return m_result; }
+    /// The greatest depth of a corner below a water surface at the last run; 0 out of the water.
+    float GetWaterDepth() const { return m_waterDepth; }
     float GetWeight(int32_t corner) const { return m_weights[corner]; }
     float GetDepth(int32_t corner) const { return m_depths[corner]; }
     /// Corners below a surface at the last run.
@@ -53,10 +57,11 @@ public:
 
 private:
     /// The surface height over a corner point, when there is one.
-    static bool SurfaceOver(const Input& input, const Vector4& corner, float& outHeight);
+    static bool SurfaceOver(const Input& input, const Vector4& corner, float& outHeight, bool& outWater);
 
     float m_weights[kCorners] = {kStartWeight, kStartWeight, kStartWeight, kStartWeight};
     float m_depths[kCorners] = {};
     float m_result = 0.0f;
+    float m_waterDepth = 0.0f;
     int32_t m_touching = 0;
 };

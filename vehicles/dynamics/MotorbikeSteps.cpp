@@ -872,7 +872,8 @@ void MotorbikeSteps::ContactAndApply(MotorbikeDynamics& bike, Frame& frame)
     chassis.m_velocity = frame.m_velocity;
     chassis.m_angularVelocity = frame.m_angularVelocity;
     chassis.m_waterHeightAt = GetCarDynamicsSeams().m_waterHeightAt;
-    if (bike.m_chassis.Run(chassis, frame.m_linear, frame.m_angular) > kSunkDepth)
+    bike.m_chassis.Run(chassis, frame.m_linear, frame.m_angular);
+    if (bike.m_chassis.GetWaterDepth() > kSunkDepth)
         bike.m_sunk = true;
     frame.m_linear.w = 0.0f;
     frame.m_angular.w = 0.0f;

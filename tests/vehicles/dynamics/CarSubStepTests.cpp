@@ -201,6 +201,7 @@ TEST_F(CarSubStepTest, SinkingDeeperThanNinetyFiveHundredthsDisablesTheCarForGoo
 
     RunToNextSubStep(Controls(0.0f));
     EXPECT_GT(car.GetChassisContact().GetResult(), CarDynamics::kSinkDepth);
+    EXPECT_EQ(car.GetChassisContact().GetWaterDepth(), car.GetChassisContact().GetResult());
     EXPECT_TRUE(car.IsSunk());
     EXPECT_TRUE(car.IsStuck());
     EXPECT_EQ(s_subStepBursts, 1);
@@ -223,6 +224,29 @@ TEST_F(CarSubStepTest, SinkingDeeperThanNinetyFiveHundredthsDisablesTheCarForGoo
     Drive(Controls(0.0f), kSubStepSecond);
     EXPECT_TRUE(car.IsSunk()) << "out of the water it stays sunk";
     EXPECT_EQ(s_subStepBursts, 1);
+}
+
+TEST_F(CarSubStepTest, AChassisPressedDeepIntoTheGroundIsHeldUpAndNeverSinks)
+{
+    // A crash or a placement can push the chassis corners almost a metre below a surface that is not
+    // water: the chassis is pushed back up, and the car still drives afterwards.
+    s_subStepBursts = 0;
+    CarDynamicsSeams seams;
+    seams.m_sinkBurst = &SubStepBurst;
+    SubStepSeamScope scope(seams);
+    CarDynamics& car = MakeCar(1);
+    Vector4 position = Body().GetTransform().m_rows[3];
+    // Every corner 0.98 below the ground: deeper than the sinking depth, within the ground ray's reach.
+    position.y = -0.98f - Definition().GetWheelCentre(0, &Handling()).y;
+    Body().SetPosition(position);
+
+    RunToNextSubStep(Controls(0.0f));
+    EXPECT_GT(car.GetChassisContact().GetResult(), CarDynamics::kSinkDepth) << "the ground is found over the corners";
+    EXPECT_EQ(car.GetChassisContact().GetWaterDepth(), 0.0f);
+    EXPECT_FALSE(car.IsSunk());
+    Drive(Controls(1.0f), 2 * kSubStepSecond);
+    EXPECT_FALSE(car.IsSunk());
+    EXPECT_GT(Speed(), 1.0f) << "the car drives on";
 }
 
 TEST_F(CarSubStepTest, ACarOnItsRoofCountsAsStuckAfterSevenAndAHalfSeconds)

@@ -1,0 +1,166 @@
+// The demo game run of the player's car brought to rest on the keys, from the title in "Then": the
+// up arrow takes the red car west along the start's road to 60 km/h among the traffic, then the
+// down arrow (brake, then reverse), the handbrake, or no key at all brings it to rest in time.
+#include "core/app/CountdownTimer.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
+#include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlayerCar.h"
+#include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitleStart.h"
+#include "vehicles/bodies/VehicleBody.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+/// 60 km/h in metres a second.
+constexpr float kCoastFromSpeed = 60.0f / 3.6f;
+/// Below this the car is at rest (the speed read-outs show 0).
+constexpr float kCoastRestSpeed = 0.14f;
+constexpr int32_t kCoastStepsPerSecond = 120;
+constexpr int32_t kCoastDriveLimit = 30 * kCoastStepsPerSecond;
+constexpr int32_t kCoastWatchLimit = 40 * kCoastStepsPerSecond;
+/// The start's road runs west along this line.
+constexpr float kCoastRoadZ = -424.0f;
+
+enum ECoastPhase
+{
+    ECoastPhase_Title,
+    ECoastPhase_Drive,
+    ECoastPhase_Stop,
+    ECoastPhase_Done,
+};
+
+struct CoastSeen
+{
+    ECoastPhase m_phase = ECoastPhase_Title;
+    int32_t m_phaseStart = 0;
+    int32_t m_failedPhase = -1;
+    int32_t m_restAfter = -1;
+    std::vector<float> m_speedEachSecond;
+    bool m_quitPosted = false;
+};
+CoastSeen s_coast;
+std::unique_ptr<TitleStart> s_coastStart;
+/// The key held to stop: 0 for none.
+uint8_t s_coastKey = 0;
+
+class CoastScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        CoastSeen& run = s_coast;
+        s_coastStart->Update();
+        SessionController* const session = PlaySession();
+        VehicleBody* const car = PlayersCar();
+        if (!s_coastStart->InPlay() || session == nullptr || car == nullptr || run.m_phase == ECoastPhase_Done ||
+            session->GetWorldSteps() == m_lastStep)
+            return;
+        const int32_t steps = session->GetWorldSteps();
+        m_lastStep = steps;
+        const int32_t in = steps - run.m_phaseStart;
+        Vector4 at;
+        car->GetPosition(at);
+        // The body's own speed over the ground: the wheels' speed runs ahead of it while they spin.
+        Vector4 velocity;
+        car->GetVelocity(velocity);
+        const float speed = std::hypot(velocity.x, velocity.z);
+        switch (run.m_phase)
+        {
+        case ECoastPhase_Title:
+            NextScriptPhase(run, steps, ECoastPhase_Drive);
+            break;
+        case ECoastPhase_Drive:
+            HoldScriptedKey(DemoKeys::kUp, m_keys.m_up, true);
+            SteerOnKeysTowards(*car, at.x - 60.0f, kCoastRoadZ, m_keys.m_left, m_keys.m_right);
+            if (speed >= kCoastFromSpeed)
+            {
+                m_keys.Release();
+                NextScriptPhase(run, steps, ECoastPhase_Stop);
+            }
+            else if (in > kCoastDriveLimit)
+            {
+                run.m_failedPhase = run.m_phase;
+                Finish(steps);
+            }
+            break;
+        case ECoastPhase_Stop:
+            if (s_coastKey != 0)
+                HoldScriptedKey(s_coastKey, m_stopKey, true);
+            if (in % kCoastStepsPerSecond == 0)
+                run.m_speedEachSecond.push_back(speed);
+            if (speed < kCoastRestSpeed && in > 10)
+            {
+                run.m_restAfter = in;
+                Finish(steps);
+            }
+            else if (in > kCoastWatchLimit)
+                Finish(steps);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void Finish(int32_t steps)
+    {
+        m_keys.Release();
+        if (s_coastKey != 0)
+            HoldScriptedKey(s_coastKey, m_stopKey, false);
+        FinishScript(s_coast, steps, ECoastPhase_Done);
+    }
+
+    int32_t m_lastStep = -1;
+    HeldArrowKeys m_keys;
+    bool m_stopKey = false;
+};
+
+struct CoastCase
+{
+    const char* m_name;
+    uint8_t m_key;
+    int32_t m_restWithin; ///< seconds
+};
+
+class CoastAndBrakeRun : public testing::TestWithParam<CoastCase>
+{
+};
+} // namespace
+
+TEST_P(CoastAndBrakeRun, FromSixtyTheCarComesToRest)
+{
+    const CoastCase& stop = GetParam();
+    s_coast = CoastSeen{};
+    s_coastStart = std::make_unique<TitleStart>(ETitleEra_Then);
+    s_coastKey = stop.m_key;
+    RunGameFromTitle(FrameClockedParts(1.0 / 120.0), "60000",
+                     [] { RegisterService(&CreateOnHeap<CoastScript, CountdownTimer>, EService_CountdownTimer); });
+
+    std::string speeds;
+    for (const float speed : s_coast.m_speedEachSecond)
+        speeds += std::to_string(speed) + " ";
+    ASSERT_EQ(s_coast.m_phase, ECoastPhase_Done) << s_coastStart->WhereItStands();
+    ASSERT_EQ(s_coast.m_failedPhase, -1) << "the car did not reach 60 km/h";
+    EXPECT_GE(s_coast.m_restAfter, 0) << "speeds each second: " << speeds;
+    EXPECT_LE(s_coast.m_restAfter, stop.m_restWithin * kCoastStepsPerSecond) << "speeds each second: " << speeds;
+    for (size_t i = 1; stop.m_key == 0 && i < s_coast.m_speedEachSecond.size(); ++i)
+        EXPECT_LT(s_coast.m_speedEachSecond[i], s_coast.m_speedEachSecond[i - 1]) << "second " << i << ": " << speeds;
+    s_coastStart.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CoastAndBrakeRun,
+                         testing::Values(CoastCase{"Down", DemoKeys::kDown, 5},
+                                         CoastCase{"Handbrake", DemoKeys::kHandbrake, 8}, CoastCase{"NoKey", 0, 30}),
+                         [](const testing::TestParamInfo<CoastCase>& stopCase) {
+                             return std::string(stopCase.param.m_name);
+                         });
