@@ -11,6 +11,7 @@
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/actors/OffenderInterface.h"
+#include "vehicle_use/weapons/Weapon.h"
 #include "world/EntityInstance.h"
 #include "world/StreamingArea.h"
 
@@ -33,7 +34,19 @@ struct CharacterActorSpawn
     int32_t m_seatRequest = 0;
     CharacterStepValues m_values;
     float m_health = 1.0f;
-    int32_t m_weapon = -1;
+    /// The actor's copy of the instance's weapon.
+    Weapon m_weapon;
+};
+
+struct MissionCharacterCapsule;
+
+/// What a step hands the actor beside the values: the instance's weapon and the capsules of the
+/// mission characters in play (its own left out).
+struct CharacterStepExtras
+{
+    const Weapon* m_weapon = nullptr;
+    const MissionCharacterCapsule* m_capsules = nullptr;
+    int32_t m_capsuleCount = 0;
 };
 
 class CharacterActor final : public ActorCharacterSource,
@@ -73,8 +86,10 @@ public:
     void Unlink();
     /// The instance lets go: leaves the world.
     void Release();
-    /// One character step with the instance's values.
-    void Step(const CharacterStepValues& values);
+    /// One character step with the instance's values, its weapon and the others' capsules.
+    void Step(const CharacterStepValues& values, const CharacterStepExtras& extras = {});
+    /// The weapon in the character's hand while it is linked, else the kept copy.
+    Weapon GetHeldWeapon() const;
 
     bool IsInWorld() const { return m_membership.IsInWorld(); }
     bool HasCharacter() const { return m_character != nullptr; }
@@ -177,6 +192,8 @@ private:
 
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
     Character* SpawnCharacter();
+    /// The kept weapon when the character is to hold it drawn from its spawn, else null.
+    Weapon* WeaponDrawnAtLink();
     void MakePlayer();
     void ApplyKeptSettings();
     // The snapshot's parts.
@@ -203,7 +220,7 @@ private:
     int32_t m_spawnTick = 0;
     int32_t m_seatRequest = 0;
     CharacterStepValues m_values;
-    int32_t m_weapon = -1;
+    Weapon m_weapon;
     MissionVehicleBase* m_vehicle = nullptr;
     float m_health = 1.0f;
     float m_unitValue = 1.0f;

@@ -145,7 +145,9 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
     m_values.m_position.w = 1.0f;
     m_values.m_heading = HeadingOf(m_matrix);
     m_values.m_seat = m_seatRequest;
-    block.BindEnum("Weapon", m_weapon);
+    int32_t weaponType = -1;
+    block.BindEnum("Weapon", weaponType);
+    m_weapon = MakeMissionCharacterWeapon(weaponType);
     m_keptMode[0] = 4;
     m_keptMode[1] = 2;
     block.BindScalar("Initial Health", m_health);
@@ -336,7 +338,9 @@ void CharacterInstance::Collect(int32_t tick)
     if (m_actor != nullptr)
     {
         const MissionVehicleBase* const vehicleBefore = m_actor->GetVehicleObject();
-        m_actor->Step(values);
+        CharacterStepExtras extras;
+        extras.m_weapon = &m_weapon;
+        m_actor->Step(values, extras);
         if (m_actor->GetVehicleObject() != vehicleBefore)
         {
             const MissionVehicleBase* const now = m_actor->GetVehicleObject();
@@ -356,6 +360,10 @@ void CharacterInstance::Collect(int32_t tick)
             m_keptMode[1] = kMovedMode[1];
         }
     }
+    // Without an actor the instance's own weapon fires; it cools down either way.
+    if (m_actor == nullptr && values.m_fire && m_weapon.IsReady())
+        m_weapon.Fire();
+    m_weapon.Tick();
     // Without an actor the kept values are the extrapolation's base: only the step values change.
     const Vector4 keptPosition = m_values.m_position;
     const float keptHeading = m_values.m_heading;
@@ -392,6 +400,11 @@ float CharacterInstance::GetHeadingAt(int32_t tick) const
 Vector4 CharacterInstance::GetLookPoint() const
 {
     return m_actor != nullptr ? m_actor->GetKept().m_lookPoint : m_values.m_lookPoint;
+}
+
+Weapon CharacterInstance::GetHeldWeapon() const
+{
+    return m_actor != nullptr ? m_actor->GetHeldWeapon() : m_weapon;
 }
 
 float CharacterInstance::GetHealth() const

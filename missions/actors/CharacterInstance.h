@@ -7,6 +7,7 @@
 #include "core/maths/Matrix44.h"
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/CharacterAspects.h"
+#include "missions/actors/MissionCharacterWeapon.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/system/EntityUpdateLists.h"
@@ -92,7 +93,11 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     bool IsPlayer() const { return (m_flags & EFlag_Player) != 0; }
     bool IsActive() const { return m_active; }
-    int32_t GetWeaponType() const { return m_weapon; }
+    int32_t GetWeaponType() const { return m_weapon.GetWeaponType(); }
+    /// A copy of the weapon in the character's hand (the actor's), or of the instance's own.
+    Weapon GetHeldWeapon() const;
+    /// The instance's own weapon, which fires and ticks while there is no actor.
+    const Weapon& GetOwnWeapon() const { return m_weapon; }
     /// The world object is gone: the instance forgets it.
     void ForgetActor() { m_actor = nullptr; }
 
@@ -112,7 +117,7 @@ private:
     float m_felony = 0.0f;
     float m_health = 1.0f;
     float m_unitValue = 1.0f;
-    int32_t m_weapon = -1;
+    Weapon m_weapon = MakeMissionCharacterWeapon(-1);
     uint32_t m_flags = 0;
     bool m_active = false;
     bool m_listed = false;

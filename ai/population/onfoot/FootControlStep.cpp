@@ -74,7 +74,12 @@ void ApplyFootWeapon(CharacterInterface& character, const FootControlInput& inpu
     {
         if (!character.HasHeldWeapon())
             character.RequestDrawWeapon(input.m_weapon);
-        else if (steer.Has(EFootSteerFlag_Shoot) && character.CanAimAt(input.m_lookAt))
+        else
+        {
+            // A character puts away what it is not asked to keep out.
+            character.RequestWeaponOut();
+        }
+        if (character.HasHeldWeapon() && steer.Has(EFootSteerFlag_Shoot) && character.CanAimAt(input.m_lookAt))
         {
             const Vector4 offset = input.m_lookAt.Subtract(OnFootOfficerChecks::CharacterPosition(character));
             character.RequestFireAt(0, 1.0f,

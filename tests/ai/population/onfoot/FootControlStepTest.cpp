@@ -32,6 +32,7 @@ public:
     }
     void RequestDrawWeapon(Weapon* weapon) override { m_drawn = weapon; }
     void RequestHolster() override { ++m_holsters; }
+    void RequestWeaponOut() override { ++m_keptOut; }
     void RequestFireAt(int32_t /*kind*/, float /*value*/, float /*distance*/) override { ++m_shots; }
     void RequestHoldPose() override { ++m_holds; }
     void SetAimReference(TargetRef* reference) override { m_aim = reference; }
@@ -48,6 +49,7 @@ public:
     int m_moves = 0;
     int m_turns = 0;
     int m_holsters = 0;
+    int m_keptOut = 0;
     int m_shots = 0;
     int m_holds = 0;
     int m_leaves = 0;
@@ -98,9 +100,11 @@ TEST(OnFootControl, WeaponFollowsFaceGoalAndFiresOnlyWhenDrawnAndInSight)
     FootControlStep(character, input);
     EXPECT_EQ(character.m_drawn, &weapon) << "drawn first";
     EXPECT_EQ(character.m_shots, 0) << "not fired before it is drawn";
+    EXPECT_EQ(character.m_keptOut, 0);
     character.m_armed = true;
     FootControlStep(character, input);
     EXPECT_EQ(character.m_shots, 1);
+    EXPECT_EQ(character.m_keptOut, 1) << "a drawn weapon is kept out while face-goal holds";
     character.m_canSee = false;
     FootControlStep(character, input);
     EXPECT_EQ(character.m_shots, 1) << "no shot at what it cannot see";
