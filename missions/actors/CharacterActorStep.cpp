@@ -13,6 +13,7 @@
 namespace
 {
 constexpr float kSmallestSpeed = 0.00001f;
+constexpr float kTicksPerSecond = 120.0f;
 } // namespace
 
 void CharacterActor::Step(const CharacterStepValues& values, const CharacterStepExtras& extras)
@@ -27,12 +28,14 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
     FootControlInput input;
     // The actor's own copy: the character draws it from here.
     input.m_weapon = &m_weapon;
-    const float speed = std::hypot(values.m_velocity.x, values.m_velocity.z);
-    if (values.m_moving && speed > kSmallestSpeed)
+    // The character goes along the step at its length a tick, whatever the mode pair and the
+    // scripted-move flag say (both are kept and answered).
+    const float step = std::hypot(values.m_velocity.x, values.m_velocity.z);
+    if (step > kSmallestSpeed)
     {
-        input.m_steer.m_direction = Vector4{values.m_velocity.x / speed, 0.0f, values.m_velocity.z / speed, 0.0f};
-        input.m_steer.m_moveKind =
-            std::clamp(values.m_mode[0], int32_t(EFootMoveKind_Stand), int32_t(EFootMoveKind_Run));
+        input.m_steer.m_direction = Vector4{values.m_velocity.x / step, 0.0f, values.m_velocity.z / step, 0.0f};
+        input.m_steer.m_moveKind = EFootMoveKind_Walk;
+        input.m_speed = step * kTicksPerSecond;
     }
     input.m_steer.m_turnRate = values.m_turnRate;
     if (values.m_weaponDrawn)

@@ -113,7 +113,7 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
 {
     FootControlResult result;
     const FootSteerRequest& steer = input.m_steer;
-    const float speed = GetCharacterSpeed(character, steer.m_moveKind);
+    const float speed = input.m_speed >= 0.0f ? input.m_speed : GetCharacterSpeed(character, steer.m_moveKind);
     Vector4 displacement{steer.m_direction.x * speed / kStepsPerSecond, 0.0f,
                          steer.m_direction.z * speed / kStepsPerSecond, 0.0f};
     const bool free = !OnFootOfficerChecks::IsInVehicleOrUsingOne(character) &&

@@ -84,6 +84,13 @@ TEST(OnFootControl, StandingTurnLeadsFourRatesMovingGivesTheVelocity)
     EXPECT_TRUE(run.m_moved);
     EXPECT_NEAR(run.m_displacement.z, 0.8f * 6.0f / 120.0f, 1e-6f);
 
+    // A speed given goes before the move kind's.
+    FootControlInput paced = Request(0.6f, 0.8f, EFootMoveKind_Walk, 0.0f, 0);
+    paced.m_speed = 2.5f;
+    FootControlStep(character, paced);
+    EXPECT_NEAR(character.m_velocity.x, 0.6f * 2.5f, 1e-5f);
+    EXPECT_NEAR(character.m_velocity.z, 0.8f * 2.5f, 1e-5f);
+
     // A tiny turn rate with no movement stands still without a turn.
     FootControlStep(character, Request(0.0f, 0.0f, EFootMoveKind_Stand, 0.000001f, 0));
     EXPECT_EQ(character.m_turns, 1);
