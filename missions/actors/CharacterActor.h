@@ -7,10 +7,12 @@
 #include "control/player/HumanPlayer.h"
 #include "core/app/CharacterInterface.h"
 #include "core/maths/Matrix44.h"
+#include "core/maths/RandomGenerator.h"
 #include "core/maths/PositionedObject.h"
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/actors/OffenderInterface.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "world/EntityInstance.h"
 #include "world/StreamingArea.h"
@@ -90,6 +92,12 @@ public:
     void Step(const CharacterStepValues& values, const CharacterStepExtras& extras = {});
     /// The weapon in the character's hand while it is linked, else the kept copy.
     Weapon GetHeldWeapon() const;
+    /// The two states in which the linked character cannot be steered: knocked down (the first)
+    /// and out of its own control (the second). False while unlinked.
+    bool IsInFirstStoppingState() const;
+    bool IsInStoppingState() const;
+    /// Whether the linked character can take the point as its aim (true while unlinked).
+    bool AcceptsAimAt(const Vector4& point) const;
 
     bool IsInWorld() const { return m_membership.IsInWorld(); }
     bool HasCharacter() const { return m_character != nullptr; }
@@ -229,6 +237,10 @@ private:
     bool m_offender = false;
     uint8_t m_option = 0;
     KeptPlace m_keptPlace{*this};
+    /// The spread of its shots and the pauses of its speech.
+    RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    /// The point it engages, handed to the character as its aim.
+    TargetRef m_engaged;
     CharacterStreamListener* m_streamListener = nullptr;
     ActorStreamingMembership m_membership;
 };

@@ -1,6 +1,6 @@
 // One character step of a mission character's actor: the values its instance collected become the
-// control input of the linked character on foot (the move, the turn, the weapon drawn and fired,
-// the look, the seat to take or leave).
+// control input of the linked character on foot (the move, the turn, the weapon drawn, aimed with
+// the asked accuracy and fired, the point engaged, the look, the seat to take or leave).
 #include "missions/actors/CharacterActor.h"
 
 #include "ai/population/onfoot/FootControlStep.h"
@@ -14,7 +14,35 @@ namespace
 {
 constexpr float kSmallestSpeed = 0.00001f;
 constexpr float kTicksPerSecond = 120.0f;
+
+/// The point moved off at random by up to `accuracy` (the sine of the aim error) times its
+/// distance from `from`, across each axis.
+Vector4 SpreadAim(const Vector4& from, const Vector4& point, float accuracy, RandomGenerator& random)
+{
+    const Vector4 offset = point.Subtract(from);
+    const float reach = std::fabs(accuracy) * std::sqrt(offset.Dot3(offset));
+    const auto across = [&] { return (2.0f * random.NextUnitFloat() - 1.0f) * reach; };
+    const float x = across();
+    const float y = across();
+    const float z = across();
+    return Vector4{point.x + x, point.y + y, point.z + z, 1.0f};
+}
 } // namespace
+
+bool CharacterActor::IsInFirstStoppingState() const
+{
+    return m_character != nullptr && m_character->IsTakenDown();
+}
+
+bool CharacterActor::IsInStoppingState() const
+{
+    return m_character != nullptr && (m_character->IsTakenDown() || m_character->IsUncontrolled());
+}
+
+bool CharacterActor::AcceptsAimAt(const Vector4& point) const
+{
+    return m_character == nullptr || m_character->CanAimAt(point);
+}
 
 void CharacterActor::Step(const CharacterStepValues& values, const CharacterStepExtras& extras)
 {
@@ -38,12 +66,27 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
         input.m_speed = step * kTicksPerSecond;
     }
     input.m_steer.m_turnRate = values.m_turnRate;
-    if (values.m_weaponDrawn)
+    // The steering flags as the on-foot steering sets them: strafing faces the goal with the weapon
+    // out, the engage flag takes the look point as the aim.
+    if (values.m_weaponDrawn || values.m_flag7)
         input.m_steer.m_flags |= EFootSteerFlag_FaceGoal;
     if (values.m_fire)
         input.m_steer.m_flags |= EFootSteerFlag_Shoot;
-    input.m_heading = m_character->GetHeading();
+    if (values.m_flag9)
+    {
+        input.m_steer.m_flags |= EFootSteerFlag_Engage;
+        m_engaged.SetPoint(values.m_lookPoint);
+        input.m_engageTarget = &m_engaged;
+    }
+    input.m_heading = values.m_heading;
     input.m_lookAt = values.m_lookPoint;
+    // A shot goes off within the accuracy's cone round the look point.
+    if (values.m_fire && m_character->HasHeldWeapon())
+    {
+        Vector4 eye;
+        m_character->GetEyePoint(eye);
+        m_character->SetAimPoint(SpreadAim(eye, values.m_lookPoint, values.m_accuracy, m_random));
+    }
     auto* const seatObject = static_cast<MissionVehicleBase*>(values.m_vehicle);
     input.m_vehicle = seatObject != nullptr ? seatObject->GetBody() : nullptr;
     int32_t doorNode = 0;

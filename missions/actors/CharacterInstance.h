@@ -107,6 +107,11 @@ private:
     /// The skin, or its fallback when the character package does not hold it.
     static uint16_t ChooseModel(uint16_t skin);
     void PlaceThePlayer();
+    /// Each aspect from its newest controller, or its default.
+    void CollectAspects(int32_t tick, CharacterStepValues& values);
+    /// The actor's step with the values (the stopping states and the aim applied first), then what
+    /// the step changed: the vehicle, the capsule, the kept mode pair.
+    void StepActor(int32_t tick, CharacterStepValues& values, const Vector4& before);
 
     MissionInstance* m_mission = nullptr;
     uint16_t m_model = 0;

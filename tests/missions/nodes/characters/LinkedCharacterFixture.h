@@ -9,6 +9,7 @@
 #include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/AnimationClipSet.h"
+#include "characters/ProximityList.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/MissionVehicle.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
@@ -109,12 +110,13 @@ protected:
     }
 };
 
-/// The linked characters over the demo's clips of the first era.
+/// The linked characters over the demo's clips of the first era, each with its aim reference.
 class LinkedAnimatedCharacterTest : public LinkedCharacterNodeTest
 {
 protected:
     void SetUp() override
     {
+        ServiceTable[EWorldService_ProximityList] = static_cast<ProximityListService*>(&m_proximity);
         LinkedCharacterNodeTest::SetUp();
         std::string error;
         ASSERT_TRUE(DemoAnimationData::BuildEntries(0, m_clips, error)) << error;
@@ -124,4 +126,11 @@ protected:
             m_sets[set].AttachData(m_clips.m_sets[set].data(), uint32_t(m_clips.m_sets[set].size()));
         ServiceTable[EWorldService_GroundBsp] = nullptr;
     }
+    void TearDown() override
+    {
+        LinkedCharacterNodeTest::TearDown();
+        ServiceTable[EWorldService_ProximityList] = nullptr;
+    }
+
+    ProximityList m_proximity;
 };
