@@ -77,6 +77,7 @@ void CharacterActor::Spawn(const CharacterActorSpawn& spawn)
     m_health = std::clamp(spawn.m_health, 0.0f, Character::kMaxHealth);
     m_weapon = spawn.m_weapon;
     m_active = true;
+    RestartSpeechCountdown();
 }
 
 void CharacterActor::Enable()

@@ -202,6 +202,11 @@ private:
     Character* SpawnCharacter();
     /// The kept weapon when the character is to hold it drawn from its spawn, else null.
     Weapon* WeaponDrawnAtLink();
+    /// A new pause before the next phrase: 300 to 599 steps.
+    void RestartSpeechCountdown();
+    /// Counts the pause down while the character moves with the list-7, list-9 or weapon-drawn
+    /// flag, alive and steered; at its end the character says a phrase of category 1.
+    void CountDownSpeech(const CharacterStepValues& values);
     void MakePlayer();
     void ApplyKeptSettings();
     // The snapshot's parts.
@@ -239,6 +244,8 @@ private:
     KeptPlace m_keptPlace{*this};
     /// The spread of its shots and the pauses of its speech.
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    /// Steps until it next speaks while it moves armed or ready.
+    int32_t m_speechCountdown = 0;
     /// The point it engages, handed to the character as its aim.
     TargetRef m_engaged;
     CharacterStreamListener* m_streamListener = nullptr;

@@ -5,7 +5,10 @@
 
 #include "ai/population/onfoot/FootControlStep.h"
 #include "characters/Character.h"
+#include "core/registry/ServiceTable.h"
 #include "missions/actors/MissionVehicle.h"
+#include "sound/game/CharacterSoundBank.h"
+#include "world/MissionCharacterCapsules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,9 @@ namespace
 {
 constexpr float kSmallestSpeed = 0.00001f;
 constexpr float kTicksPerSecond = 120.0f;
+constexpr int32_t kSpeechCategory = 1;
+constexpr int32_t kShortestSpeechPause = 300;
+constexpr int32_t kSpeechPauseSpread = 300;
 
 /// The point moved off at random by up to `accuracy` (the sine of the aim error) times its
 /// distance from `from`, across each axis.
@@ -28,6 +34,24 @@ Vector4 SpreadAim(const Vector4& from, const Vector4& point, float accuracy, Ran
     return Vector4{point.x + x, point.y + y, point.z + z, 1.0f};
 }
 } // namespace
+
+void CharacterActor::RestartSpeechCountdown()
+{
+    m_speechCountdown = kShortestSpeechPause + int32_t(m_random.Next() % uint32_t(kSpeechPauseSpread));
+}
+
+void CharacterActor::CountDownSpeech(const CharacterStepValues& values)
+{
+    const bool moving = std::hypot(values.m_velocity.x, values.m_velocity.z) > kSmallestSpeed;
+    const bool ready = values.m_flag7 || values.m_flag9 || values.m_weaponDrawn;
+    if (!moving || !ready || !(m_character->GetHealth() > 0.0f) || IsInStoppingState())
+        return;
+    if (--m_speechCountdown > 0)
+        return;
+    if (auto* const voices = GetService<CharacterSoundBank>(EService_CharacterSoundBank))
+        voices->Say(m_character, kSpeechCategory);
+    RestartSpeechCountdown();
+}
 
 bool CharacterActor::IsInFirstStoppingState() const
 {
@@ -53,6 +77,7 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
         m_weapon = *extras.m_weapon;
     if (m_character == nullptr || m_isPlayer)
         return;
+    CountDownSpeech(values);
     FootControlInput input;
     // The actor's own copy: the character draws it from here.
     input.m_weapon = &m_weapon;
@@ -99,6 +124,16 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
             m_character->RequestVehicleAction(0, 0, 0);
         input.m_vehicle = m_character->GetCurrentVehicle();
     }
+    // The other mission characters stand in its way; its own capsule is added after its step.
+    ObstacleCylinder obstacles[MissionCharacterCapsules::kCapacity];
+    const int32_t count = std::min(extras.m_capsuleCount, MissionCharacterCapsules::kCapacity);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const MissionCharacterCapsule& capsule = extras.m_capsules[i];
+        obstacles[i].Set(capsule.m_base, capsule.m_base.y, capsule.m_base.y + capsule.m_height, capsule.m_radius);
+    }
+    input.m_obstacles = count > 0 ? obstacles : nullptr;
+    input.m_obstacleCount = uint32_t(count);
     // The crouch and its companion flag are the character's own crouch bytes, set before each step.
     m_character->SetCrouch(values.m_crouch, values.m_companion);
     FootControlStep(*m_character, input);

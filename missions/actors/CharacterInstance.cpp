@@ -377,6 +377,10 @@ void CharacterInstance::StepActor(int32_t tick, CharacterStepValues& values, con
     const MissionVehicleBase* const vehicleBefore = m_actor->GetVehicleObject();
     CharacterStepExtras extras;
     extras.m_weapon = &m_weapon;
+    // The capsules of the characters stepped before it this step (its own comes after).
+    const MissionCharacterCapsules& capsules = MissionCharacterCapsules::Get();
+    extras.m_capsules = capsules.GetCapsules();
+    extras.m_capsuleCount = capsules.GetCount();
     m_actor->Step(values, extras);
     if (m_actor->GetVehicleObject() != vehicleBefore)
     {

@@ -15,6 +15,7 @@
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/missions/nodes/characters/CharacterNodeFixtures.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
+#include "world/MissionCharacterCapsules.h"
 
 #include <memory>
 #include <vector>
@@ -100,6 +101,8 @@ protected:
     /// character phase) every character's collection, which steps the linked characters.
     void WorldTick()
     {
+        // The game world empties the capsules at the start of every step.
+        MissionCharacterCapsules::Get().Clear();
         ++m_clock.m_worldTickCount;
         m_system->UpdateNodes(*m_mission);
         if (m_clock.m_worldTickCount % 4 != 0)
