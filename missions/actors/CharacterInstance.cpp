@@ -476,6 +476,17 @@ bool CharacterInstance::IsInOrAtVehicle() const
     return m_initialVehicle != nullptr;
 }
 
+bool CharacterInstance::IsWorldHalted()
+{
+    const GameWorld* const world = GameWorld::Get();
+    return world != nullptr && world->GetHaltWord() != 0;
+}
+
+bool CharacterInstance::IsInFirstStoppingState() const
+{
+    return m_actor != nullptr && m_actor->IsInFirstStoppingState();
+}
+
 void CharacterInstance::Place(const Vector4& position, float heading)
 {
     m_values.m_position = position;

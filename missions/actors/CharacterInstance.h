@@ -84,6 +84,11 @@ public:
     /// The vehicle the character is in (the initial vehicle's while there is no actor).
     VehicleBody* GetVehicle() const;
     bool IsInOrAtVehicle() const;
+    /// True while the game world suspends mission characters (its halt word is not 0).
+    static bool IsWorldHalted();
+    /// Knocked down (the first of the two states in which the character is steered nowhere); false
+    /// without an actor.
+    bool IsInFirstStoppingState() const;
     void Place(const Vector4& position, float heading);
 
     CharacterActor* GetActor() const { return m_actor; }
