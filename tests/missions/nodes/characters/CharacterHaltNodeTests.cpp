@@ -33,7 +33,7 @@ struct HaltCase
 /// A straight path 10 m along +z from the origin.
 MissionRecordSpec HaltPath()
 {
-    return MissionRecordSpec{10, 0, 0, 0, {PathProperty(2, {Vector4{0, 0, 0, 1}, Vector4{0, 0, 10, 1}})}};
+    return StraightPathRecord(Vector4{0, 0, 0, 1}, Vector4{0, 0, 10, 1});
 }
 
 class CharacterHaltTest : public CharacterNodeTest, public ::testing::WithParamInterface<std::tuple<HaltCase, bool>>

@@ -36,11 +36,6 @@ public:
     std::vector<const CharacterInterface*> m_speakers;
 };
 
-MissionRecordSpec PathAlong(const Vector4& from, const Vector4& to)
-{
-    return MissionRecordSpec{10, 0, 0, 0, {PathProperty(2, {from, to})}};
-}
-
 std::vector<MissionPropertySpec> WalkKeys(int32_t character, int32_t path)
 {
     return {ActorProperty("Character", character), ActorProperty("Path", path),
@@ -81,7 +76,7 @@ TEST_P(LinkedSpeechTest, OnlyACharacterMovingReadyToFightSpeaks)
                                  ? NodeRecord("MNTYPE_CHARACTERDRAWWEAPON", {ActorProperty("Character", 0)})
                                  : NodeRecord("MNTYPE_CHARACTERPATHMOVE", walk);
     ASSERT_NE(Build({CharacterAt(0, 0, 0, {EnumProperty("Weapon", 0)}),
-                     PathAlong(Vector4{0, 0, 0, 1}, Vector4{0, 0, 200, 1}), CharacterAt(20, 0, 100)},
+                     StraightPathRecord(Vector4{0, 0, 0, 1}, Vector4{0, 0, 200, 1}), CharacterAt(20, 0, 100)},
                     {node}),
               nullptr);
     LinkActors();
@@ -101,17 +96,15 @@ INSTANTIATE_TEST_SUITE_P(Speakers, LinkedSpeechTest,
                                            SpeechCase{"standing", ESpeaker_Standing, false},
                                            SpeechCase{"dead", ESpeaker_Dead, false},
                                            SpeechCase{"unarmed_walker", ESpeaker_UnarmedWalker, false}),
-                         [](const ::testing::TestParamInfo<SpeechCase>& param) {
-                             return std::string(param.param.m_name);
-                         });
+                         CaseName<SpeechCase>);
 
 TEST_F(LinkedAnimatedCharacterTest, TwoWalkersOnCrossingPathsKeepClearOfEachOther)
 {
     // Walking at the same pace, the first a step ahead: they would meet at the crossing at the
     // origin. The second keeps clear of the first, whose capsule is in the table when it steps.
     ASSERT_NE(Build({CharacterAt(0, 0, -7.6f), CharacterAt(-8, 0, 0),
-                     PathAlong(Vector4{0, 0, -7.6f, 1}, Vector4{0, 0, 12, 1}),
-                     PathAlong(Vector4{-8, 0, 0, 1}, Vector4{12, 0, 0, 1})},
+                     StraightPathRecord(Vector4{0, 0, -7.6f, 1}, Vector4{0, 0, 12, 1}),
+                     StraightPathRecord(Vector4{-8, 0, 0, 1}, Vector4{12, 0, 0, 1})},
                     {NodeRecord("MNTYPE_CHARACTERPATHMOVE", WalkKeys(0, 2)),
                      NodeRecord("MNTYPE_CHARACTERPATHMOVE", WalkKeys(1, 3))}),
               nullptr);

@@ -17,7 +17,7 @@ constexpr int kTicksPerSecond = 120;
 /// A straight path 80 m along +z from the origin.
 MissionRecordSpec LongPath()
 {
-    return MissionRecordSpec{10, 0, 0, 0, {PathProperty(2, {Vector4{0, 0, 0, 1}, Vector4{0, 0, 80, 1}})}};
+    return StraightPathRecord(Vector4{0, 0, 0, 1}, Vector4{0, 0, 80, 1});
 }
 
 struct PathSpeedCase
@@ -72,9 +72,7 @@ INSTANTIATE_TEST_SUITE_P(SpeedTypes, LinkedPathSpeedTest,
                          ::testing::Values(PathSpeedCase{"walk", 1, 0, 0.15f}, PathSpeedCase{"run", 2, 0, 0.05f},
                                            PathSpeedCase{"sprint", 3, 0, 0.05f},
                                            PathSpeedCase{"run_other_mode", 2, CharacterPathMoveNode::kModeFlag, 0.05f}),
-                         [](const ::testing::TestParamInfo<PathSpeedCase>& param) {
-                             return std::string(param.param.m_name);
-                         });
+                         CaseName<PathSpeedCase>);
 
 TEST_F(LinkedAnimatedCharacterTest, AFreeAttackerClosesOnItsAttackee)
 {

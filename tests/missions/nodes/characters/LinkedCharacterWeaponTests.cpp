@@ -163,16 +163,13 @@ TEST_P(LinkedShotSpreadTest, ShotsGoWithinTheAccuracysConeRoundThePoint)
 INSTANTIATE_TEST_SUITE_P(Accuracies, LinkedShotSpreadTest,
                          ::testing::Values(SpreadCase{"exact", 0.0f, 0.5f, 0.0f},
                                            SpreadCase{"ten_degrees", 10.0f, 18.0f, 2.0f}),
-                         [](const ::testing::TestParamInfo<SpreadCase>& param) {
-                             return std::string(param.param.m_name);
-                         });
+                         CaseName<SpreadCase>);
 
 TEST_F(LinkedAnimatedCharacterTest, APathWalkedStrafingAtATargetIsWalkedWithTheWeaponOut)
 {
     ASSERT_NE(
         Build({CharacterAt(0, 0, 0, {EnumProperty("Weapon", kPistol)}),
-               MissionRecordSpec{10, 0, 0, 0, {PathProperty(2, {Vector4{0, 0, 0, 1}, Vector4{0, 0, 40, 1}})}},
-               CharacterAt(10, 0, 20)},
+               StraightPathRecord(Vector4{0, 0, 0, 1}, Vector4{0, 0, 40, 1}), CharacterAt(10, 0, 20)},
               {NodeRecord("MNTYPE_CHARACTERPATHMOVE",
                           {ActorProperty("Character", 0), ActorProperty("Path", 1),
                            ScalarProperty("Start Path Parameter", 0.0f), ScalarProperty("End Path Parameter", 1.0f),
@@ -240,7 +237,5 @@ TEST_P(LinkedAimAcceptedTest, TheFireFlagReachesTheCharacterOnlyWhileItCanAimAtT
 
 INSTANTIATE_TEST_SUITE_P(Shooters, LinkedAimAcceptedTest,
                          ::testing::Values(AimCase{"on_foot", false, true}, AimCase{"at_the_wheel", true, false}),
-                         [](const ::testing::TestParamInfo<AimCase>& param) {
-                             return std::string(param.param.m_name);
-                         });
+                         CaseName<AimCase>);
 } // namespace
