@@ -79,6 +79,10 @@ public:
     void BuildTrafficModelWeights(TrafficModelList& all, TrafficModelList& plain);
 
     uint32_t GetStepPhase() const { return m_stepPhase; }
+    /// The halt word: while it is not 0 the mission characters are suspended. Nothing in play sets
+    /// it; it stays 0.
+    uint32_t GetHaltWord() const { return m_haltWord; }
+    void SetHaltWord(uint32_t word) { m_haltWord = word; }
     bool IsPoliceTold() const { return m_policeTold; }
     bool IsStartHealthPending() const { return m_startHealthPending; }
 
@@ -107,6 +111,7 @@ private:
     float m_areaRadii[2] = {kAreaRadius, kAreaOuterRadius};
     EntityInstance* m_playerInstance = nullptr;
     uint32_t m_stepPhase = 0;
+    uint32_t m_haltWord = 0;
     Channel m_channels[kChannelCount];
     uint32_t m_withheld[kMaxWithheldModels] = {};
     int32_t m_withheldCount = 0;

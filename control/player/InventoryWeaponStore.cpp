@@ -48,6 +48,11 @@ void InventoryWeaponStore::GiveAmmo(int32_t type, int32_t rounds)
     m_inventory.GiveAmmo(type, std::max(rounds, 0));
 }
 
+bool InventoryWeaponStore::SelectWhenRanksAtLeastCurrent(int32_t type)
+{
+    return m_inventory.RanksAtLeastCurrent(type) && m_inventory.SelectBestUsable(false) && m_inventory.ApplySelection();
+}
+
 bool InventoryWeaponStore::SelectBestWhenHighest(int32_t type)
 {
     if (m_inventory.FindWeapon(type) == nullptr || !m_inventory.IsHighestOrdered(type))

@@ -18,6 +18,7 @@ public:
     void Restore(int32_t type, int32_t ammunition, bool unlimited) override;
     void GiveAmmo(int32_t type, int32_t rounds) override;
     bool SelectBestWhenHighest(int32_t type) override;
+    bool SelectWhenRanksAtLeastCurrent(int32_t type) override;
 
 private:
     WeaponInventory& m_inventory;

@@ -262,6 +262,14 @@ bool WeaponInventory::IsHighestOrdered(int32_t type) const
     return OrderOf(*weapon) >= OrderOf(*Last()->m_weapon);
 }
 
+bool WeaponInventory::RanksAtLeastCurrent(int32_t type) const
+{
+    const Weapon* const weapon = FindWeapon(type);
+    if (weapon == nullptr)
+        return false;
+    return m_current == nullptr || OrderOf(*weapon) >= OrderOf(*m_current);
+}
+
 void WeaponInventory::DeleteAllWeapons()
 {
     for (Node* node = First(); node != nullptr && !IsEnd(node); node = node->m_next)

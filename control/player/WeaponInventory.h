@@ -48,6 +48,9 @@ public:
     bool Select(int32_t type);
     /// The type must be owned.
     bool IsHighestOrdered(int32_t type) const;
+    /// The owned weapon of the type ranks at least as high as the current one (any does while
+    /// none is current); false when the type is not owned.
+    bool RanksAtLeastCurrent(int32_t type) const;
     void Clear();
     void DeleteAllWeapons();
     /// The owned weapon of the held weapon's type takes its rounds in the clip and its ammunition.

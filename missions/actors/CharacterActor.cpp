@@ -14,6 +14,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/MissionVehicle.h"
+#include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "vehicles/bodies/VehiclePhysicsLevels.h"
@@ -47,7 +48,6 @@ void GiveFirstWeapon(HumanPlayer& player)
     inventory.AddWeapon(now ? kNowFirstWeapon : kThenFirstWeapon, kFirstWeaponClips, false);
     inventory.ApplySelection();
 }
-constexpr float kSmallestSpeed = 0.00001f;
 /// The player's seated spawn: the state and pose of a driver at the wheel.
 constexpr int32_t kSeatedState = 4;
 constexpr int32_t kSeatedPose = 1;
@@ -77,6 +77,7 @@ void CharacterActor::Spawn(const CharacterActorSpawn& spawn)
     m_health = std::clamp(spawn.m_health, 0.0f, Character::kMaxHealth);
     m_weapon = spawn.m_weapon;
     m_active = true;
+    RestartSpeechCountdown();
 }
 
 void CharacterActor::Enable()
@@ -137,6 +138,13 @@ void CharacterActor::SeatOfRequest(int32_t request, int32_t& seat, int32_t& door
     }
 }
 
+Weapon* CharacterActor::WeaponDrawnAtLink()
+{
+    if (m_weapon.IsNone() || !(m_values.m_flag7 || m_values.m_weaponDrawn))
+        return nullptr;
+    return &m_weapon;
+}
+
 Character* CharacterActor::SpawnCharacter()
 {
     CharacterManager* const characters = CharacterManager::Get();
@@ -161,6 +169,11 @@ Character* CharacterActor::SpawnCharacter()
         spawn.m_seatState = kSeatedState;
         spawn.m_seatPose = kSeatedPose;
         spawn.m_health = m_health;
+        if (Weapon* const drawn = WeaponDrawnAtLink())
+        {
+            spawn.m_weapon = drawn;
+            spawn.m_weaponAmount = GetHeldWeaponHands(drawn->GetWeaponType());
+        }
         return characters->SpawnCharacter(spawn);
     }
     CharacterFootSpawn spawn;
@@ -169,6 +182,7 @@ Character* CharacterActor::SpawnCharacter()
     spawn.m_characterType = type;
     spawn.m_list = list;
     spawn.m_health = m_health;
+    spawn.m_weapon = WeaponDrawnAtLink();
     const Vector4 ahead{m_values.m_position.x + 10.0f * std::sin(m_values.m_heading), m_values.m_position.y,
                         m_values.m_position.z + 10.0f * std::cos(m_values.m_heading), 1.0f};
     spawn.m_aimPoint = &ahead;
@@ -285,45 +299,18 @@ void CharacterActor::UnregisterOffender()
         police->RemoveOffender(m_character);
 }
 
-void CharacterActor::Step(const CharacterStepValues& values)
+Weapon CharacterActor::GetHeldWeapon() const
 {
-    const MissionVehicleBase* const vehicle = m_vehicle;
-    m_values = values;
-    m_values.m_vehicle = m_vehicle;
-    if (m_character == nullptr || m_isPlayer)
-        return;
-    FootControlInput input;
-    const float speed = std::hypot(values.m_velocity.x, values.m_velocity.z);
-    if (values.m_moving && speed > kSmallestSpeed)
+    if (m_character != nullptr)
     {
-        input.m_steer.m_direction = Vector4{values.m_velocity.x / speed, 0.0f, values.m_velocity.z / speed, 0.0f};
-        input.m_steer.m_moveKind =
-            std::clamp(values.m_mode[0], int32_t(EFootMoveKind_Stand), int32_t(EFootMoveKind_Run));
+        const Weapon* const held = m_character->GetHeldWeapon();
+        if (held != nullptr)
+            return *held;
+        Weapon none;
+        none.Clear();
+        return none;
     }
-    input.m_steer.m_turnRate = values.m_turnRate;
-    if (values.m_weaponDrawn)
-        input.m_steer.m_flags |= EFootSteerFlag_FaceGoal;
-    if (values.m_fire)
-        input.m_steer.m_flags |= EFootSteerFlag_Shoot;
-    input.m_heading = m_character->GetHeading();
-    input.m_lookAt = values.m_lookPoint;
-    auto* const seatObject = static_cast<MissionVehicleBase*>(values.m_vehicle);
-    input.m_vehicle = seatObject != nullptr ? seatObject->GetBody() : nullptr;
-    int32_t doorNode = 0;
-    SeatOfRequest(values.m_seat, input.m_seat, doorNode);
-    if (input.m_vehicle == nullptr && m_character->GetCurrentVehicle() != nullptr)
-    {
-        // No vehicle asked for: a seated character asks its vehicle use for the way out, as the
-        // player's get-out key does, and the control step leaves the exit to it.
-        if (m_character->GetState() == ECharacterState_Seated)
-            m_character->RequestVehicleAction(0, 0, 0);
-        input.m_vehicle = m_character->GetCurrentVehicle();
-    }
-    // The crouch and its companion flag are the character's own crouch bytes, set before each step.
-    m_character->SetCrouch(values.m_crouch, values.m_companion);
-    FootControlStep(*m_character, input);
-    if (m_vehicle == vehicle)
-        m_health = m_character->GetHealth();
+    return m_weapon;
 }
 
 void CharacterActor::OnCharacterEvent(int32_t event, int32_t /*seat*/, int32_t /*value*/, CharacterInterface* character)

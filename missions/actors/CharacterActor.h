@@ -7,10 +7,13 @@
 #include "control/player/HumanPlayer.h"
 #include "core/app/CharacterInterface.h"
 #include "core/maths/Matrix44.h"
+#include "core/maths/RandomGenerator.h"
 #include "core/maths/PositionedObject.h"
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/actors/OffenderInterface.h"
+#include "vehicle_use/weapons/TargetRef.h"
+#include "vehicle_use/weapons/Weapon.h"
 #include "world/EntityInstance.h"
 #include "world/StreamingArea.h"
 
@@ -33,7 +36,19 @@ struct CharacterActorSpawn
     int32_t m_seatRequest = 0;
     CharacterStepValues m_values;
     float m_health = 1.0f;
-    int32_t m_weapon = -1;
+    /// The actor's copy of the instance's weapon.
+    Weapon m_weapon;
+};
+
+struct MissionCharacterCapsule;
+
+/// What a step hands the actor beside the values: the instance's weapon and the capsules of the
+/// mission characters in play (its own left out).
+struct CharacterStepExtras
+{
+    const Weapon* m_weapon = nullptr;
+    const MissionCharacterCapsule* m_capsules = nullptr;
+    int32_t m_capsuleCount = 0;
 };
 
 class CharacterActor final : public ActorCharacterSource,
@@ -73,8 +88,16 @@ public:
     void Unlink();
     /// The instance lets go: leaves the world.
     void Release();
-    /// One character step with the instance's values.
-    void Step(const CharacterStepValues& values);
+    /// One character step with the instance's values, its weapon and the others' capsules.
+    void Step(const CharacterStepValues& values, const CharacterStepExtras& extras = {});
+    /// The weapon in the character's hand while it is linked, else the kept copy.
+    Weapon GetHeldWeapon() const;
+    /// The two states in which the linked character cannot be steered: knocked down (the first)
+    /// and out of its own control (the second). False while unlinked.
+    bool IsInFirstStoppingState() const;
+    bool IsInStoppingState() const;
+    /// Whether the linked character can take the point as its aim (true while unlinked).
+    bool AcceptsAimAt(const Vector4& point) const;
 
     bool IsInWorld() const { return m_membership.IsInWorld(); }
     bool HasCharacter() const { return m_character != nullptr; }
@@ -177,6 +200,13 @@ private:
 
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
     Character* SpawnCharacter();
+    /// The kept weapon when the character is to hold it drawn from its spawn, else null.
+    Weapon* WeaponDrawnAtLink();
+    /// A new pause before the next phrase: 300 to 599 steps.
+    void RestartSpeechCountdown();
+    /// Counts the pause down while the character moves with the list-7, list-9 or weapon-drawn
+    /// flag, alive and steered; at its end the character says a phrase of category 1.
+    void CountDownSpeech(const CharacterStepValues& values);
     void MakePlayer();
     void ApplyKeptSettings();
     // The snapshot's parts.
@@ -203,7 +233,7 @@ private:
     int32_t m_spawnTick = 0;
     int32_t m_seatRequest = 0;
     CharacterStepValues m_values;
-    int32_t m_weapon = -1;
+    Weapon m_weapon;
     MissionVehicleBase* m_vehicle = nullptr;
     float m_health = 1.0f;
     float m_unitValue = 1.0f;
@@ -212,6 +242,12 @@ private:
     bool m_offender = false;
     uint8_t m_option = 0;
     KeptPlace m_keptPlace{*this};
+    /// The spread of its shots and the pauses of its speech.
+    RandomGenerator m_random{RandomGenerator::kDefaultSeed};
+    /// Steps until it next speaks while it moves armed or ready.
+    int32_t m_speechCountdown = 0;
+    /// The point it engages, handed to the character as its aim.
+    TargetRef m_engaged;
     CharacterStreamListener* m_streamListener = nullptr;
     ActorStreamingMembership m_membership;
 };

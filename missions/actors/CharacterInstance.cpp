@@ -145,7 +145,9 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
     m_values.m_position.w = 1.0f;
     m_values.m_heading = HeadingOf(m_matrix);
     m_values.m_seat = m_seatRequest;
-    block.BindEnum("Weapon", m_weapon);
+    int32_t weaponType = -1;
+    block.BindEnum("Weapon", weaponType);
+    m_weapon = MakeMissionCharacterWeapon(weaponType);
     m_keptMode[0] = 4;
     m_keptMode[1] = 2;
     block.BindScalar("Initial Health", m_health);
@@ -257,6 +259,40 @@ void CharacterInstance::Collect(int32_t tick)
     const Vector4 before = GetPositionAt(tick);
     CharacterStepValues values = m_values;
     values.m_tick = tick;
+    CollectAspects(tick, values);
+    // Close to the player and heading for it: it waits.
+    const GameWorld* const world = GameWorld::Get();
+    if (CharacterInterface* const player = world != nullptr ? world->GetPlayerCharacter() : nullptr)
+    {
+        Vector4 at;
+        player->GetPosition(at);
+        const Vector4 towards = at.Subtract(values.m_position);
+        if (towards.Length3() < kPlayerStopReach &&
+            towards.x * values.m_velocity.x + towards.y * values.m_velocity.y + towards.z * values.m_velocity.z > 0.0f)
+            values.m_velocity = Vector4{};
+    }
+    if (m_actor != nullptr)
+        StepActor(tick, values, before);
+    // Without an actor the instance's own weapon fires; it cools down either way.
+    if (m_actor == nullptr && values.m_fire && m_weapon.IsReady())
+        m_weapon.Fire();
+    m_weapon.Tick();
+    // Without an actor the kept values are the extrapolation's base: only the step values change.
+    const Vector4 keptPosition = m_values.m_position;
+    const float keptHeading = m_values.m_heading;
+    const int32_t keptTick = m_values.m_tick;
+    m_values = values;
+    if (m_actor == nullptr)
+    {
+        m_values.m_position = keptPosition;
+        m_values.m_heading = keptHeading;
+        m_values.m_tick = keptTick;
+        m_values.m_velocity = values.m_velocity;
+    }
+}
+
+void CharacterInstance::CollectAspects(int32_t tick, CharacterStepValues& values)
+{
     static constexpr int32_t kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 14, 9, 11, 12, 13, 8};
     for (const int32_t aspect : kOrder)
     {
@@ -322,51 +358,47 @@ void CharacterInstance::Collect(int32_t tick)
             break;
         }
     }
-    // Close to the player and heading for it: it waits.
-    const GameWorld* const world = GameWorld::Get();
-    if (CharacterInterface* const player = world != nullptr ? world->GetPlayerCharacter() : nullptr)
+}
+
+void CharacterInstance::StepActor(int32_t tick, CharacterStepValues& values, const Vector4& before)
+{
+    // Knocked down or out of its own control, the character is steered nowhere; it fires only
+    // at what it can take as its aim.
+    if (m_actor->IsInStoppingState())
     {
-        Vector4 at;
-        player->GetPosition(at);
-        const Vector4 towards = at.Subtract(values.m_position);
-        if (towards.Length3() < kPlayerStopReach &&
-            towards.x * values.m_velocity.x + towards.y * values.m_velocity.y + towards.z * values.m_velocity.z > 0.0f)
-            values.m_velocity = Vector4{};
+        values.m_position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+        values.m_velocity = Vector4{};
+        values.m_lookPoint = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+        values.m_turnRate = 0.0f;
+        values.m_moving = false;
     }
-    if (m_actor != nullptr)
+    if (values.m_fire && !m_actor->AcceptsAimAt(values.m_lookPoint))
+        values.m_fire = false;
+    const MissionVehicleBase* const vehicleBefore = m_actor->GetVehicleObject();
+    CharacterStepExtras extras;
+    extras.m_weapon = &m_weapon;
+    // The capsules of the characters stepped before it this step (its own comes after).
+    const MissionCharacterCapsules& capsules = MissionCharacterCapsules::Get();
+    extras.m_capsules = capsules.GetCapsules();
+    extras.m_capsuleCount = capsules.GetCount();
+    m_actor->Step(values, extras);
+    if (m_actor->GetVehicleObject() != vehicleBefore)
     {
-        const MissionVehicleBase* const vehicleBefore = m_actor->GetVehicleObject();
-        m_actor->Step(values);
-        if (m_actor->GetVehicleObject() != vehicleBefore)
-        {
-            const MissionVehicleBase* const now = m_actor->GetVehicleObject();
-            EntityInstance* const owner = now != nullptr ? now->GetOwner() : nullptr;
-            m_initialVehicle = owner != nullptr && owner->GetTypeId() == EEntityTypeId_Vehicle
-                                   ? static_cast<VehicleInstance*>(owner)
-                                   : nullptr;
-        }
-        if (m_actor->GetHealth() > kLivingHealth)
-            MissionCharacterCapsules::Get().Add(m_actor->GetPositionAt(tick));
-        const Vector4 after = m_actor->GetPositionAt(tick);
-        const float dx = after.x - before.x;
-        const float dz = after.z - before.z;
-        if (m_controllers.Newest(ECharacterAspect_Position) == nullptr && dx * dx + dz * dz > kMovedSquared)
-        {
-            m_keptMode[0] = kMovedMode[0];
-            m_keptMode[1] = kMovedMode[1];
-        }
+        const MissionVehicleBase* const now = m_actor->GetVehicleObject();
+        EntityInstance* const owner = now != nullptr ? now->GetOwner() : nullptr;
+        m_initialVehicle = owner != nullptr && owner->GetTypeId() == EEntityTypeId_Vehicle
+                               ? static_cast<VehicleInstance*>(owner)
+                               : nullptr;
     }
-    // Without an actor the kept values are the extrapolation's base: only the step values change.
-    const Vector4 keptPosition = m_values.m_position;
-    const float keptHeading = m_values.m_heading;
-    const int32_t keptTick = m_values.m_tick;
-    m_values = values;
-    if (m_actor == nullptr)
+    if (m_actor->GetHealth() > kLivingHealth)
+        MissionCharacterCapsules::Get().Add(m_actor->GetPositionAt(tick));
+    const Vector4 after = m_actor->GetPositionAt(tick);
+    const float dx = after.x - before.x;
+    const float dz = after.z - before.z;
+    if (m_controllers.Newest(ECharacterAspect_Position) == nullptr && dx * dx + dz * dz > kMovedSquared)
     {
-        m_values.m_position = keptPosition;
-        m_values.m_heading = keptHeading;
-        m_values.m_tick = keptTick;
-        m_values.m_velocity = values.m_velocity;
+        m_keptMode[0] = kMovedMode[0];
+        m_keptMode[1] = kMovedMode[1];
     }
 }
 
@@ -392,6 +424,11 @@ float CharacterInstance::GetHeadingAt(int32_t tick) const
 Vector4 CharacterInstance::GetLookPoint() const
 {
     return m_actor != nullptr ? m_actor->GetKept().m_lookPoint : m_values.m_lookPoint;
+}
+
+Weapon CharacterInstance::GetHeldWeapon() const
+{
+    return m_actor != nullptr ? m_actor->GetHeldWeapon() : m_weapon;
 }
 
 float CharacterInstance::GetHealth() const
@@ -437,6 +474,17 @@ bool CharacterInstance::IsInOrAtVehicle() const
     if (m_actor != nullptr)
         return m_actor->GetVehicle() != nullptr || m_actor->GetVehicleObject() != nullptr;
     return m_initialVehicle != nullptr;
+}
+
+bool CharacterInstance::IsWorldHalted()
+{
+    const GameWorld* const world = GameWorld::Get();
+    return world != nullptr && world->GetHaltWord() != 0;
+}
+
+bool CharacterInstance::IsInFirstStoppingState() const
+{
+    return m_actor != nullptr && m_actor->IsInFirstStoppingState();
 }
 
 void CharacterInstance::Place(const Vector4& position, float heading)

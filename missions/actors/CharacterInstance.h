@@ -7,6 +7,7 @@
 #include "core/maths/Matrix44.h"
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/CharacterAspects.h"
+#include "missions/actors/MissionCharacterWeapon.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/system/EntityUpdateLists.h"
@@ -83,6 +84,11 @@ public:
     /// The vehicle the character is in (the initial vehicle's while there is no actor).
     VehicleBody* GetVehicle() const;
     bool IsInOrAtVehicle() const;
+    /// True while the game world suspends mission characters (its halt word is not 0).
+    static bool IsWorldHalted();
+    /// Knocked down (the first of the two states in which the character is steered nowhere); false
+    /// without an actor.
+    bool IsInFirstStoppingState() const;
     void Place(const Vector4& position, float heading);
 
     CharacterActor* GetActor() const { return m_actor; }
@@ -92,7 +98,11 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     bool IsPlayer() const { return (m_flags & EFlag_Player) != 0; }
     bool IsActive() const { return m_active; }
-    int32_t GetWeaponType() const { return m_weapon; }
+    int32_t GetWeaponType() const { return m_weapon.GetWeaponType(); }
+    /// A copy of the weapon in the character's hand (the actor's), or of the instance's own.
+    Weapon GetHeldWeapon() const;
+    /// The instance's own weapon, which fires and ticks while there is no actor.
+    const Weapon& GetOwnWeapon() const { return m_weapon; }
     /// The world object is gone: the instance forgets it.
     void ForgetActor() { m_actor = nullptr; }
 
@@ -102,6 +112,11 @@ private:
     /// The skin, or its fallback when the character package does not hold it.
     static uint16_t ChooseModel(uint16_t skin);
     void PlaceThePlayer();
+    /// Each aspect from its newest controller, or its default.
+    void CollectAspects(int32_t tick, CharacterStepValues& values);
+    /// The actor's step with the values (the stopping states and the aim applied first), then what
+    /// the step changed: the vehicle, the capsule, the kept mode pair.
+    void StepActor(int32_t tick, CharacterStepValues& values, const Vector4& before);
 
     MissionInstance* m_mission = nullptr;
     uint16_t m_model = 0;
@@ -112,7 +127,7 @@ private:
     float m_felony = 0.0f;
     float m_health = 1.0f;
     float m_unitValue = 1.0f;
-    int32_t m_weapon = -1;
+    Weapon m_weapon = MakeMissionCharacterWeapon(-1);
     uint32_t m_flags = 0;
     bool m_active = false;
     bool m_listed = false;

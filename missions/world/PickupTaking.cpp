@@ -156,7 +156,15 @@ bool CollectablesManager::TakeWeapon(const PickupRecord& record, CharacterInterf
     else if (PlayerObject* const player = Player())
     {
         if (PlayerWeaponStore* const store = player->GetWeaponStore())
+        {
+            const bool owned = store->Owns(weapon);
             store->AddWeapon(weapon, clips, false);
+            // A new weapon that ranks at least as high as the current one is chosen, and comes into
+            // the hand of a character that held one.
+            if (!owned && store->Owns(weapon) && store->SelectWhenRanksAtLeastCurrent(weapon) && held != nullptr)
+                if (const Weapon* const current = player->GetCurrentWeapon())
+                    character.RequestDrawWeapon(const_cast<Weapon*>(current));
+        }
     }
     if (auto* sounds = GetService<PositionalSounds>(EService_PositionalSounds))
         sounds->PlayVehicleSound(record.m_matrix.m_rows[3], weapon);

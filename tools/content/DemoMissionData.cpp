@@ -22,6 +22,9 @@ constexpr uint32_t kEstimateHeaderBytes = 4;
 constexpr uint32_t kEstimateRowBytes = 4;
 /// Row 0 stands for a mission of one vehicle and two characters.
 constexpr uint8_t kDefaultRow[kEstimateRowBytes] = {1, 2, 0, 0};
+/// Each era's pistol.
+constexpr uint32_t kPistolThen = 0;
+constexpr uint32_t kPistolNow = 7;
 
 std::vector<uint8_t> Estimates(const std::vector<MissionSource>& missions)
 {
@@ -73,6 +76,11 @@ MissionModelResolver ModelResolver(bool then)
                 }
             }
             return false;
+        }
+        if (table == "weapon" && name == "Pistol")
+        {
+            id = then ? kPistolThen : kPistolNow;
+            return true;
         }
         if (table == "character")
         {

@@ -162,6 +162,7 @@ constexpr TypeWord kTypeWords[] = {
     {"block16", EPropertyType_Block16, EValueForm_Floats, 4},
     {"word", EPropertyType_Word28, EValueForm_Integers32, 1},
     {"model", EPropertyType_Word28, EValueForm_Model, 1},
+    {"eramodel", EPropertyType_Enum, EValueForm_Model, 1},
     {"counter", EPropertyType_Integer, EValueForm_Counter, 1},
     {"set", EPropertyType_Integer, EValueForm_Set, 1},
 };

@@ -85,6 +85,9 @@ public:
     /// When the owned weapon of the type ranks at least as high as every other owned one, the best
     /// usable weapon is chosen (forced) and taken in hand; false when nothing was taken in hand.
     virtual bool SelectBestWhenHighest(int32_t /*type*/) { return false; }
+    /// When the owned weapon of the type ranks at least as high as the current one, the first
+    /// usable weapon is chosen and becomes the current one; false when the current one stayed.
+    virtual bool SelectWhenRanksAtLeastCurrent(int32_t /*type*/) { return false; }
 };
 
 /// The player object as the world frame reaches it: its character, its place and its step. The

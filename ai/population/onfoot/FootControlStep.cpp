@@ -74,7 +74,12 @@ void ApplyFootWeapon(CharacterInterface& character, const FootControlInput& inpu
     {
         if (!character.HasHeldWeapon())
             character.RequestDrawWeapon(input.m_weapon);
-        else if (steer.Has(EFootSteerFlag_Shoot) && character.CanAimAt(input.m_lookAt))
+        else
+        {
+            // A character puts away what it is not asked to keep out.
+            character.RequestWeaponOut();
+        }
+        if (character.HasHeldWeapon() && steer.Has(EFootSteerFlag_Shoot) && character.CanAimAt(input.m_lookAt))
         {
             const Vector4 offset = input.m_lookAt.Subtract(OnFootOfficerChecks::CharacterPosition(character));
             character.RequestFireAt(0, 1.0f,
@@ -108,7 +113,7 @@ FootControlResult FootControlStep(CharacterInterface& character, const FootContr
 {
     FootControlResult result;
     const FootSteerRequest& steer = input.m_steer;
-    const float speed = GetCharacterSpeed(character, steer.m_moveKind);
+    const float speed = input.m_speed >= 0.0f ? input.m_speed : GetCharacterSpeed(character, steer.m_moveKind);
     Vector4 displacement{steer.m_direction.x * speed / kStepsPerSecond, 0.0f,
                          steer.m_direction.z * speed / kStepsPerSecond, 0.0f};
     const bool free = !OnFootOfficerChecks::IsInVehicleOrUsingOne(character) &&

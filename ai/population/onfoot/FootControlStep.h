@@ -18,6 +18,8 @@ float GetCharacterSpeed(const CharacterInterface& character, int32_t moveKind);
 struct FootControlInput
 {
     FootSteerRequest m_steer;
+    /// The speed to move at in metres per second; below 0 the move kind's own speed.
+    float m_speed = -1.0f;
     /// The heading the character faces now (a turn on the spot starts from it).
     float m_heading = 0.0f;
     /// The weapon drawn while the request faces the goal (the tracked character's own).

@@ -161,6 +161,9 @@ int32_t CharacterPathMoveNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
         proceed = 0;
         return 1;
     }
+    // Knocked down, it is held where it lies until it is up again.
+    if (m_character->IsInFirstStoppingState())
+        return 1;
     const float speed =
         m_speedType >= 1 && m_speedType <= 3 ? CharacterSpeedOfKind(*m_character, m_speedType) : m_speed;
     const Vector4 at = m_anchorPoint;

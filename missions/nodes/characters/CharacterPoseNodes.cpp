@@ -29,8 +29,7 @@ bool IsDeadCharacterTarget(const MissionTarget& target)
 
 bool IsMissionCharacterWorldHalted()
 {
-    // The world keeps mission characters running: nothing suspends them yet.
-    return false;
+    return CharacterInstance::IsWorldHalted();
 }
 
 float AccuracySine(float degrees)

@@ -68,6 +68,14 @@ VehicleBody* CharacterSeatVehicle(const CharacterInstance& character, int32_t& s
     return vehicle;
 }
 
+VehicleBody* CharacterEntryVehicle(const CharacterInstance& character)
+{
+    const CharacterInterface* const linked = LinkedCharacter(character);
+    if (linked == nullptr || linked->GetState() != ECharacterState_GettingIn)
+        return nullptr;
+    return linked->GetLinkedVehicle();
+}
+
 const PhysicsBody* CharacterGroundBody(const CharacterInstance& character)
 {
     const CharacterInterface* const linked = LinkedCharacter(character);

@@ -22,6 +22,8 @@ int32_t CharacterStateCode(const CharacterInstance& character);
 bool IsCharacterEnteringOrExiting(const CharacterInstance& character);
 /// The vehicle it sits in (or the one it is getting into or out of), and its seat (-1 for none).
 VehicleBody* CharacterSeatVehicle(const CharacterInstance& character, int32_t& seat);
+/// The vehicle the character is getting into, or null.
+VehicleBody* CharacterEntryVehicle(const CharacterInstance& character);
 /// The physics body the character stands on, or null.
 const PhysicsBody* CharacterGroundBody(const CharacterInstance& character);
 /// The vehicle whose body it is, or null.

@@ -401,10 +401,13 @@ bool CharacterWatchInVehicleNode::Evaluate()
     int32_t seat = -1;
     const VehicleBody* const vehicle = CharacterSeatVehicle(*m_character, seat);
     const bool moving = IsCharacterEnteringOrExiting(*m_character);
-    if (vehicle != nullptr && !moving && SeatMatches(m_position, seat) && VehicleMatches(vehicle))
+    // Only with "Entering or Exiting" 1 does getting in or out keep the seat from counting.
+    const bool settled = !moving || m_enteringOrExiting != 1;
+    if (vehicle != nullptr && settled && SeatMatches(m_position, seat) && VehicleMatches(vehicle))
         return true;
-    if (vehicle != nullptr && moving && m_enteringOrExiting == 1)
-        return VehicleMatches(vehicle);
+    // Not in a vehicle yet: with "Entering or Exiting" 1 the one it is getting into counts.
+    if (vehicle == nullptr && m_enteringOrExiting == 1)
+        return VehicleMatches(CharacterEntryVehicle(*m_character));
     if (m_onTopOf == 1)
     {
         const VehicleBody* const under = VehicleOfBody(CharacterGroundBody(*m_character));

@@ -1,13 +1,16 @@
 // The demo game run through Delivery on the keys alone, as a player plays it. Free roam opens
 // Delivery from the first step: its marker and its car stand beside the start. F gets the player out
 // of the red car and W, A, S, D walk it onto Delivery's marker: the mission starts (5), the restart
-// checkpoint holds the start's matrix and the snapshot has the player on foot. The player waits
+// checkpoint holds the start's matrix and the snapshot has the player on foot, and the police car the
+// mission places stands at the kerb east of the start within 2 s. The player waits
 // beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
 // starts Delivery again with the player at its marker and one car at the kerb. The player lets the
 // cars coming by pass, walks round to the car's door, F gets it in, and the arrows, steered from the
 // car's pose, drive it straight across the city to the north side within the 90 s: Delivery is
 // completed (3), the lap race is open (1) and its data asked for, no mission is being played, the
 // checkpoint is gone and the profile holds both statuses.
+#include "ai/pursuit/police/PoliceDataRecords.h"
+#include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/RespawnPoint.h"
@@ -23,6 +26,7 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "ui/hud/HudItemSet.h"
@@ -65,6 +69,11 @@ constexpr float kKerbX = 4.0f;
 constexpr float kKerbZ = -416.0f;
 constexpr float kDropOffX = 0.0f;
 constexpr float kDropOffZ = 424.0f;
+/// Where the mission places its police car as it starts, and how soon and how near one must stand.
+constexpr float kPoliceSpawnX = 44.0f;
+constexpr float kPoliceSpawnZ = -416.0f;
+constexpr int32_t kPoliceSpawnLimit = 2 * kStepsPerSecond;
+constexpr float kPoliceSpawnReach = 1.0f;
 /// How near the player must stand to a place to be at it.
 constexpr float kAtPlace = 1.0f;
 constexpr int32_t kTap = 8;
@@ -106,6 +115,10 @@ struct DeliverySeen
     int32_t m_checkpointMission = -1;
     bool m_snapshotSaved = false;
     bool m_snapshotOnFoot = false;
+    // The police car placed as the mission started: the step it started, and the step a police car
+    // of group 0 first stood at the spawn's place.
+    int32_t m_startedStep = -1;
+    int32_t m_policeAtSpawnStep = -1;
     // The clock's end and the retry prompt.
     int32_t m_stepsToPrompt = -1;
     std::vector<int32_t> m_shown;
@@ -207,6 +220,26 @@ bool ProfileHolds(int32_t missionId, int32_t status)
     return false;
 }
 
+/// A police car of group 0 stands within reach of the place the mission's spawn puts it.
+bool PoliceCarAtSpawn()
+{
+    PoliceResponseService* const police = RunningPolice();
+    if (police == nullptr)
+        return false;
+    const PoliceResponseGroup& group = police->GetGroup(0);
+    for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
+    {
+        const PoliceDataRecordB* const record = group.GetVehicleRecord(i);
+        if (record == nullptr || record->m_vehicle == nullptr)
+            continue;
+        Vector4 position;
+        record->m_vehicle->GetPosition(position);
+        if (std::hypot(position.x - kPoliceSpawnX, position.z - kPoliceSpawnZ) < kPoliceSpawnReach)
+            return true;
+    }
+    return false;
+}
+
 class DeliveryScript final : public CountdownTimer
 {
 public:
@@ -229,6 +262,9 @@ public:
             return Finish(steps);
         }
         const Vector4 at = player->GetPositionValue();
+        if (run.m_startedStep >= 0 && run.m_policeAtSpawnStep < 0 && steps - run.m_startedStep <= kPoliceSpawnLimit &&
+            PoliceCarAtSpawn())
+            run.m_policeAtSpawnStep = steps;
         switch (run.m_phase)
         {
         case EPhase_Settle:
@@ -252,6 +288,8 @@ public:
             if (Status(kDelivery) == kStatusRunning)
             {
                 WalkTowardOnKeys(m_walk, at, at, false);
+                if (run.m_startedStep < 0)
+                    run.m_startedStep = steps;
                 run.m_statusAtMarker = Status(kDelivery);
                 const RespawnPoint& checkpoint = RespawnPoint::Get();
                 run.m_checkpointAtMarker = checkpoint.m_available;
@@ -441,6 +479,8 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     ASSERT_EQ(run.m_phase, EPhase_Done);
     // On the marker.
     EXPECT_EQ(run.m_statusAtMarker, kStatusRunning);
+    ASSERT_GE(run.m_startedStep, 0);
+    EXPECT_GE(run.m_policeAtSpawnStep, run.m_startedStep) << "a police car of group 0 stood at the spawn within 2 s";
     EXPECT_TRUE(run.m_checkpointAtMarker);
     EXPECT_EQ(run.m_checkpointMission, kDelivery);
     const Matrix44 start = Matrix44::Identity();

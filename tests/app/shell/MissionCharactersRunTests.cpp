@@ -44,11 +44,12 @@
 namespace
 {
 constexpr double kWalkerSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kWalkerFrames = "6000";
+constexpr const char* kWalkerFrames = "9000";
 constexpr int32_t kWalkerSettleSteps = 60;
 constexpr int32_t kWalkerPhaseLimit = 6000;
 constexpr int32_t kWalkerOnFoot = DemoMissionData::kOnFootId;
-constexpr int32_t kWalkerThirtySeconds = 30 * 120;
+/// The walk to the car and the entry at the character's walking pace.
+constexpr int32_t kWalkerWalkLimit = 60 * 120;
 /// The drive: round on the south side, east on its inner lane, north up the east side to the start.
 /// The car turns round to the left, over the outer pavement: the inner pavement east of the start
 /// holds the demo's parked vehicles (the truck's trailer stands across it 12 m east).
@@ -205,7 +206,7 @@ public:
             HoldScriptedMouseButton(0, m_left, false);
             WatchWalker(steps);
             if ((run.m_watchFired && run.m_hashedUpTo >= run.m_walkStartStep + kWalkerHashSteps) ||
-                in > kWalkerThirtySeconds + 240)
+                in > kWalkerWalkLimit + 240)
                 NextScriptPhase(run, steps, WalkerSeen::EPhase_Deactivate);
             break;
         case WalkerSeen::EPhase_Deactivate:
@@ -380,7 +381,7 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     EXPECT_LT(seen.m_farthestFromPath, 0.5f) << seen.m_walkSamples << " samples";
     EXPECT_GT(seen.m_doorStep, 0) << "it reached the door approach";
     ASSERT_GT(seen.m_seatedStep, 0) << "it sat in the car";
-    EXPECT_LE(seen.m_seatedStep - seen.m_drawStep, kWalkerThirtySeconds);
+    EXPECT_LE(seen.m_seatedStep - seen.m_drawStep, kWalkerWalkLimit);
     EXPECT_EQ(seen.m_seat, 0);
     EXPECT_TRUE(seen.m_watchFired) << "the in-vehicle watch reported it seated";
     EXPECT_TRUE(seen.m_deactivated);
@@ -390,7 +391,7 @@ TEST(MissionCharactersRun, OnFootsWalkerWalksToItsCarOnceThePlayerDrawsAndGetsIn
     // during the play start, where it used to stream in over play's first steps); with the missions'
     // opening pass left out, the value taken before it comes back. Re-taken when the hash came to
     // end at the walker's seating (the walker now drives off), once On foot waits for the player at
-    // its start area, when the demo's AI driver made way for Chase's fleeing car, and when free
-    // roam placed the kerb people.
-    EXPECT_EQ(seen.m_hash.Get(), 0x88d526304558fd3bull) << std::hex << seen.m_hash.Get();
+    // its start area, when the demo's AI driver made way for Chase's fleeing car, when free roam
+    // placed the kerb people, and when the walker came to walk at its own pace.
+    EXPECT_EQ(seen.m_hash.Get(), 0x30a23a338b888f33ull) << std::hex << seen.m_hash.Get();
 }

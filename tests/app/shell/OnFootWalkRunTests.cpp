@@ -2,10 +2,12 @@
 // on the player's keys alone: the player turns the red car round, drives east along the south side
 // and north up the east side, gets out (F) beside On foot's marker and walks onto it; the mission
 // starts. The player draws the pistol (left button): the character on the kerb stops facing the
-// player, turns on the spot, walks along the kerb to its car, round to the driver's door, sits in the
+// player, turns on the spot, walks along the kerb at its walking pace to its car, round to the driver's door, sits in the
 // driver's seat and the mission's watch reports it seated; then it drives off under the vehicle AI.
-// When the mission goes, nothing of its nodes is left in the player's controller lists and no pilot
-// of its nodes is left with the vehicle AI.
+// Once the walker sits in its car the second character on the kerb draws its pistol and fires at the
+// board ahead of it, and the mission's watch sees it shooting. When the mission goes, nothing of its
+// nodes is left in the player's controller lists and no pilot of its nodes is left with the vehicle
+// AI.
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
@@ -50,14 +52,18 @@
 namespace
 {
 constexpr double kM4SecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kM4Frames = "9000";
+constexpr const char* kM4Frames = "12000";
 constexpr const char* kM4Save = "after_the_chase";
 constexpr int32_t kM4OnFoot = DemoMissionData::kOnFootId;
 constexpr int32_t kM4StatusAvailable = 1;
 constexpr int32_t kM4StatusRunning = MissionProgressTreeService::EStatus_InProgress;
 constexpr int32_t kM4SettleSteps = 60;
 constexpr int32_t kM4PhaseLimit = 6000;
-constexpr int32_t kM4ThirtySeconds = 30 * 120;
+/// The walk to the car and the entry at the character's walking pace.
+constexpr int32_t kM4WalkLimit = 60 * 120;
+/// The stretch of the kerb along which the walker's pace is measured.
+constexpr float kM4PaceFromZ = 25.0f;
+constexpr float kM4PaceToZ = 50.0f;
 /// The drive-off is seen once the car has left its kerb place by this much, within this many steps.
 constexpr float kM4DriveOffDistance = 8.0f;
 constexpr int32_t kM4DriveOffLimit = 15 * 120;
@@ -78,6 +84,9 @@ constexpr float kM4TurnSpeed = 6.0f;
 constexpr float kM4RunSpeed = 20.0f;
 constexpr int32_t kM4PressSteps = 12;
 constexpr int32_t kM4DrawDelaySteps = 90;
+/// The shooter is watched this long from the start of its aim-and-shoot node.
+constexpr int32_t kM4ShooterWatch = 20 * 120;
+constexpr int32_t kM4LeastShots = 3;
 
 struct M4WalkSeen
 {
@@ -93,6 +102,7 @@ struct M4WalkSeen
         EPhase_Draw,
         EPhase_Watch,
         EPhase_DriveOff,
+        EPhase_Shooter,
         EPhase_Deactivate,
         EPhase_Done,
     };
@@ -128,6 +138,15 @@ struct M4WalkSeen
     int32_t m_pilotsLeft = -1;
     bool m_deactivated = false;
     int32_t m_tutorialPresses = 0;
+    /// The walker's walk speed, and the time it took along the measured stretch of the kerb.
+    float m_walkSpeed = 0.0f;
+    float m_paceSeconds = 0.0f;
+    /// The shooter: the step its aim-and-shoot node started, its shots since, and whether its
+    /// shooting watch turned true.
+    int32_t m_shootStartStep = -1;
+    int32_t m_shots = 0;
+    bool m_shooterDrawn = false;
+    bool m_shootingWatched = false;
 };
 M4WalkSeen s_m4WalkSeen;
 
@@ -250,12 +269,20 @@ public:
                 m_kerbPlace = seated.m_rows[3];
                 NextScriptPhase(run, steps, M4WalkSeen::EPhase_DriveOff);
             }
-            else if (in > kM4ThirtySeconds + 240)
+            else if (in > kM4WalkLimit + 240)
                 NextScriptPhase(run, steps, M4WalkSeen::EPhase_Deactivate);
             break;
         case M4WalkSeen::EPhase_DriveOff:
             WatchDriveOff();
+            WatchShooter(steps);
             if (run.m_drivenOff > kM4DriveOffDistance || in > kM4DriveOffLimit)
+                NextScriptPhase(run, steps, M4WalkSeen::EPhase_Shooter);
+            break;
+        case M4WalkSeen::EPhase_Shooter:
+            WatchShooter(steps);
+            if ((run.m_shots >= kM4LeastShots && run.m_shootingWatched) ||
+                (run.m_shootStartStep >= 0 && steps - run.m_shootStartStep > kM4ShooterWatch) ||
+                in > kM4ShooterWatch + 240)
                 NextScriptPhase(run, steps, M4WalkSeen::EPhase_Deactivate);
             break;
         case M4WalkSeen::EPhase_Deactivate:
@@ -303,11 +330,37 @@ private:
                 m_getIn = getIn;
             else if (auto* const wander = dynamic_cast<AiWanderNode*>(node))
                 m_wander = wander;
+            else if (auto* const shoot = dynamic_cast<CharacterFaceDrawTargetShootNode*>(node))
+                m_shoot = shoot;
+            else if (auto* const shooting = dynamic_cast<CharacterWatchShootingNode*>(node))
+                m_shooting = shooting;
         }
+        m_shooter = m_shoot != nullptr ? m_shoot->GetCharacter() : nullptr;
         m_walker = m_face != nullptr ? m_face->GetCharacter() : nullptr;
         return m_path != nullptr && m_walkerCar != nullptr && m_walkerCar->GetVehicle() != nullptr &&
                m_playerOut != nullptr && m_seated != nullptr && m_face != nullptr && m_walk != nullptr &&
-               m_getIn != nullptr && m_wander != nullptr && m_walker != nullptr;
+               m_getIn != nullptr && m_wander != nullptr && m_walker != nullptr && m_shooter != nullptr &&
+               m_shooting != nullptr;
+    }
+
+    /// From the start of the aim-and-shoot node for the watch's time: the shots begun (the pistol's
+    /// recoil starting) and whether the shooting watch turned true.
+    void WatchShooter(int32_t steps)
+    {
+        M4WalkSeen& run = s_m4WalkSeen;
+        if (run.m_shootStartStep < 0)
+        {
+            if (!m_shoot->IsRegistered())
+                return;
+            run.m_shootStartStep = steps;
+        }
+        if (steps - run.m_shootStartStep > kM4ShooterWatch)
+            return;
+        const bool firing = IsCharacterShooting(*m_shooter);
+        run.m_shots += firing && !m_shooterWasFiring ? 1 : 0;
+        m_shooterWasFiring = firing;
+        run.m_shooterDrawn = run.m_shooterDrawn || IsCharacterWeaponDrawn(*m_shooter);
+        run.m_shootingWatched = run.m_shootingWatched || m_shooting->GetLastValue();
     }
 
     void WatchWalker(int32_t steps)
@@ -330,6 +383,13 @@ private:
                 run.m_turnBeforeStep = std::fmax(run.m_turnBeforeStep, std::fabs(heading - m_headingFrom));
                 if (std::hypot(at.x - m_walkFrom.x, at.z - m_walkFrom.z) > 0.1f)
                     run.m_firstStepStep = steps;
+            }
+            if (m_paceFromStep < 0 && at.z >= kM4PaceFromZ)
+                m_paceFromStep = steps;
+            if (m_paceFromStep >= 0 && run.m_paceSeconds <= 0.0f && at.z >= kM4PaceToZ)
+            {
+                run.m_paceSeconds = float(steps - m_paceFromStep) / 120.0f;
+                run.m_walkSpeed = m_walker->GetSpeedOfType(2);
             }
             const float nearest = std::sqrt(m_path->FindNearestPoint(at).m_distanceSquared);
             run.m_farthestFromPath = std::fmax(run.m_farthestFromPath, nearest);
@@ -415,6 +475,11 @@ private:
     CharacterGetIntoVehicleNode* m_getIn = nullptr;
     AiWanderNode* m_wander = nullptr;
     CharacterInstance* m_walker = nullptr;
+    CharacterFaceDrawTargetShootNode* m_shoot = nullptr;
+    CharacterWatchShootingNode* m_shooting = nullptr;
+    CharacterInstance* m_shooter = nullptr;
+    bool m_shooterWasFiring = false;
+    int32_t m_paceFromStep = -1;
     Vector4 m_walkFrom{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 m_kerbPlace{0.0f, 0.0f, 0.0f, 1.0f};
     float m_headingFrom = 0.0f;
@@ -460,12 +525,21 @@ TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInA
     EXPECT_LT(seen.m_farthestFromPath, 0.5f) << seen.m_walkSamples << " samples";
     EXPECT_GT(seen.m_doorStep, 0) << "it reached the door approach";
     ASSERT_GT(seen.m_seatedStep, 0) << "it sat in the car";
-    EXPECT_LE(seen.m_seatedStep - seen.m_drawStep, kM4ThirtySeconds);
+    EXPECT_LE(seen.m_seatedStep - seen.m_drawStep, kM4WalkLimit);
+    // Its own walking pace (a character other than the player keeps a pace of its own, up to a
+    // tenth either side of its walk clip's).
+    ASSERT_GT(seen.m_walkSpeed, 0.0f);
+    EXPECT_GT(seen.m_paceSeconds, 0.0f);
+    EXPECT_NEAR((kM4PaceToZ - kM4PaceFromZ) / seen.m_paceSeconds, seen.m_walkSpeed, seen.m_walkSpeed * 0.15f);
     EXPECT_EQ(seen.m_seat, 0);
     EXPECT_TRUE(seen.m_watchFired) << "the in-vehicle watch reported it seated";
     EXPECT_TRUE(seen.m_wanderHasPilot) << "the wander node took the car's driver as its pilot";
     EXPECT_GT(seen.m_drivenOff, kM4DriveOffDistance) << "and drove off";
     EXPECT_TRUE(seen.m_stillDriving) << "with the walker at the wheel";
+    ASSERT_GT(seen.m_shootStartStep, 0) << "the shooter's node started once the walker sat in its car";
+    EXPECT_TRUE(seen.m_shooterDrawn) << "the shooter drew its pistol";
+    EXPECT_GE(seen.m_shots, kM4LeastShots) << "and fired at the board within 20 s";
+    EXPECT_TRUE(seen.m_shootingWatched) << "and its shooting watch saw it";
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
     EXPECT_EQ(seen.m_pilotsLeft, 0) << "nor a pilot of its nodes with the vehicle AI";

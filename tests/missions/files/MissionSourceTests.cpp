@@ -79,6 +79,24 @@ TEST(DemoMissionSources, ModelsResolvePerEra)
     EXPECT_EQ(model(*freeRoam[0], 0), 11u);
     EXPECT_EQ(model(*freeRoam[1], 0), 45u);
     EXPECT_EQ(model(eras[0][1], 0), 12u);
+    // On foot's shooter holds the era's pistol: 7 now, 0 then, as an enum.
+    for (int then = 0; then < 2; ++then)
+    {
+        const MissionSource& onFoot = eras[then][4];
+        ASSERT_EQ(onFoot.m_id, DemoMissionData::kOnFootId);
+        int weapons = 0;
+        for (const MissionRecordSpec& actor : onFoot.m_spec.m_actors)
+            for (const MissionPropertySpec& property : actor.m_properties)
+                if (property.m_name == "Weapon")
+                {
+                    ++weapons;
+                    int32_t type = -1;
+                    std::memcpy(&type, property.m_value.data(), 4);
+                    EXPECT_EQ(property.m_type, uint8_t(EPropertyType_Enum));
+                    EXPECT_EQ(type, then == 1 ? 0 : 7);
+                }
+        EXPECT_EQ(weapons, 1);
+    }
 }
 
 namespace

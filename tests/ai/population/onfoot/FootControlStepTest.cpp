@@ -32,6 +32,7 @@ public:
     }
     void RequestDrawWeapon(Weapon* weapon) override { m_drawn = weapon; }
     void RequestHolster() override { ++m_holsters; }
+    void RequestWeaponOut() override { ++m_keptOut; }
     void RequestFireAt(int32_t /*kind*/, float /*value*/, float /*distance*/) override { ++m_shots; }
     void RequestHoldPose() override { ++m_holds; }
     void SetAimReference(TargetRef* reference) override { m_aim = reference; }
@@ -48,6 +49,7 @@ public:
     int m_moves = 0;
     int m_turns = 0;
     int m_holsters = 0;
+    int m_keptOut = 0;
     int m_shots = 0;
     int m_holds = 0;
     int m_leaves = 0;
@@ -82,6 +84,13 @@ TEST(OnFootControl, StandingTurnLeadsFourRatesMovingGivesTheVelocity)
     EXPECT_TRUE(run.m_moved);
     EXPECT_NEAR(run.m_displacement.z, 0.8f * 6.0f / 120.0f, 1e-6f);
 
+    // A speed given goes before the move kind's.
+    FootControlInput paced = Request(0.6f, 0.8f, EFootMoveKind_Walk, 0.0f, 0);
+    paced.m_speed = 2.5f;
+    FootControlStep(character, paced);
+    EXPECT_NEAR(character.m_velocity.x, 0.6f * 2.5f, 1e-5f);
+    EXPECT_NEAR(character.m_velocity.z, 0.8f * 2.5f, 1e-5f);
+
     // A tiny turn rate with no movement stands still without a turn.
     FootControlStep(character, Request(0.0f, 0.0f, EFootMoveKind_Stand, 0.000001f, 0));
     EXPECT_EQ(character.m_turns, 1);
@@ -98,9 +107,11 @@ TEST(OnFootControl, WeaponFollowsFaceGoalAndFiresOnlyWhenDrawnAndInSight)
     FootControlStep(character, input);
     EXPECT_EQ(character.m_drawn, &weapon) << "drawn first";
     EXPECT_EQ(character.m_shots, 0) << "not fired before it is drawn";
+    EXPECT_EQ(character.m_keptOut, 0);
     character.m_armed = true;
     FootControlStep(character, input);
     EXPECT_EQ(character.m_shots, 1);
+    EXPECT_EQ(character.m_keptOut, 1) << "a drawn weapon is kept out while face-goal holds";
     character.m_canSee = false;
     FootControlStep(character, input);
     EXPECT_EQ(character.m_shots, 1) << "no shot at what it cannot see";

@@ -134,6 +134,33 @@ TEST_F(CharacterControlTest, AShootingSetWithNoMembersFiresNobody)
     EXPECT_TRUE(node->IsRegistered());
 }
 
+TEST_F(CharacterControlTest, WithoutAnActorTheCharactersOwnWeaponFiresAtTheCadenceAndCoolsDown)
+{
+    // The pistol (type 0), unlimited: each shot takes a round from the clip and starts the
+    // cooldown, which runs out again between shots.
+    ASSERT_NE(Build({CharacterAt(0, 0, 0, {EnumProperty("Weapon", 0)})},
+                    {NodeRecord("MNTYPE_CHARACTERSHOOT", {ActorProperty("Character", 0)})}),
+              nullptr);
+    const Weapon& weapon = Character(0)->GetOwnWeapon();
+    ASSERT_EQ(weapon.GetWeaponType(), 0);
+    EXPECT_TRUE(weapon.IsUnlimited());
+    EXPECT_EQ(weapon.GetAmmunition(), Weapon::kUnlimitedAmmunition);
+    EXPECT_EQ(Character(0)->GetHeldWeapon().GetWeaponType(), 0) << "held without an actor";
+    const uint32_t full = weapon.GetRoundsInClip();
+    Node(0)->Start();
+    bool cooling = false;
+    for (int i = 0; i < 3 * 120 && weapon.GetRoundsInClip() + 2 > full; ++i)
+    {
+        Step();
+        cooling = cooling || weapon.GetCooldown() > 0;
+    }
+    EXPECT_LE(weapon.GetRoundsInClip() + 2, full) << "two shots within three seconds";
+    EXPECT_TRUE(cooling);
+    for (int i = 0; i < 120 && weapon.GetCooldown() > 0; ++i)
+        Step();
+    EXPECT_EQ(weapon.GetCooldown(), 0);
+}
+
 class PointTargetTest : public CharacterNodeTest, public ::testing::WithParamInterface<const char*>
 {
 };

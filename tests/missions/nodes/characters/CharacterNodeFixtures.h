@@ -44,6 +44,19 @@ inline MissionRecordSpec CharacterAt(float x, float y, float z, std::vector<Miss
     return record;
 }
 
+/// A straight path actor record from one point to another.
+inline MissionRecordSpec StraightPathRecord(const Vector4& from, const Vector4& to)
+{
+    return MissionRecordSpec{10, 0, 0, 0, {PathProperty(2, {from, to})}};
+}
+
+/// The name of a table case that has an `m_name`, for the tests' names.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.m_name;
+}
+
 /// A node record of the type named.
 inline MissionRecordSpec NodeRecord(const char* typeName, std::vector<MissionPropertySpec> properties)
 {
