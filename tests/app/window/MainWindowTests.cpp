@@ -68,7 +68,9 @@ struct ServerPlaceSeen
 {
     bool m_found = false;
     ServerWindowPlace m_place;
-    uint32_t m_framesPresented = 0;
+    bool m_started = false;
+    uint32_t m_firstFrame = 0;      ///< the renderer's frame count at the first tick
+    uint32_t m_framesPresented = 0; ///< since the first tick
     int m_ticks = 0;
 };
 
@@ -92,7 +94,13 @@ public:
     {
         ++s_serverPlace.m_ticks;
         const auto* renderer = GetService<RendererService>(EService_RendererService);
-        s_serverPlace.m_framesPresented = renderer != nullptr ? renderer->GetFrameCounter() : 0;
+        const uint32_t frame = renderer != nullptr ? renderer->GetFrameCounter() : 0;
+        if (!s_serverPlace.m_started)
+        {
+            s_serverPlace.m_started = true;
+            s_serverPlace.m_firstFrame = frame;
+        }
+        s_serverPlace.m_framesPresented = frame - s_serverPlace.m_firstFrame;
         if (s_serverPlace.m_framesPresented >= kFramesBeforeLooking)
             s_serverPlace.m_found = FindServerWindowPlace(kMainWindowTitle, s_serverPlace.m_place);
         if (s_serverPlace.m_found || s_serverPlace.m_ticks == kMostTicks)

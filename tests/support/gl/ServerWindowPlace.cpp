@@ -7,7 +7,8 @@
 
 namespace
 {
-/// The shown window of that title at or below `window`, or 0.
+/// The topmost shown window of that title at or below `window`, or 0 (windows an earlier run of
+/// the same program left shown lie below the one shown last).
 Window FindTitled(Display* display, Window window, std::string_view title, int depth)
 {
     char* name = nullptr;
@@ -28,9 +29,10 @@ Window FindTitled(Display* display, Window window, std::string_view title, int d
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
         return 0;
+    // Children come bottom first.
     Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i)
-        found = FindTitled(display, children[i], title, depth + 1);
+    for (unsigned int i = count; i > 0 && found == 0; --i)
+        found = FindTitled(display, children[i - 1], title, depth + 1);
     if (children != nullptr)
         XFree(children);
     return found;

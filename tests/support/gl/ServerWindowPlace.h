@@ -14,7 +14,7 @@ struct ServerWindowPlace
     int m_screenHeight = 0;
 };
 
-/// Looks on the X display the program runs on, through a connection of its own, for a shown
-/// top-level window of that title (a window manager's frame is looked through) and reads its
+/// Looks on the X display the program runs on, through a connection of its own, for the topmost
+/// shown top-level window of that title (a window manager's frame is looked through) and reads its
 /// place as the server has it. False without a display or such a window.
 bool FindServerWindowPlace(std::string_view title, ServerWindowPlace& place);
