@@ -15,7 +15,11 @@
 // validation) and the OpenGL calls the game makes, by kind (program switches, uniform uploads,
 // texture and sampler binds, buffer binds, uploads, vertex input set-up, fixed-function state,
 // state reads), per frame and per pass.
-// Then the game's own frames at 1024 x 768, as a TAMSOL_FRAMES run draws them: the frame loop's
+// Frames alternate between the device's older and newer paths (GlDrawPaths: the plain programs
+// for draws whose alpha test keeps every fragment, and fewer repeated sends), one frame each in
+// turn, so that a busy machine weighs on each alike: every figure is kept per path, the table is
+// printed for the oldest and the newest, and beside it each path's ratio to the oldest per pass.
+// Then the game's own frames at 1024 x 768 on the newest path, as a TAMSOL_FRAMES run draws them: the frame loop's
 // passes with the world steps between the frames (two a frame at 60 frames a second), the
 // application's message pump and the present, with no finish: the mean wall time and processor
 // time a rendered frame, set against the plain frame at that size.
@@ -69,6 +73,22 @@ constexpr std::array<Resolution, 2> kResolutions = {{{640, 480}, {1024, 768}}};
 /// The size the game's own frames are measured at: the size the frame rate is asked for.
 constexpr Resolution kGameFrameResolution = {1024, 768};
 
+/// The paths frames are drawn with, in turn.
+struct PathChoice
+{
+    const char* m_name;
+    GlDrawPaths m_paths;
+};
+constexpr std::array<PathChoice, 4> kPathChoices = {{
+    {"old", GlDrawPaths{false, false}},
+    {"plain programs", GlDrawPaths{true, false}},
+    {"fewer sends", GlDrawPaths{false, true}},
+    {"new", GlDrawPaths{true, true}},
+}};
+constexpr size_t kPathCount = kPathChoices.size();
+constexpr size_t kOldPath = 0;
+constexpr size_t kNewPath = kPathCount - 1;
+
 /// Column names of the OpenGL call kinds.
 constexpr std::array<const char*, EGlCallKind_Count> kCallKindNames = {
     "programs", "uniforms", "textures", "samplers", "buffers", "uploads", "vertex", "states", "reads"};
@@ -92,6 +112,7 @@ struct PassTotals
     uint64_t m_entries = 0;
     uint64_t m_draws = 0;
     uint64_t m_vertices = 0;
+    uint64_t m_stencilWriting = 0; ///< draws with the stencil test on and writes open
     uint64_t m_primitives = 0;
     uint64_t m_samples = 0;
     uint64_t m_shaded = 0;   ///< fragment shader runs (GL_FRAGMENT_SHADER_INVOCATIONS_ARB)
@@ -154,6 +175,7 @@ public:
     explicit GlPassObserver(const GlDrawContext& draws)
         : m_draws(draws), m_countsShading(epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
     {
+        m_totals.resize(kPathCount);
         glGenQueries(GLsizei(m_queries.size()), m_queries.data());
     }
     ~GlPassObserver() override { glDeleteQueries(GLsizei(m_queries.size()), m_queries.data()); }
@@ -164,11 +186,13 @@ public:
                    const DrawListEntry* last) override
     {
         glFinish();
-        PassTotals& totals = m_totals[{viewIndex, stage}];
+        PassTotals& totals = m_totals[m_path][{viewIndex, stage}];
         totals.m_entries += uint64_t(last - first);
-        CountBins(first, last, m_bins[{viewIndex, stage}]);
+        if (m_path == kNewPath)
+            CountBins(first, last, m_bins[{viewIndex, stage}]);
         totals.m_draws -= m_draws.GetDrawCounts().m_draws;
         totals.m_vertices -= m_draws.GetDrawCounts().m_vertices;
+        totals.m_stencilWriting -= m_draws.GetDrawCounts().m_stencilWriting;
         m_callsAtStart = GlCallCounter::Get();
         glBeginQuery(GL_TIME_ELAPSED, m_queries[0]);
         glBeginQuery(GL_SAMPLES_PASSED, m_queries[1]);
@@ -190,7 +214,7 @@ public:
         glEndQuery(GL_SAMPLES_PASSED);
         glEndQuery(GL_TIME_ELAPSED);
         glFinish();
-        PassTotals& totals = m_totals[{viewIndex, stage}];
+        PassTotals& totals = m_totals[m_path][{viewIndex, stage}];
         totals.m_mainSeconds += mainEnd - m_mainStart;
         totals.m_otherSeconds += (ProcessSeconds() - m_processStart) - (ThreadSeconds() - m_mainStart);
         for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
@@ -198,6 +222,7 @@ public:
         totals.m_wallSeconds += Seconds() - m_start;
         totals.m_draws += m_draws.GetDrawCounts().m_draws;
         totals.m_vertices += m_draws.GetDrawCounts().m_vertices;
+        totals.m_stencilWriting += m_draws.GetDrawCounts().m_stencilWriting;
         GLuint64 value = 0;
         glGetQueryObjectui64v(m_queries[0], GL_QUERY_RESULT, &value);
         totals.m_gpuNanoseconds += value;
@@ -213,14 +238,17 @@ public:
         ++totals.m_runs;
     }
 
-    const std::map<PassKey, PassTotals>& GetTotals() const { return m_totals; }
+    /// The path the frames drawn next count for.
+    void SetPath(size_t path) { m_path = path; }
+    const std::map<PassKey, PassTotals>& GetTotals(size_t path) const { return m_totals[path]; }
     const std::map<PassKey, std::map<uint32_t, BinTotals>>& GetBins() const { return m_bins; }
 
 private:
     const GlDrawContext& m_draws;
     const bool m_countsShading;
     std::array<GLuint, 4> m_queries{};
-    std::map<PassKey, PassTotals> m_totals;
+    size_t m_path = kNewPath;
+    std::vector<std::map<PassKey, PassTotals>> m_totals; ///< per path
     std::map<PassKey, std::map<uint32_t, BinTotals>> m_bins;
     double m_start = 0.0;
     double m_mainStart = 0.0;
@@ -228,10 +256,9 @@ private:
     GlCallCounts m_callsAtStart{};
 };
 
-/// What one resolution measured.
-struct ResolutionFigures
+/// What one resolution measured on one path.
+struct PathFigures
 {
-    Resolution m_resolution{};
     double m_plainFrameMs = 0.0;
     double m_plainMainMs = 0.0;   ///< the main thread's processor time a plain frame
     double m_plainProcessMs = 0.0;   ///< every thread's processor time a plain frame
@@ -239,7 +266,14 @@ struct ResolutionFigures
     double m_observedFrameMs = 0.0;
     GlDrawCounts m_frameDraws{};
     std::map<PassKey, PassTotals> m_passes;
-    std::map<PassKey, std::map<uint32_t, BinTotals>> m_bins;
+};
+
+/// What one resolution measured.
+struct ResolutionFigures
+{
+    Resolution m_resolution{};
+    std::array<PathFigures, kPathCount> m_paths;
+    std::map<PassKey, std::map<uint32_t, BinTotals>> m_bins; ///< of the newest path's frames
 };
 
 /// The index of a mode of that size in the adapter's list; false when the device offers none.
@@ -281,41 +315,68 @@ GlDrawCounts Difference(const GlDrawCounts& after, const GlDrawCounts& before)
     return GlDrawCounts{after.m_draws - before.m_draws, after.m_vertices - before.m_vertices};
 }
 
-void MeasureResolution(RendererService& renderer, const GlDrawContext& draws, ResolutionFigures& figures)
+/// Frames drawn on each path in turn: `frames` a path, each frame finished.
+void DrawAlternatingFrames(RendererService& renderer, GlDrawContext& draws, int32_t frames, GlPassObserver* observer,
+                           ResolutionFigures& figures)
+{
+    std::array<double, kPathCount> wall{};
+    std::array<double, kPathCount> main{};
+    std::array<double, kPathCount> process{};
+    std::array<GlCallCounts, kPathCount> calls{};
+    std::array<GlDrawCounts, kPathCount> drawn{};
+    for (int32_t frame = 0; frame < frames * int32_t(kPathCount); ++frame)
+    {
+        const size_t path = size_t(frame) % kPathCount;
+        draws.SetPaths(kPathChoices[path].m_paths);
+        if (observer != nullptr)
+            observer->SetPath(path);
+        glFinish();
+        const GlDrawCounts drawsBefore = draws.GetDrawCounts();
+        const GlCallCounts callsBefore = GlCallCounter::Get();
+        const double start = Seconds();
+        const double mainStart = ThreadSeconds();
+        const double processStart = ProcessSeconds();
+        renderer.RenderFrame();
+        glFinish();
+        wall[path] += Seconds() - start;
+        main[path] += ThreadSeconds() - mainStart;
+        process[path] += ProcessSeconds() - processStart;
+        const GlCallCounts frameCalls = GlCallCounter::Get() - callsBefore;
+        for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
+            calls[path][kind] += frameCalls[kind];
+        const GlDrawCounts frameDraws = Difference(draws.GetDrawCounts(), drawsBefore);
+        drawn[path].m_draws += frameDraws.m_draws;
+        drawn[path].m_vertices += frameDraws.m_vertices;
+    }
+    draws.SetPaths(kPathChoices[kNewPath].m_paths);
+    for (size_t path = 0; path < kPathCount; ++path)
+    {
+        PathFigures& onPath = figures.m_paths[path];
+        if (observer != nullptr)
+        {
+            onPath.m_observedFrameMs = wall[path] / frames * 1000.0;
+            onPath.m_passes = observer->GetTotals(path);
+            continue;
+        }
+        onPath.m_plainFrameMs = wall[path] / frames * 1000.0;
+        onPath.m_plainMainMs = main[path] / frames * 1000.0;
+        onPath.m_plainProcessMs = process[path] / frames * 1000.0;
+        for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
+            onPath.m_frameCalls[kind] = calls[path][kind] / uint64_t(frames);
+        onPath.m_frameDraws =
+            GlDrawCounts{drawn[path].m_draws / uint64_t(frames), drawn[path].m_vertices / uint64_t(frames)};
+    }
+}
+
+void MeasureResolution(RendererService& renderer, GlDrawContext& draws, ResolutionFigures& figures)
 {
     for (int32_t frame = 0; frame < kWarmFrames; ++frame)
         renderer.RenderFrame();
-    glFinish();
-    const GlDrawCounts before = draws.GetDrawCounts();
-    const GlCallCounts callsBefore = GlCallCounter::Get();
-    double start = Seconds();
-    const double mainStart = ThreadSeconds();
-    const double processStart = ProcessSeconds();
-    for (int32_t frame = 0; frame < kPlainFrames; ++frame)
-    {
-        renderer.RenderFrame();
-        glFinish();
-    }
-    figures.m_plainFrameMs = (Seconds() - start) / kPlainFrames * 1000.0;
-    figures.m_plainMainMs = (ThreadSeconds() - mainStart) / kPlainFrames * 1000.0;
-    figures.m_plainProcessMs = (ProcessSeconds() - processStart) / kPlainFrames * 1000.0;
-    const GlCallCounts calls = GlCallCounter::Get() - callsBefore;
-    for (uint32_t kind = 0; kind < EGlCallKind_Count; ++kind)
-        figures.m_frameCalls[kind] = calls[kind] / kPlainFrames;
-    const GlDrawCounts drawn = Difference(draws.GetDrawCounts(), before);
-    figures.m_frameDraws = GlDrawCounts{drawn.m_draws / kPlainFrames, drawn.m_vertices / kPlainFrames};
-
+    DrawAlternatingFrames(renderer, draws, kPlainFrames, nullptr, figures);
     GlPassObserver observer(draws);
     RenderQueue::Instance().SetPassObserver(&observer);
-    start = Seconds();
-    for (int32_t frame = 0; frame < kObservedFrames; ++frame)
-    {
-        renderer.RenderFrame();
-        glFinish();
-    }
-    figures.m_observedFrameMs = (Seconds() - start) / kObservedFrames * 1000.0;
+    DrawAlternatingFrames(renderer, draws, kObservedFrames, &observer, figures);
     RenderQueue::Instance().SetPassObserver(nullptr);
-    figures.m_passes = observer.GetTotals();
     figures.m_bins = observer.GetBins();
 }
 
@@ -386,20 +447,25 @@ void PrintGameFrames(const GameFrameFigures& game, const ResolutionFigures* plai
                 game.m_frames, double(game.m_worldSteps) / double(game.m_frames), game.m_mainMs,
                 game.m_processMs - game.m_mainMs);
     if (plain != nullptr)
-        std::printf("against the plain frame: %+.2f ms a frame, %+.2f ms on the main thread (the world steps, the "
-                    "pump, no finish), %+.2f ms on the others\n",
-                    game.m_frameMs - plain->m_plainFrameMs, game.m_mainMs - plain->m_plainMainMs,
-                    (game.m_processMs - game.m_mainMs) - (plain->m_plainProcessMs - plain->m_plainMainMs));
+    {
+        const PathFigures& newest = plain->m_paths[kNewPath];
+        std::printf("against the plain frame on the same path: %+.2f ms a frame, %+.2f ms on the main thread (the "
+                    "world steps, the pump, no finish), %+.2f ms on the others\n",
+                    game.m_frameMs - newest.m_plainFrameMs, game.m_mainMs - newest.m_plainMainMs,
+                    (game.m_processMs - game.m_mainMs) - (newest.m_plainProcessMs - newest.m_plainMainMs));
+    }
     std::fflush(stdout);
 }
 
-void PrintTable(const ResolutionFigures& figures)
+void PrintTable(const ResolutionFigures& resolution, size_t path)
 {
-    const double pixels = double(figures.m_resolution.m_width) * double(figures.m_resolution.m_height);
-    std::printf("\n%u x %u: %.2f ms a frame (%.1f a second), %llu draws and %llu vertices a frame; with the "
+    const PathFigures& figures = resolution.m_paths[path];
+    const double pixels = double(resolution.m_resolution.m_width) * double(resolution.m_resolution.m_height);
+    std::printf("\n%u x %u, %s path: %.2f ms a frame (%.1f a second), %llu draws and %llu vertices a frame; with the "
                 "passes measured apart %.2f ms\n",
-                figures.m_resolution.m_width, figures.m_resolution.m_height, figures.m_plainFrameMs,
-                1000.0 / figures.m_plainFrameMs, static_cast<unsigned long long>(figures.m_frameDraws.m_draws),
+                resolution.m_resolution.m_width, resolution.m_resolution.m_height, kPathChoices[path].m_name,
+                figures.m_plainFrameMs, 1000.0 / figures.m_plainFrameMs,
+                static_cast<unsigned long long>(figures.m_frameDraws.m_draws),
                 static_cast<unsigned long long>(figures.m_frameDraws.m_vertices), figures.m_observedFrameMs);
     std::printf("processor time a frame: %.2f ms on the main thread, %.2f ms on the others (the rasteriser's); "
                 "OpenGL calls a frame:",
@@ -444,11 +510,11 @@ void PrintTable(const ResolutionFigures& figures)
     const auto slowest = std::max_element(figures.m_passes.begin(), figures.m_passes.end(), [](const auto& a, const auto& b) {
         return a.second.m_wallSeconds < b.second.m_wallSeconds;
     });
-    if (slowest != figures.m_passes.end() && figures.m_bins.count(slowest->first) != 0)
+    if (path == kNewPath && slowest != figures.m_passes.end() && resolution.m_bins.count(slowest->first) != 0)
     {
         std::printf("  bins of view %u %s:", slowest->first.first,
                     RenderPassStageName(ERenderPassStage(slowest->first.second)));
-        for (const auto& [bin, totals] : figures.m_bins.at(slowest->first))
+        for (const auto& [bin, totals] : resolution.m_bins.at(slowest->first))
         {
             std::printf("\n    bin %2u: %5.0f entries (%5.0f per-entry, %.0f commands), %6.0f prims, %5.0f materials, "
                         "%5.0f vertex buffers",
@@ -463,6 +529,52 @@ void PrintTable(const ResolutionFigures& figures)
                 "fragment shader runs over them, 0 without pipeline statistics; \"main ms\": the main thread's "
                 "processor time in the pass; \"raster ms\": the other threads' (the rasteriser's) processor time in it; "
                 "\"outside passes\": culling, submission, clears, post-process targets and the present)\n");
+    std::fflush(stdout);
+}
+
+/// Each path against the oldest, drawn in alternate frames: whole frames, then each pass that
+/// draws (wall time, the main thread's time and the rasteriser's, each as path / oldest).
+void PrintPathRatios(const ResolutionFigures& resolution)
+{
+    const PathFigures& old = resolution.m_paths[kOldPath];
+    const auto ratio = [](double value, double base) { return base > 0.0 ? value / base : 0.0; };
+    std::printf("\n%u x %u, each path against the old one (frames alternating, %d a path; path / old):\n",
+                resolution.m_resolution.m_width, resolution.m_resolution.m_height, kPlainFrames);
+    for (size_t path = 0; path < kPathCount; ++path)
+    {
+        const PathFigures& figures = resolution.m_paths[path];
+        std::printf("  %-15s %.2f ms a frame (%.1f a second) x%.3f; main thread %.2f ms x%.3f; others %.2f ms x%.3f\n",
+                    kPathChoices[path].m_name, figures.m_plainFrameMs, 1000.0 / figures.m_plainFrameMs,
+                    ratio(figures.m_plainFrameMs, old.m_plainFrameMs), figures.m_plainMainMs,
+                    ratio(figures.m_plainMainMs, old.m_plainMainMs), figures.m_plainProcessMs - figures.m_plainMainMs,
+                    ratio(figures.m_plainProcessMs - figures.m_plainMainMs, old.m_plainProcessMs - old.m_plainMainMs));
+    }
+    std::printf("%-4s %-17s %-15s %9s %7s %9s %7s %9s %7s %8s %9s %8s\n", "view", "pass", "path", "wall ms", "ratio",
+                "main ms", "ratio", "raster ms", "ratio", "shaded", "us a draw", "stencil");
+    const double pixels = double(resolution.m_resolution.m_width) * double(resolution.m_resolution.m_height);
+    const double frames = double(kObservedFrames);
+    for (const auto& [key, oldTotals] : old.m_passes)
+    {
+        if (oldTotals.m_draws == 0)
+            continue;
+        for (size_t path = 0; path < kPathCount; ++path)
+        {
+            const auto found = resolution.m_paths[path].m_passes.find(key);
+            if (found == resolution.m_paths[path].m_passes.end())
+                continue;
+            const PassTotals& totals = found->second;
+            std::printf("%-4u %-17s %-15s %9.2f %6.3fx %9.2f %6.3fx %9.2f %6.3fx %7.2fx %9.2f %8.0f\n", key.first,
+                        RenderPassStageName(ERenderPassStage(key.second)), kPathChoices[path].m_name,
+                        totals.m_wallSeconds / frames * 1000.0, ratio(totals.m_wallSeconds, oldTotals.m_wallSeconds),
+                        totals.m_mainSeconds / frames * 1000.0, ratio(totals.m_mainSeconds, oldTotals.m_mainSeconds),
+                        totals.m_otherSeconds / frames * 1000.0, ratio(totals.m_otherSeconds, oldTotals.m_otherSeconds),
+                        double(totals.m_shaded) / frames / pixels,
+                        totals.m_draws > 0 ? totals.m_mainSeconds * 1.0e6 / double(totals.m_draws) : 0.0,
+                        double(totals.m_stencilWriting) / frames);
+        }
+    }
+    std::printf("(\"us a draw\": the main thread's time in the pass over its draw calls; \"stencil\": draws a frame "
+                "sent with the stencil test on and its writes open)\n");
     std::fflush(stdout);
 }
 
@@ -520,10 +632,13 @@ void BM_GlFrameAtTheStart(benchmark::State& state)
         if (figures.m_resolution.m_width == kGameFrameResolution.m_width &&
             figures.m_resolution.m_height == kGameFrameResolution.m_height)
             plainAtGameSize = &figures;
-        PrintTable(figures);
+        PrintTable(figures, kOldPath);
+        PrintTable(figures, kNewPath);
+        PrintPathRatios(figures);
         const std::string size = std::to_string(figures.m_resolution.m_width);
-        state.counters["frame_ms_" + size] = figures.m_plainFrameMs;
-        state.counters["draws_" + size] = double(figures.m_frameDraws.m_draws);
+        state.counters["frame_ms_old_" + size] = figures.m_paths[kOldPath].m_plainFrameMs;
+        state.counters["frame_ms_" + size] = figures.m_paths[kNewPath].m_plainFrameMs;
+        state.counters["draws_" + size] = double(figures.m_paths[kNewPath].m_frameDraws.m_draws);
     }
     if (gameFrames.GetFigures().m_frames == 0)
     {

@@ -29,6 +29,7 @@ GlBufferStorage::~GlBufferStorage()
     if (m_link->m_alive && m_name != 0)
     {
         glDeleteBuffers(1, &m_name);
+        ++m_link->m_buffersDeleted;
     }
 }
 

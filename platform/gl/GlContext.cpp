@@ -109,6 +109,40 @@ void GlContext::SwapWindow()
 void GlContext::SetFullScreen(bool fullScreen)
 {
     SDL_SetWindowFullscreen(ToSdl(m_window), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    m_fullScreen = fullScreen;
+    m_coverLookedAt = false;
+    if (!fullScreen && m_placedOverDisplay)
+    {
+        PlaceServerWindow(ToSdl(m_window), m_windowedBounds);
+        m_placedOverDisplay = false;
+    }
+}
+
+void GlContext::CoverDisplayWhenFullScreen()
+{
+    // A hidden window is made full screen when it is shown: only then is its size worth a look.
+    if (!m_fullScreen || m_coverLookedAt || (SDL_GetWindowFlags(ToSdl(m_window)) & SDL_WINDOW_SHOWN) == 0)
+    {
+        return;
+    }
+    m_coverLookedAt = true;
+    SDL_Rect display{};
+    GlServerWindowBounds now;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(ToSdl(m_window)), &display) != 0 ||
+        !ReadServerWindowBounds(ToSdl(m_window), now))
+    {
+        return;
+    }
+    const GlServerWindowBounds wanted{display.x, display.y, display.w, display.h};
+    if (now.m_width == wanted.m_width && now.m_height == wanted.m_height)
+    {
+        return;
+    }
+    if (PlaceServerWindow(ToSdl(m_window), wanted) && !m_placedOverDisplay)
+    {
+        m_placedOverDisplay = true;
+        m_windowedBounds = now;
+    }
 }
 
 GlCurrentContextScope::GlCurrentContextScope()

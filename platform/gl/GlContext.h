@@ -2,6 +2,7 @@
 
 #include "platform/WindowSystem.h"
 #include "platform/gl/GlCapabilities.h"
+#include "platform/gl/GlServerWindowPlacement.h"
 
 #include <memory>
 #include <string>
@@ -28,14 +29,23 @@ public:
     /// 1 waits for the vertical blank, 0 does not. False when the driver refused.
     bool SetSwapInterval(int interval);
     void SwapWindow();
-    /// Desktop full screen (the picture is scaled to it) or a window.
+    /// Desktop full screen (the picture is scaled to it) or a window. A window the game placed
+    /// over the display itself goes back to where it was when a window is asked for.
     void SetFullScreen(bool fullScreen);
+    /// Once the window is shown after a full screen request: when the window has not become the
+    /// display's size (no window manager carried the request out), moves and sizes the window
+    /// over the display's bounds itself. Nothing in a window, or once done for the request.
+    void CoverDisplayWhenFullScreen();
 
 private:
     GlContext(WindowHandle window, void* context) : m_window(window), m_context(context) {}
 
     WindowHandle m_window = nullptr;
     void* m_context = nullptr;   ///< SDL_GLContext
+    bool m_fullScreen = false;
+    bool m_coverLookedAt = false;          ///< the window's size was looked at since the full screen request
+    bool m_placedOverDisplay = false;      ///< the game moved the window over the display itself
+    GlServerWindowBounds m_windowedBounds; ///< where the window was before it did
 };
 
 /// Restores the context that was current when it was made (probes make contexts of their own).

@@ -217,6 +217,7 @@ DeviceResult GlDrawContext::DrawPrimitive(EPrimitiveType type, uint32_t startVer
     }
     glDrawArrays(GlPrimitiveMode(type), GLint(startVertex), GLsizei(vertexCount));
     ++m_counts.m_draws;
+    m_counts.m_stencilWriting += m_stencilWriting ? 1 : 0;
     m_counts.m_vertices += vertexCount;
     return kDeviceOk;
 }
@@ -249,17 +250,22 @@ DeviceResult GlDrawContext::DrawIndexedPrimitive(EPrimitiveType type, int32_t ba
     glDrawElementsBaseVertex(GlPrimitiveMode(type), GLsizei(indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * indexBytes), baseVertex);
     ++m_counts.m_draws;
+    m_counts.m_stencilWriting += m_stencilWriting ? 1 : 0;
     m_counts.m_vertices += indexCount;
     return kDeviceOk;
 }
 
 bool GlDrawContext::PrepareDraw()
 {
-    if (m_program == 0 || m_declaration == nullptr || !m_link->m_alive || !BindFramebuffer())
+    if ((m_program == 0 && m_programSource == nullptr) || m_declaration == nullptr || !m_link->m_alive ||
+        !BindFramebuffer())
     {
         return false;
     }
-    BindProgramNow(m_program);
+    if (m_programSource == nullptr)
+        BindProgramNow(m_program);
+    else if (m_programSource->BindForDraw(IsDrawAlphaTested()) == 0)
+        return false;
     const uint32_t groups = m_shadow.GetDirtyGroups();
     ApplyStateGroups(groups);
     ApplyStencil((groups & EGlStateGroup_Stencil) != 0);
@@ -272,6 +278,16 @@ bool GlDrawContext::PrepareDraw()
     m_shadow.ClearDirty();
     BindVertexInput();
     return true;
+}
+
+bool GlDrawContext::IsDrawAlphaTested() const
+{
+    if (!m_paths.m_plainPrograms)
+        return true;
+    // The shader's test lets every fragment through for "always" and for what is no function.
+    const uint32_t function = m_shadow.GetRenderState(ERenderState_AlphaFunc);
+    return m_shadow.GetRenderState(ERenderState_AlphaTestEnable) != 0 && function >= ECompareFunc_Never &&
+           function < ECompareFunc_Always;
 }
 
 void GlDrawContext::BindProgramNow(uint32_t program)
@@ -427,6 +443,11 @@ void GlDrawContext::BindVertexInput()
     {
         return;
     }
+    const bool fewerSends = m_paths.m_fewerSends;
+    if (!fewerSends || m_buffersDeletedSeen != m_link->m_buffersDeleted)
+    {
+        ForgetAttributeSources();
+    }
     uint32_t enabled = 0;
     for (const GlVertexDeclaration::Attribute& attribute : m_declaration->GetAttributes())
     {
@@ -436,14 +457,32 @@ void GlDrawContext::BindVertexInput()
         }
         const Stream& stream = m_streams[attribute.m_stream];
         const GLuint location = GLuint(attribute.m_location);
-        glBindBuffer(GL_ARRAY_BUFFER, stream.m_buffer->GetName());
-        const uintptr_t offset = uintptr_t(stream.m_offset) + attribute.m_offset;
-        glVertexAttribPointer(location, attribute.m_format.m_size, attribute.m_format.m_type,
-                              GlBool(attribute.m_format.m_normalised), GLsizei(stream.m_stride),
-                              reinterpret_cast<const void*>(offset));
         enabled |= 1u << location;
+        const AttributeSource source{stream.m_buffer->GetName(),
+                                     uintptr_t(stream.m_offset) + attribute.m_offset,
+                                     stream.m_stride,
+                                     attribute.m_format.m_size,
+                                     attribute.m_format.m_type,
+                                     attribute.m_format.m_normalised};
+        // The vertex array keeps what each location reads: an unchanged one is not set again.
+        if (fewerSends && m_attributeSources[location] == source)
+        {
+            continue;
+        }
+        if (!fewerSends || m_boundArrayBuffer != source.m_buffer)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, source.m_buffer);
+            m_boundArrayBuffer = source.m_buffer;
+        }
+        glVertexAttribPointer(location, source.m_size, source.m_type, GlBool(source.m_normalised),
+                              GLsizei(source.m_stride), reinterpret_cast<const void*>(source.m_offset));
+        m_attributeSources[location] = source;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!fewerSends)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        m_boundArrayBuffer = 0;
+    }
     for (uint32_t location = 0; location < EGlAttributeLocation_Count; ++location)
     {
         const uint32_t bit = 1u << location;
@@ -454,6 +493,13 @@ void GlDrawContext::BindVertexInput()
     }
     m_enabledAttributes = enabled;
     m_vertexInputDirty = false;
+}
+
+void GlDrawContext::ForgetAttributeSources()
+{
+    m_attributeSources.fill(AttributeSource{});
+    m_boundArrayBuffer = 0;
+    m_buffersDeletedSeen = m_link->m_buffersDeleted;
 }
 
 // ---- Device side ----
@@ -488,4 +534,6 @@ void GlDrawContext::InvalidateBindings()
     m_boundSamplers.fill(kUnknownSampler);
     m_vertexArrayBound = false;
     m_boundProgram = 0;
+    // Other work may have bound its own array buffer.
+    ForgetAttributeSources();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/GraphicsDrawContext.h"
 #include "platform/GraphicsTypes.h"
+#include "platform/gl/GlAttributeLocations.h"
 #include "platform/gl/GlDeviceLink.h"
 #include "platform/gl/GlRenderStateShadow.h"
 #include "platform/gl/GlSamplerCache.h"
@@ -30,6 +31,35 @@ struct GlDrawCounts
 {
     uint64_t m_draws = 0;
     uint64_t m_vertices = 0;
+    /// Draws sent with the stencil test on and stencil writes open: the rasteriser may then test
+    /// depth only after shading.
+    uint64_t m_stencilWriting = 0;
+};
+
+/// What runs the draws while an effect's pass is open: the program for the draw's alpha test.
+class GlDrawProgramSource
+{
+public:
+    /// Makes the program for the next draw OpenGL's current one (through the draw context's
+    /// BindProgramNow) with every value it lacks sent, and answers it; 0 when there is none.
+    /// `alphaTested`: the draw's alpha test may reject a fragment.
+    virtual uint32_t BindForDraw(bool alphaTested) = 0;
+
+protected:
+    ~GlDrawProgramSource() = default;
+};
+
+/// The context's older and newer ways where both are kept, for measuring one against the other
+/// in one run; both draw the same pictures.
+struct GlDrawPaths
+{
+    /// Draws whose alpha test keeps every fragment run an effect's plain program, which never
+    /// discards (so the rasteriser may test depth before shading); otherwise every draw runs the
+    /// alpha-tested one.
+    bool m_plainPrograms = true;
+    /// Nothing is sent again that OpenGL already holds: a pass's textures and sampler states, and
+    /// the values of a program another technique drew with last, go only where they differ.
+    bool m_fewerSends = true;
 };
 
 class GlDrawContext final : public GraphicsDrawContext
@@ -80,9 +110,21 @@ public:
     /// with nothing cleared, for depth or stencil flags without a depth buffer, a depth outside
     /// 0-1, or targets that cannot be drawn to.
     DeviceResult Clear(uint32_t flags, uint32_t colour, float depth, uint32_t stencil);
-    /// The program draws run; 0 makes every draw an InvalidCall.
-    void SetProgram(uint32_t program) { m_program = program; }
+    /// The program draws run; 0 makes every draw an InvalidCall. Drops the program source.
+    void SetProgram(uint32_t program)
+    {
+        m_program = program;
+        m_programSource = nullptr;
+    }
     uint32_t GetProgram() const { return m_program; }
+    /// While set, each draw runs the program the source binds for it instead of the program set.
+    void SetProgramSource(GlDrawProgramSource* source) { m_programSource = source; }
+    GlDrawProgramSource* GetProgramSource() const { return m_programSource; }
+    /// Whether a draw with the states as they are now may have fragments rejected by its alpha test
+    /// (always true when the paths leave the plain programs out).
+    bool IsDrawAlphaTested() const;
+    void SetPaths(const GlDrawPaths& paths) { m_paths = paths; }
+    const GlDrawPaths& GetPaths() const { return m_paths; }
     /// Makes `program` OpenGL's current program now, for sending uniform values; the next draw
     /// makes the draws' program current again when it differs.
     void BindProgramNow(uint32_t program);
@@ -108,6 +150,8 @@ private:
     void ApplyFixedState();
     void BindTexturesAndSamplers();
     void BindVertexInput();
+    /// Takes nothing as known about the vertex array's attributes and the array buffer binding.
+    void ForgetAttributeSources();
 
     std::shared_ptr<GlDeviceLink> m_link;
     bool m_clipControl = true;
@@ -124,6 +168,8 @@ private:
     ClipPlane m_clipPlane{};        ///< user clip plane 0 as last set
     GlFixedState m_fixedState;
     uint32_t m_program = 0;
+    GlDrawProgramSource* m_programSource = nullptr;
+    GlDrawPaths m_paths;
 
     uint32_t m_framebuffer = 0;
     uint32_t m_vertexArray = 0;
@@ -142,7 +188,23 @@ private:
     static constexpr uint32_t kUnknownSampler = ~0u;
     bool m_vertexArrayBound = false;
     bool m_stencilLeftOut = false;   ///< the stencil test was sent off although the states have it on
+    bool m_stencilWriting = false;   ///< the stencil test as sent is on with writes open
     uint32_t m_enabledAttributes = 0;   ///< bit per attribute location
+    /// Where each attribute location of the vertex array reads, as last set; buffer 0 is unknown.
+    struct AttributeSource
+    {
+        uint32_t m_buffer = 0;
+        uintptr_t m_offset = 0;
+        uint32_t m_stride = 0;
+        int32_t m_size = 0;
+        uint32_t m_type = 0;
+        bool m_normalised = false;
+
+        bool operator==(const AttributeSource&) const = default;
+    };
+    std::array<AttributeSource, EGlAttributeLocation_Count> m_attributeSources{};
+    uint32_t m_boundArrayBuffer = 0;             ///< GL_ARRAY_BUFFER as last bound here; 0 unknown or none
+    unsigned long long m_buffersDeletedSeen = 0; ///< the link's deletion count the two above hold for
     uint32_t m_boundProgram = 0;
     bool m_framebufferComplete = false;
     GlDrawCounts m_counts;

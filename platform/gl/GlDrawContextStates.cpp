@@ -120,6 +120,7 @@ void GlDrawContext::ApplyStencil(bool dirty)
         return;
     }
     m_stencilLeftOut = leaveOut;
+    m_stencilWriting = enabled && !leaveOut && (states.m_writeMask & kStencilBits) != 0;
     SetCapability(GL_STENCIL_TEST, enabled && !leaveOut);
     glStencilFunc(GlCompareFunction(states.m_function), GLint(states.m_reference & kStencilBits), states.m_readMask);
     glStencilMask(states.m_writeMask);

@@ -15,8 +15,8 @@ GlEffect::~GlEffect()
     if (!m_link->m_alive)
         return;
     // The programs stay in the device's cache; only a pass left open gives its program back.
-    if (IsInPass() && m_draw.GetProgram() == m_techniques[GetCurrentTechnique()].m_program.GetName())
-        m_draw.SetProgram(m_previousProgram);
+    if (IsInPass() && m_draw.GetProgramSource() == this)
+        RestorePreviousProgram();
 }
 
 bool GlEffect::IsTechniqueValid(uint32_t index) const
@@ -54,24 +54,61 @@ bool GlEffect::SettleTechnique(uint32_t index, bool link) const
              : m_programs->Find(pass.m_vertexSource, pass.m_fragmentSource);
     if (shared == nullptr)
         return true;   // found out when the technique is first drawn
-    const bool linked = technique.m_program.Use(*shared, m_programs->NewUserId(), GetPayload(), technique.m_log);
+    technique.m_userId = m_programs->NewUserId();
+    const bool linked = technique.m_program.Use(*shared, technique.m_userId, GetPayload(), technique.m_log);
     technique.m_state = linked ? ELinkState_Linked : ELinkState_Failed;
     return linked;
+}
+
+const GlEffectProgram& GlEffect::ProgramFor(Technique& technique, EGlFragmentEnd& end)
+{
+    if (end == EGlFragmentEnd_Plain && technique.m_plainState == ELinkState_NotTried)
+    {
+        const EffectPayloadPass& pass = GetPayload().GetTechniques()[GetCurrentTechnique()].m_passes[0];
+        GlSharedProgram& shared = m_programs->Link(pass.m_vertexSource, pass.m_fragmentSource, EGlFragmentEnd_Plain);
+        std::string log;
+        technique.m_plainState = technique.m_plainProgram.Use(shared, technique.m_userId, GetPayload(), log)
+                                     ? ELinkState_Linked
+                                     : ELinkState_Failed;
+    }
+    if (end == EGlFragmentEnd_Plain && technique.m_plainState == ELinkState_Linked)
+        return technique.m_plainProgram;
+    end = EGlFragmentEnd_AlphaTested;
+    return technique.m_program;
+}
+
+uint32_t GlEffect::BindForDraw(bool alphaTested)
+{
+    if (!m_link->m_alive)
+        return 0;
+    Technique& technique = m_techniques[GetCurrentTechnique()];
+    EGlFragmentEnd end = alphaTested ? EGlFragmentEnd_AlphaTested : EGlFragmentEnd_Plain;
+    const GlEffectProgram& program = ProgramFor(technique, end);
+    m_draw.BindProgramNow(program.GetName());
+    // A program other techniques share holds their values when one of them drew last.
+    ParameterMask& unsent = technique.m_unsent[end];
+    if (program.TakeValues())
+        unsent.set();
+    if (unsent.any())
+    {
+        program.Upload(*this, unsent);
+        unsent.reset();
+    }
+    return program.GetName();
 }
 
 DeviceResult GlEffect::OnBeginPass(const ParameterMask& changed)
 {
     if (!m_link->m_alive)
         return kDeviceInvalidCall;
-    const GlEffectProgram& program = m_techniques[GetCurrentTechnique()].m_program;
+    Technique& technique = m_techniques[GetCurrentTechnique()];
+    for (ParameterMask& unsent : technique.m_unsent)
+        unsent |= changed;
     m_previousProgram = m_draw.GetProgram();
-    m_draw.SetProgram(program.GetName());
-    m_draw.BindProgramNow(program.GetName());
-    // A program other techniques share holds their values when one of them drew last.
-    ParameterMask values = changed;
-    if (program.TakeValues())
-        values.set();
-    program.Upload(*this, values);
+    m_previousSource = m_draw.GetProgramSource();
+    m_draw.SetProgramSource(this);
+    // The values as they are at the pass's start, for the draws' alpha test as it is now.
+    BindForDraw(m_draw.IsDrawAlphaTested());
     // Other draws may have used the units since: set every texture of the effect again.
     BindTextures(changed, true);
     return kDeviceOk;
@@ -81,16 +118,23 @@ void GlEffect::OnCommit(const ParameterMask& changed)
 {
     if (!m_link->m_alive)
         return;
-    const GlEffectProgram& program = m_techniques[GetCurrentTechnique()].m_program;
-    m_draw.BindProgramNow(program.GetName());
-    program.Upload(*this, changed);
+    for (ParameterMask& unsent : m_techniques[GetCurrentTechnique()].m_unsent)
+        unsent |= changed;
+    BindForDraw(m_draw.IsDrawAlphaTested());
     BindTextures(changed, false);
 }
 
 void GlEffect::OnEndPass()
 {
     if (m_link->m_alive)
-        m_draw.SetProgram(m_previousProgram);
+        RestorePreviousProgram();
+}
+
+void GlEffect::RestorePreviousProgram()
+{
+    m_draw.SetProgram(m_previousProgram);
+    if (m_previousSource != nullptr)
+        m_draw.SetProgramSource(m_previousSource);
 }
 
 void GlEffect::BindTextures(const ParameterMask& changed, bool all)

@@ -195,6 +195,7 @@ DeviceResult GlGraphicsDevice::Reset(const PresentParameters& parameters)
 DeviceResult GlGraphicsDevice::Present()
 {
     m_context->MakeCurrent();
+    m_context->CoverDisplayWhenFullScreen();
     int width = 0;
     int height = 0;
     m_context->GetDrawableSize(width, height);

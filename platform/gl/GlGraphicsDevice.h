@@ -32,6 +32,7 @@ public:
     GraphicsResourceFactory& GetResourceFactory() override { return m_factory; }
     GraphicsDrawContext& GetDrawContext() override { return m_draw; }
     const GlDrawContext& GetGlDrawContext() const { return m_draw; }
+    GlDrawContext& GetGlDrawContext() { return m_draw; }
 
     DeviceResult TestCooperativeLevel() override { return kDeviceOk; }
     DeviceResult Reset(const PresentParameters& parameters) override;

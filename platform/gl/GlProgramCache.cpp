@@ -51,39 +51,42 @@ std::vector<GlSharedProgram::ActiveUniform> ReadActiveUniforms(GLuint program)
 }
 } // namespace
 
-uint64_t GlProgramCache::Hash(std::string_view vertexBody, std::string_view fragmentBody)
+uint64_t GlProgramCache::Hash(std::string_view vertexBody, std::string_view fragmentBody, EGlFragmentEnd end)
 {
-    const uint64_t lengths[2] = {vertexBody.size(), fragmentBody.size()};
+    const uint64_t lengths[3] = {vertexBody.size(), fragmentBody.size(), uint64_t(end)};
     uint64_t hash = HashBytes(kFnvOffset, std::string_view(reinterpret_cast<const char*>(lengths), sizeof(lengths)));
     return HashBytes(HashBytes(hash, vertexBody), fragmentBody);
 }
 
-GlSharedProgram* GlProgramCache::Find(std::string_view vertexBody, std::string_view fragmentBody)
+GlSharedProgram* GlProgramCache::Find(std::string_view vertexBody, std::string_view fragmentBody,
+                                      EGlFragmentEnd end) const
 {
-    const auto found = m_programs.find(Hash(vertexBody, fragmentBody));
+    const auto found = m_programs.find(Hash(vertexBody, fragmentBody, end));
     if (found == m_programs.end())
         return nullptr;
     for (const std::unique_ptr<GlSharedProgram>& program : found->second)
-        if (program->m_vertexBody == vertexBody && program->m_fragmentBody == fragmentBody)
+        if (program->m_end == end && program->m_vertexBody == vertexBody && program->m_fragmentBody == fragmentBody)
             return program.get();
     return nullptr;
 }
 
-GlSharedProgram& GlProgramCache::Link(std::string_view vertexBody, std::string_view fragmentBody)
+GlSharedProgram& GlProgramCache::Link(std::string_view vertexBody, std::string_view fragmentBody, EGlFragmentEnd end)
 {
-    if (GlSharedProgram* const known = Find(vertexBody, fragmentBody))
+    if (GlSharedProgram* const known = Find(vertexBody, fragmentBody, end))
         return *known;
-    std::vector<std::unique_ptr<GlSharedProgram>>& bucket = m_programs[Hash(vertexBody, fragmentBody)];
+    std::vector<std::unique_ptr<GlSharedProgram>>& bucket = m_programs[Hash(vertexBody, fragmentBody, end)];
 
     auto made = std::make_unique<GlSharedProgram>();
     made->m_vertexBody = vertexBody;
     made->m_fragmentBody = fragmentBody;
+    made->m_end = end;
     made->m_name = LinkGlProgram(BuildGlShaderSource(EGlShaderStage_Vertex, vertexBody),
-                                 BuildGlShaderSource(EGlShaderStage_Fragment, fragmentBody), made->m_log);
+                                 BuildGlShaderSource(EGlShaderStage_Fragment, fragmentBody, end), made->m_log);
     if (made->m_name != 0)
         made->m_uniforms = ReadActiveUniforms(made->m_name);
-    ++m_linkCount;
-    ++m_programCount;
+    ++m_linkCount[end];
+    if (end == EGlFragmentEnd_AlphaTested)
+        ++m_programCount;
     bucket.push_back(std::move(made));
     return *bucket.back();
 }

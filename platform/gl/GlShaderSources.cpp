@@ -68,10 +68,21 @@ bool QfxAlphaPass(float alpha)
     default: return true;
     }
 }
-void QfxFinishFragment(vec4 colour)
+)";
+
+// Ends the fragment shaders of draws whose alpha test may reject a fragment.
+constexpr std::string_view kAlphaTestedFinish = R"(void QfxFinishFragment(vec4 colour)
 {
     if (!QfxAlphaPass(colour.a))
         discard;
+    QfxFragColour = colour;
+}
+)";
+
+// Ends them for draws whose alpha test keeps every fragment. A shader that never discards lets
+// the rasteriser test depth before it shades.
+constexpr std::string_view kPlainFinish = R"(void QfxFinishFragment(vec4 colour)
+{
     QfxFragColour = colour;
 }
 )";
@@ -149,13 +160,18 @@ void main()
 )";
 } // namespace
 
-std::string BuildGlShaderSource(EGlShaderStage stage, std::string_view body)
+std::string BuildGlShaderSource(EGlShaderStage stage, std::string_view body, EGlFragmentEnd end)
 {
-    const std::string_view stagePrologue = stage == EGlShaderStage_Vertex ? kVertexPrologue : kFragmentPrologue;
+    const bool vertex = stage == EGlShaderStage_Vertex;
+    const std::string_view stagePrologue = vertex ? kVertexPrologue : kFragmentPrologue;
+    const std::string_view finish = vertex                        ? std::string_view()
+                                    : end == EGlFragmentEnd_Plain ? kPlainFinish
+                                                                  : kAlphaTestedFinish;
     std::string source;
-    source.reserve(kCommonPrologue.size() + stagePrologue.size() + body.size());
+    source.reserve(kCommonPrologue.size() + stagePrologue.size() + finish.size() + body.size());
     source.append(kCommonPrologue);
     source.append(stagePrologue);
+    source.append(finish);
     source.append(body);
     return source;
 }

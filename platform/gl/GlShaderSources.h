@@ -40,12 +40,22 @@ struct GlFixedState
 };
 static_assert(sizeof(GlFixedState) == 48, "D3dFixedState is three vec4s in std140");
 
+/// How a fragment shader's `QfxFinishFragment` ends.
+enum EGlFragmentEnd
+{
+    EGlFragmentEnd_AlphaTested, ///< the alpha test of the fixed state, discarding what fails it
+    EGlFragmentEnd_Plain,       ///< no alpha test and no discard: for draws whose test keeps all
+    EGlFragmentEnd_Count,
+};
+
 /// A full shader text: the prologue of the stage followed by the body. The prologue declares
 /// `#version 330 core`, the D3dFixedState block, the attribute locations as QFX_POSITION0 ...
 /// and, for vertex shaders, `vec4 QfxFinishVertex(vec4 d3dClip)` (clip distance 0, pixel
 /// centres, the flip and depth remap when needed); for fragment shaders
-/// `void QfxFinishFragment(vec4 colour)` (the alpha test, then the output).
-std::string BuildGlShaderSource(EGlShaderStage stage, std::string_view body);
+/// `bool QfxAlphaPass(float alpha)` and `void QfxFinishFragment(vec4 colour)` (the alpha test
+/// unless `end` leaves it out, then the output). Vertex shaders ignore `end`.
+std::string BuildGlShaderSource(EGlShaderStage stage, std::string_view body,
+                                EGlFragmentEnd end = EGlFragmentEnd_AlphaTested);
 
 /// The bodies of the debug/test program.
 std::string_view GlTestProgramBody(EGlTestProgram program, EGlShaderStage stage);

@@ -276,8 +276,8 @@ TEST_F(GlCopyTest, ObjectsReleasedAfterTheirDeviceAreHarmless)
 
 namespace
 {
-/// A full-screen back buffer shown in a window the window manager left at another size (no
-/// window manager runs under Xvfb): coloured squares at the picture's four corners.
+/// A back buffer shown in a window of another size (a window, or a full screen that a window
+/// manager left at another size): coloured squares at the picture's four corners.
 class GlWindowFitTest : public GlPictureTest
 {
 protected:
@@ -289,7 +289,6 @@ protected:
     void PresentMarkedFrame(int windowWidth, int windowHeight, uint32_t backWidth, uint32_t backHeight)
     {
         PresentParameters parameters = DefaultParameters();
-        parameters.m_windowed = false;
         parameters.m_backBufferWidth = backWidth;
         parameters.m_backBufferHeight = backHeight;
         MakeDeviceIn(kNativePath, windowWidth, windowHeight, parameters);

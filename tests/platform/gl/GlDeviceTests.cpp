@@ -328,3 +328,63 @@ TEST_F(GlPictureTest, EffectsAreNotMadeYetAndSayWhy)
     ASSERT_EQ(Draw().SetStreamSource(0, m_vertices.Get(), 0, sizeof(TestVertex)), kDeviceOk);
     EXPECT_EQ(Draw().DrawPrimitive(EPrimitiveType_TriangleList, 0, 1), kDeviceInvalidCall);
 }
+
+namespace
+{
+/// A vertex buffer of its own holding the vertices.
+DeviceRef<DeviceVertexBuffer> MakeFilledVertexBuffer(GraphicsResourceFactory& factory,
+                                                     const std::vector<TestVertex>& vertices)
+{
+    DeviceRef<DeviceVertexBuffer> buffer;
+    const uint32_t bytes = uint32_t(vertices.size() * sizeof(TestVertex));
+    EXPECT_EQ(factory.CreateVertexBuffer(bytes, EUsage_WriteOnly, EPool_Managed, buffer.Out()), kDeviceOk);
+    if (!buffer)
+        return buffer;
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(0, bytes, data, 0), kDeviceOk);
+    std::memcpy(data, vertices.data(), bytes);
+    EXPECT_EQ(buffer->Unlock(), kDeviceOk);
+    return buffer;
+}
+} // namespace
+
+// The vertex array keeps where each attribute reads, and a draw sets only what differs: draws
+// that go from one buffer to another and back, and to another offset in the same buffer, each read
+// what they name.
+TEST_F(GlPictureTest, DrawsThatSwitchVertexBuffersAndBackReadWhatEachNames)
+{
+    MakeDevice(kNativePath);
+    DeviceSurface* target = MakeTarget(32, 8);
+    ASSERT_EQ(Device().Clear(EClearFlags_Target | EClearFlags_ZBuffer, 0, 1.0f, 0), kDeviceOk);
+    const uint32_t red = Argb(0xFF, 0xFF, 0, 0);
+    const uint32_t green = Argb(0xFF, 0, 0xFF, 0);
+    const uint32_t blue = Argb(0xFF, 0, 0, 0xFF);
+    ASSERT_EQ(Draw().SetVertexDeclaration(m_declaration.Get()), kDeviceOk);
+    // The first buffer holds two quads one after the other, the second one quad.
+    std::vector<TestVertex> twoQuads = PixelRect(0, 0, 8, 8, 0.5f, red);
+    const std::vector<TestVertex> fourth = PixelRect(24, 0, 32, 8, 0.5f, blue);
+    twoQuads.insert(twoQuads.end(), fourth.begin(), fourth.end());
+    DeviceRef<DeviceVertexBuffer> first = MakeFilledVertexBuffer(Factory(), twoQuads);
+    DeviceRef<DeviceVertexBuffer> second = MakeFilledVertexBuffer(Factory(), PixelRect(8, 0, 16, 8, 0.5f, green));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+
+    const auto drawFrom = [&](DeviceVertexBuffer* buffer, uint32_t offset) {
+        ASSERT_EQ(Draw().SetStreamSource(0, buffer, offset, sizeof(TestVertex)), kDeviceOk);
+        ASSERT_EQ(Draw().DrawPrimitive(EPrimitiveType_TriangleStrip, 0, 2), kDeviceOk);
+    };
+    drawFrom(first.Get(), 0);
+    // The same buffer further on: only the offset differs.
+    drawFrom(first.Get(), 4 * sizeof(TestVertex));
+    drawFrom(second.Get(), 0);
+    // The first quad wiped, and drawn again from the first buffer after the second.
+    SetViewport(Viewport{0, 0, 8, 8, 0.0f, 1.0f});
+    ASSERT_EQ(Device().Clear(EClearFlags_Target | EClearFlags_ZBuffer, 0, 1.0f, 0), kDeviceOk);
+    SetViewport(Viewport{0, 0, 32, 8, 0.0f, 1.0f});
+    drawFrom(first.Get(), 0);
+    const PresentedFrame image = Read(target);
+    EXPECT_PIXEL(image, 4, 4, RgbaOf(red), 0);
+    EXPECT_PIXEL(image, 12, 4, RgbaOf(green), 0);
+    EXPECT_PIXEL(image, 20, 4, RgbaOf(0), 0);
+    EXPECT_PIXEL(image, 28, 4, RgbaOf(blue), 0);
+}

@@ -3,6 +3,8 @@
 #include "platform/EffectPayloadWriter.h"
 #include "platform/gl/GlEffect.h"
 
+#include <epoxy/gl.h>
+
 #include <array>
 
 namespace
@@ -391,4 +393,130 @@ TEST_F(GlEffectTest, AProgramThatFailsToLinkIsFoundWhenFirstNeededAndEveryTechni
     EXPECT_PIXEL(Read(m_target), 8, 8, RgbaOf(Argb(0xFF, 0xFF, 0xFF, 0xFF)), 0);
     EXPECT_EQ(programs.GetLinkCount(), 2u);
     EXPECT_EQ(programs.GetProgramCount(), 2u);
+}
+
+namespace
+{
+/// An alpha test as the render states set it.
+struct AlphaTestStates
+{
+    bool m_enabled;
+    ECompareFunc m_function;
+    uint32_t m_reference;
+};
+
+void SetAlphaTest(GraphicsDrawContext& draw, const AlphaTestStates& test)
+{
+    ASSERT_EQ(draw.SetRenderState(ERenderState_AlphaTestEnable, test.m_enabled ? 1 : 0), kDeviceOk);
+    ASSERT_EQ(draw.SetRenderState(ERenderState_AlphaFunc, test.m_function), kDeviceOk);
+    ASSERT_EQ(draw.SetRenderState(ERenderState_AlphaRef, test.m_reference), kDeviceOk);
+}
+
+uint32_t CurrentGlProgram()
+{
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return uint32_t(program);
+}
+} // namespace
+
+TEST(GlShaderSourceEndings, OnlyTheAlphaTestedFragmentEndingCanDiscard)
+{
+    const std::string body = kUniformColourFragment;
+    EXPECT_NE(BuildGlShaderSource(EGlShaderStage_Fragment, body, EGlFragmentEnd_AlphaTested).find("discard"),
+              std::string::npos);
+    EXPECT_EQ(BuildGlShaderSource(EGlShaderStage_Fragment, body, EGlFragmentEnd_Plain).find("discard"),
+              std::string::npos);
+}
+
+// The rasteriser tests depth before shading only for a shader that never discards.
+TEST_F(GlEffectTest, DrawsWhoseAlphaTestKeepsEveryFragmentRunAProgramThatNeverDiscards)
+{
+    EffectPayloadWriter writer;
+    writer.AddVector("g_colour", kGreen);
+    writer.AddTechnique("t_2x", kPassThroughVertex, kUniformColourFragment);
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    const GlProgramCache& programs = Device().GetProgramCache();
+    struct Case
+    {
+        AlphaTestStates m_test;
+        bool m_mayReject; ///< the test may reject a fragment: the program keeps its discard
+    };
+    const Case cases[] = {
+        {{false, ECompareFunc_Never, 0}, false}, // off, whatever its function
+        {{true, ECompareFunc_Always, 0}, false},
+        {{true, ECompareFunc_Greater, 0}, true},
+        {{true, ECompareFunc_LessEqual, 255}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "alpha test " << (c.m_test.m_enabled ? "on" : "off") << ", function "
+                                        << c.m_test.m_function);
+        ClearBlack();
+        SetAlphaTest(Draw(), c.m_test);
+        BeginEffect(*effect);
+        FillTarget();
+        const uint32_t drawn = CurrentGlProgram();
+        EndEffect(*effect);
+
+        const GlSharedProgram* expected =
+            programs.Find(kPassThroughVertex, kUniformColourFragment,
+                          c.m_mayReject ? EGlFragmentEnd_AlphaTested : EGlFragmentEnd_Plain);
+        ASSERT_NE(expected, nullptr) << "no such program was made";
+        EXPECT_EQ(drawn, expected->m_name) << "the draw ran the other program";
+        EXPECT_PIXEL(Read(m_target), 8, 8, RgbaOf(Argb(0xFF, 0, 0xFF, 0)), 0);
+    }
+    EXPECT_EQ(programs.GetPlainLinkCount(), 1u);
+}
+
+TEST_F(GlEffectTest, AlphaTestedCutOutsStillCutAndEitherProgramDrawsTheCommittedValues)
+{
+    EffectPayloadWriter writer;
+    writer.AddVector("g_colour", kGreen);
+    writer.AddTechnique("t_2x", kPassThroughVertex, kUniformColourFragment);
+    DeviceEffect* effect = MakeEffect(writer);
+    ASSERT_NE(effect, nullptr);
+    const EffectHandle colour = effect->GetParameterByName("g_colour");
+    // Alpha 0.25, 64 of 255.
+    const float faintRed[4] = {1.0f, 0.0f, 0.0f, 0.25f};
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    struct Case
+    {
+        AlphaTestStates m_test;
+        bool m_shown;
+        bool m_mayReject; ///< drawn by the alpha-tested program, else by the plain one
+    };
+    const Case cases[] = {
+        {{true, ECompareFunc_Greater, 128}, false, true}, {{true, ECompareFunc_Less, 128}, true, true},
+        {{true, ECompareFunc_Never, 0}, false, true},     {{false, ECompareFunc_Never, 0}, true, false},
+        {{true, ECompareFunc_Always, 0}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "alpha test " << (c.m_test.m_enabled ? "on" : "off") << ", function "
+                                        << c.m_test.m_function << ", reference " << c.m_test.m_reference);
+        ClearBlack();
+        ASSERT_EQ(effect->SetValue(colour, kGreen, sizeof kGreen), kDeviceOk);
+        // The pass begins with the alpha test off; the values reach whichever program draws.
+        SetAlphaTest(Draw(), {false, ECompareFunc_Always, 0});
+        BeginEffect(*effect);
+        ASSERT_EQ(effect->SetValue(colour, faintRed, sizeof faintRed), kDeviceOk);
+        ASSERT_EQ(effect->CommitChanges(), kDeviceOk);
+        SetAlphaTest(Draw(), c.m_test);
+        FillRect(0, 0, 8, float(kEdge), kBlack);
+        // A value committed under one alpha test reaches the other program's draw too.
+        ASSERT_EQ(effect->SetValue(colour, blue, sizeof blue), kDeviceOk);
+        ASSERT_EQ(effect->CommitChanges(), kDeviceOk);
+        const AlphaTestStates other = c.m_mayReject ? AlphaTestStates{false, ECompareFunc_Never, 0}
+                                                    : AlphaTestStates{true, ECompareFunc_Greater, 0};
+        SetAlphaTest(Draw(), other);
+        FillRect(8, 0, float(kEdge), float(kEdge), kBlack);
+        EndEffect(*effect);
+        SetAlphaTest(Draw(), {false, ECompareFunc_Always, 0});
+
+        const PresentedFrame image = Read(m_target);
+        EXPECT_PIXEL(image, 4, 8, RgbaOf(c.m_shown ? Argb(64, 0xFF, 0, 0) : kBlack), 1);
+        EXPECT_PIXEL(image, 12, 8, RgbaOf(Argb(0xFF, 0, 0, 0xFF)), 0);
+    }
 }
