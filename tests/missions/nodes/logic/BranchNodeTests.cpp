@@ -176,9 +176,9 @@ TEST_P(StopLoopTest, EndsWithOneReportedLine)
     EXPECT_EQ(g_branchReports.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, StopLoopTest,
-                         ::testing::Values(StopLoopCase{"BroadcastStoppingItself", "MNTYPE_COMMENT", {{{4, 1}}, {}}, true},
-                                           StopLoopCase{"ConvertersStoppingEachOther", "MNTYPE_CONVERTER",
-                                                        {{{6, 2}}, {{6, 1}}}, false}),
-                         [](const auto& entry) { return std::string(entry.param.m_name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loops, StopLoopTest,
+    ::testing::Values(StopLoopCase{"BroadcastStoppingItself", "MNTYPE_COMMENT", {{{4, 1}}, {}}, true},
+                      StopLoopCase{"ConvertersStoppingEachOther", "MNTYPE_CONVERTER", {{{6, 2}}, {{6, 1}}}, false}),
+    [](const auto& entry) { return std::string(entry.param.m_name); });
 } // namespace

@@ -138,10 +138,9 @@ TEST_P(CutSceneEndTest, AMissionGoneInsideItsCutSceneGivesThePlayerBackOnce)
     m_world.SetPlayer(&m_player);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, CutSceneEndTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& row) {
-                             return std::string(row.param ? "LeftThenDeactivated" : "DeactivatedInside");
-                         });
+INSTANTIATE_TEST_SUITE_P(Ends, CutSceneEndTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& row) {
+    return std::string(row.param ? "LeftThenDeactivated" : "DeactivatedInside");
+});
 
 TEST_F(GameFlowNodeTest, ARestartedEnterNodeStepsTheOverlaysBackOnce)
 {
