@@ -312,12 +312,12 @@ TEST_P(RefusedFilmTest, SaysWhyOnOneLineAndTheRootGoesBack)
     EXPECT_EQ(said, std::string(c.m_line) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Films, RefusedFilmTest,
-    ::testing::Values(RefusedFilmCase{"Missing", "FMV\\NOTHERE.XMV", false, "film FMV\\NOTHERE.XMV: no such film", 3},
-                      RefusedFilmCase{"BrokenFrame", "FMV\\BROKEN.XMV", false,
-                                      "film FMV\\BROKEN.XMV: a frame cannot be decoded", 100},
-                      RefusedFilmCase{"NoTexture", "FMV\\LONG.XMV", true, "film FMV\\LONG.XMV: no texture to show it in",
-                                      10}),
-    [](const auto& entry) { return std::string(entry.param.m_name); });
+INSTANTIATE_TEST_SUITE_P(Films, RefusedFilmTest,
+                         ::testing::Values(RefusedFilmCase{"Missing", "FMV\\NOTHERE.XMV", false,
+                                                           "film FMV\\NOTHERE.XMV: no such film", 3},
+                                           RefusedFilmCase{"BrokenFrame", "FMV\\BROKEN.XMV", false,
+                                                           "film FMV\\BROKEN.XMV: a frame cannot be decoded", 100},
+                                           RefusedFilmCase{"NoTexture", "FMV\\LONG.XMV", true,
+                                                           "film FMV\\LONG.XMV: no texture to show it in", 10}),
+                         [](const auto& entry) { return std::string(entry.param.m_name); });
 } // namespace
