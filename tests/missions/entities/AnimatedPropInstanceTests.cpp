@@ -204,14 +204,13 @@ TEST_F(AnimatedPropTest, ShownTwiceItKeepsOneBlipEntryAndDeactivatedItLeavesNone
     MissionSpec spec;
     spec.m_id = 52;
     const std::string keyBytes("GATE", 5);
-    spec.m_actors = {MissionRecordSpec{animated_prop_tests::kAnimatedPropActor,
-                                       0,
-                                       0,
-                                       0,
-                                       {Property("Key", EPropertyType_FileName,
-                                                 std::vector<uint8_t>(keyBytes.begin(), keyBytes.end())),
-                                        Property("Flags", EPropertyType_Flags,
-                                                 ValueBytes<uint32_t>(AnimatedPropInstance::kFlagBlip))}}};
+    spec.m_actors = {MissionRecordSpec{
+        animated_prop_tests::kAnimatedPropActor,
+        0,
+        0,
+        0,
+        {Property("Key", EPropertyType_FileName, std::vector<uint8_t>(keyBytes.begin(), keyBytes.end())),
+         Property("Flags", EPropertyType_Flags, ValueBytes<uint32_t>(AnimatedPropInstance::kFlagBlip))}}};
     MissionInstance* const mission = ActivateMission(*m_system, spec, m_data);
     ASSERT_NE(mission, nullptr);
     auto* const gate = dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(0));

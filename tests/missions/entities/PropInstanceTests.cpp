@@ -299,8 +299,9 @@ TEST_F(PropInstanceTest, GadgetsKeepOneBlipEntryEachAndDeactivatedLeaveNone)
     const uint32_t before = blips.GetTargetCount(2);
     MissionSpec spec;
     spec.m_id = 44;
-    spec.m_actors = {Gadget(999, GadgetInstance::kFlagBlip, 0.0f, 0.0f),
-                     Gadget(kTargetGadget, GadgetInstance::kFlagActivateOnCreate | GadgetInstance::kFlagBlip, 6.0f, 0.0f)};
+    spec.m_actors = {
+        Gadget(999, GadgetInstance::kFlagBlip, 0.0f, 0.0f),
+        Gadget(kTargetGadget, GadgetInstance::kFlagActivateOnCreate | GadgetInstance::kFlagBlip, 6.0f, 0.0f)};
     MissionInstance* const mission = Activate(spec);
     ASSERT_NE(mission, nullptr);
     auto* const missing = Instance<GadgetInstance>(*mission, 0);
