@@ -67,7 +67,9 @@ void AiNegotiatorNode::OnTrigger()
 
 int32_t AiNegotiatorNode::Poll()
 {
-    if (m_vehicle == nullptr && !FindVehicle())
+    // Looked up on every update: the body goes back to the vehicle system whenever the car streams
+    // out or its instance is deactivated, and another may take its place.
+    if (!FindVehicle())
         return kSearchTicks;
     GameWorld* const world = GameWorld::Get();
     CharacterInterface* const player = world != nullptr ? world->GetPlayerCharacter() : nullptr;

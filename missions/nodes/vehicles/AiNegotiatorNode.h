@@ -31,10 +31,12 @@ public:
 
     const NegotiatorGun& GetGun() const { return m_gun; }
     const Weapon& GetWeapon() const { return m_weapon; }
+    /// The vehicle found at the last update (none when it had none).
     VehicleBody* GetVehicle() const { return m_vehicle; }
 
 private:
-    /// Finds the vehicle and its gun nodes; false without a vehicle.
+    /// Finds the vehicle and its gun nodes (on every update: the body it had may have gone back);
+    /// false without a vehicle.
     bool FindVehicle();
     void Fire(const Matrix44& vehicle, const Vector4& target);
 

@@ -3,6 +3,7 @@
 // once the gun is near its aim and the rate's counter is full, and no work without a car; and the
 // gun's aim, long turn and lowest aim as tables.
 #include "core/app/WeaponFire.h"
+#include "missions/actors/VehicleInstance.h"
 #include "missions/nodes/vehicles/AiNegotiatorNode.h"
 #include "tests/missions/nodes/characters/LinkedCharacterFixture.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
@@ -172,5 +173,33 @@ TEST(NegotiatorGunAim, ALongTurnGoesTheOtherWayAndTheAimNeverDipsBelowItsLowest)
     EXPECT_NEAR(std::atan2(steep.y, steep.z), -0.21f, 1e-5f) << "raised to the lowest aim";
     const Vector4 gentle = NegotiatorGun::AimDirection(Vector4{0, 1, 0, 1}, Vector4{0, 0, 10, 1});
     EXPECT_NEAR(std::atan2(gentle.y, gentle.z), std::atan2(-1.0f, 10.0f), 1e-5f) << "left as it is";
+}
+} // namespace
+
+namespace
+{
+/// The car's body goes back to the vehicle system under the running gun (its car streams out): the
+/// node holds no body of its own, fires no more, and takes the car's new body when it has one again.
+TEST_F(AiNegotiatorTest, ACarWhoseBodyGoesBackLeavesTheGunWithoutAVehicleUntilItHasOneAgain)
+{
+    AiNegotiatorNode* const node = StartGun(0.1f);
+    ASSERT_NE(node, nullptr);
+    for (int32_t update = 0; update < 200 && m_fire.m_shots.empty(); ++update)
+        WorldTick();
+    ASSERT_FALSE(m_fire.m_shots.empty());
+    auto* const car = static_cast<VehicleInstance*>(m_mission->Actors().GetInstance(0));
+    ASSERT_NE(car->GetWorldObject(), nullptr);
+    car->GetWorldObject()->Unlink();
+    ASSERT_EQ(Body(0), nullptr);
+    const size_t shots = m_fire.m_shots.size();
+    for (int32_t update = 0; update < 200; ++update)
+        WorldTick();
+    EXPECT_EQ(node->GetVehicle(), nullptr);
+    EXPECT_EQ(m_fire.m_shots.size(), shots) << "no shot from a car that is gone";
+    ASSERT_TRUE(car->GetWorldObject()->Link());
+    ASSERT_NE(Body(0), nullptr);
+    for (int32_t update = 0; update < 2 * AiNegotiatorNode::kSearchTicks; ++update)
+        WorldTick();
+    EXPECT_EQ(node->GetVehicle(), Body(0));
 }
 } // namespace
