@@ -316,6 +316,42 @@ TEST_F(VehicleControlTest, AVehicleCameraRidesOnTheMissionCarUntilItsTimeIsUp)
     ObjectPool::Release(kCameraModePool);
 }
 
+/// The car's body goes back to the vehicle system under the riding camera (the car streams out):
+/// the camera hears of it, stays where it was and says it lost its object, so that the game's
+/// camera hands the view back.
+TEST_F(VehicleControlTest, AVehicleCameraWhoseCarGoesBackLeavesTheBodyAlone)
+{
+    ObjectPool::Reserve(kCameraModePool, kCameraModePoolSize);
+    SetCameraFactory([]() -> Camera* { return new OverrideCamera(); });
+    auto* const camera = static_cast<OverrideCamera*>(CreateCamera());
+    ASSERT_NE(Build({VehicleRecord(ESystemTestModel_Car)},
+                    {NodeRecord("MNTYPE_CAMERA_SELECT",
+                                {EnumProperty("Camera Type", 2), ActorProperty("Target", 0),
+                                 EnumProperty("Vehicle Position", 6), ScalarProperty("Duration", 5.0f)})}),
+              nullptr);
+    LinkActors();
+    Node(0)->Start();
+    auto* const riding = dynamic_cast<AttachedCamera*>(camera->m_override);
+    ASSERT_NE(riding, nullptr);
+    riding->Update();
+    EXPECT_FALSE(riding->HasLostItsObject());
+    Matrix44 before;
+    riding->GetMatrix(before);
+    auto* const car = static_cast<VehicleInstance*>(m_mission->Actors().GetInstance(0));
+    car->GetWorldObject()->Unlink();
+    ASSERT_EQ(Body(0), nullptr);
+    riding->Update();
+    EXPECT_TRUE(riding->HasLostItsObject());
+    Matrix44 after;
+    riding->GetMatrix(after);
+    EXPECT_TRUE(after.m_rows[3].Subtract(before.m_rows[3]).IsNearlyZero3()) << "it stays where it was";
+    Node(0)->Stop();
+    EXPECT_EQ(camera->m_override, nullptr);
+    DestroyCamera();
+    SetCameraFactory(nullptr);
+    ObjectPool::Release(kCameraModePool);
+}
+
 // ---- A character's maximum health ----
 
 TEST_F(VehicleControlTest, HealthActivityFourLowersTheMostHealthTheCharacterCanHave)
