@@ -5,6 +5,7 @@
 #include "tests/support/TestNames.h"
 #include "core/text/StringTableManager.h"
 #include "ui/hud/HudScreen.h"
+#include "world/seams/FilmStarter.h"
 #include "world/Spooling/TextTableChunkManager.h"
 
 #include <gtest/gtest.h>
@@ -629,3 +630,29 @@ TEST_F(MissionProgressTest, AMarkerRegisteredAfterTheLevelStartOfAnOpenMissionAs
     Register(12);
     EXPECT_EQ(m_spooler.CountOf(12), 1) << "a second registration asks for nothing more";
 }
+
+namespace
+{
+std::vector<std::string> g_startedFilms;
+
+/// Starting a mission whose marker has a preview film (flags bit 2) plays the film through the film
+/// starter, once: a second start after a failure plays nothing.
+TEST_F(MissionProgressTest, AStartPlaysTheMarkersPreviewFilmOnce)
+{
+    g_startedFilms.clear();
+    FilmStarter::Install([](const char* name, bool, bool) { g_startedFilms.emplace_back(name); });
+    MissionStartPoint race;
+    race.m_subMissionId = 12;
+    race.m_eventType = Node::EKind_Marker;
+    race.m_flags = Node::kShowMarker | Node::kPreviewAndProgress;
+    race.m_filmName = "RACE_PREVIEW.XMV";
+    Tree().RegisterMarker(race);
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_Available, true));
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_InProgress, true));
+    EXPECT_EQ(g_startedFilms, (std::vector<std::string>{"FMV\\RACE_PREVIEW.XMV"}));
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_Failed, false));
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_InProgress, true));
+    EXPECT_EQ(g_startedFilms.size(), 1u) << "a restart plays it no more";
+    FilmStarter::Install(nullptr);
+}
+} // namespace
