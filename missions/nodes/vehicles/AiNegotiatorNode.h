@@ -19,6 +19,8 @@ public:
     static constexpr int kPool = 39;
     static constexpr int32_t kWeaponType = 13;
     static constexpr int32_t kSearchTicks = 120;
+    /// The shell's velocity as a multiple of the unit aim.
+    static constexpr float kShellSpeed = 2.0f;
     /// The model nodes (kind, id) of the gun base and the muzzle, each with a fallback.
     static constexpr uint16_t kNodeKind = 1;
     static constexpr uint16_t kGunBaseIds[2] = {60, 143};

@@ -21,21 +21,28 @@ namespace
 /// Where the fixture's vehicle record places the car, facing +z.
 const Vector4 kNegotiatorCar{4.0f, 0.5f, -416.0f, 1.0f};
 
+/// The gun's shots: the report (effects) and the shell thrown with it.
 class ShotRecorder final : public WeaponFire
 {
 public:
     struct Shot
     {
         Vector4 m_origin;
-        Vector4 m_direction;
-        int32_t m_weaponType;
+        Vector4 m_velocity;
+        const void* m_spared;
     };
-    void FireShot(const Vector4& origin, const Vector4& direction, const Weapon& weapon, CharacterInterface*, float,
-                  uint32_t) override
+    void FireEffectsOnly(const Vector4&, const Vector4&, int32_t weaponType, CharacterInterface*) override
     {
-        m_shots.push_back(Shot{origin, direction, weapon.GetWeaponType()});
+        m_reports.push_back(weaponType);
+    }
+    bool ThrowGrenade(const Vector4& position, const Vector4& velocity, CharacterInterface*,
+                      const void* shooterVehicle) override
+    {
+        m_shots.push_back(Shot{position, velocity, shooterVehicle});
+        return true;
     }
     std::vector<Shot> m_shots;
+    std::vector<int32_t> m_reports;
 };
 
 class StandingPlayer final : public PlayerObject
@@ -117,10 +124,12 @@ TEST_F(AiNegotiatorTest, TheGunTurnsTowardThePlayerAndFiresOnceNearItsAim)
     WorldTick();
     ASSERT_EQ(m_fire.m_shots.size(), 1u);
     const ShotRecorder::Shot& shot = m_fire.m_shots[0];
-    EXPECT_EQ(shot.m_weaponType, AiNegotiatorNode::kWeaponType);
-    // Toward the player 30 m right and 3 m down, 2.5 m out from the car's origin.
-    EXPECT_NEAR(shot.m_direction.x, 30.0f / std::sqrt(909.0f), 1e-4f);
-    EXPECT_NEAR(shot.m_direction.y, -3.0f / std::sqrt(909.0f), 1e-4f);
+    EXPECT_EQ(m_fire.m_reports, std::vector<int32_t>{AiNegotiatorNode::kWeaponType});
+    // Toward the player 30 m right and 3 m down at twice the aim, 2.5 m out from the car's origin,
+    // sparing the car.
+    EXPECT_NEAR(shot.m_velocity.x, 2.0f * 30.0f / std::sqrt(909.0f), 1e-4f);
+    EXPECT_NEAR(shot.m_velocity.y, 2.0f * -3.0f / std::sqrt(909.0f), 1e-4f);
+    EXPECT_EQ(shot.m_spared, static_cast<const void*>(Body(0)));
     EXPECT_NEAR(shot.m_origin.x, kNegotiatorCar.x + 2.5f * 30.0f / std::sqrt(909.0f), 1e-3f);
     EXPECT_NEAR(shot.m_origin.z, kNegotiatorCar.z, 1e-3f);
     for (int32_t update = 0; update < 30; ++update)
