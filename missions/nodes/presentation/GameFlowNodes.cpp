@@ -116,7 +116,10 @@ void IgcsModeControlNode::EnterMode()
     StepVisibility(false);
     SetSpeechAndRumble(false);
     if (PlayerObject* const player = Player())
+    {
         player->DisableControl();
+        player->ResetControllerInput();
+    }
     if (WorldInstanceLists* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists))
         for (const uint32_t list : kClearedLists)
             lists->ClearKind(list);

@@ -100,9 +100,11 @@ public:
     bool IsControlEnabled() const override { return m_enabled; }
     void EnableControl() override { m_enabled = true; }
     void DisableControl() override { m_enabled = false; }
+    void ResetControllerInput() override { ++m_inputResets; }
 
     MortalCharacter m_character;
     bool m_enabled = true;
+    int m_inputResets = 0;
 };
 
 /// Whether the mission is deactivated inside its cut scene (after entering, before leaving), or
@@ -121,6 +123,7 @@ TEST_P(CutSceneEndTest, AMissionGoneInsideItsCutSceneGivesThePlayerBackOnce)
     Node(0)->Start();
     Steps(2);
     ASSERT_FALSE(player.IsControlEnabled());
+    EXPECT_EQ(player.m_inputResets, 1) << "what the player holds counts only after its release";
     ASSERT_TRUE(GameFlowFlags::Get().m_cutSceneMode);
     ASSERT_TRUE(Node(0)->IsRegistered());
     if (leaveFirst)
