@@ -263,6 +263,27 @@ void DrawObjectivesThen(Canvas& canvas, uint32_t frame, uint32_t frames, const F
     DrawObjectives(canvas, frame, frames, title, line, "1976", {30, 70, 100});
 }
 
+void DrawMissionTitle(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
+                      const FontBankSource& line, const char* name, const Colour& ground)
+{
+    canvas.Fill(ground);
+    const float fade = EdgeFade(frame, frames);
+    canvas.Text(title, name, kWidth / 2, 120, {240, 235, 220}, fade);
+    canvas.Text(line, "Tamsol: Pelorand", kWidth / 2, 190, {210, 210, 210}, fade);
+}
+
+void DrawChaseMission(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
+                      const FontBankSource& line)
+{
+    DrawMissionTitle(canvas, frame, frames, title, line, "CHASE", {110, 30, 30});
+}
+
+void DrawRacePreview(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
+                     const FontBankSource& line)
+{
+    DrawMissionTitle(canvas, frame, frames, title, line, "LAP RACE", {20, 80, 40});
+}
+
 bool Encode(const Film& film, std::vector<uint8_t>& out, std::string& error)
 {
     const FontBankSource* const title = Font(kTitlePixels, error);
@@ -295,6 +316,10 @@ bool Encode(const Film& film, std::vector<uint8_t>& out, std::string& error)
         draw = &DrawObjectivesNow;
     else if (path == kObjectivesThen.m_gamePath)
         draw = &DrawObjectivesThen;
+    else if (path == kChaseMission.m_gamePath)
+        draw = &DrawChaseMission;
+    else if (path == kRacePreview.m_gamePath)
+        draw = &DrawRacePreview;
     if (draw == nullptr)
     {
         error = "no demo film " + path;
