@@ -158,6 +158,12 @@ void HumanPlayer::DisableControl()
         visuals->DisableAction(EInputAction_Camera_Change);
 }
 
+void HumanPlayer::ResetControllerInput()
+{
+    if (m_controller != nullptr)
+        m_controller->ResetInput();
+}
+
 float HumanPlayer::GetRewardFactor() const
 {
     return PlayerProfileAccess::Get().IsRewardUnlocked(kRewardFactorReward) ? kRaisedRewardFactor : 1.0f;

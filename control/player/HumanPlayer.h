@@ -63,6 +63,7 @@ public:
     void CreateController(PlayerActor* owner);
     void EnableControl() override;
     void DisableControl() override;
+    void ResetControllerInput() override;
     float GetRewardFactor() const;
 
 private:

@@ -516,6 +516,17 @@ void PlayerController::DeleteVehicleController()
     m_vehicleController = nullptr;
 }
 
+void PlayerController::ResetInput()
+{
+    ResetCharacterHandles();
+    ResetVehicleHandles();
+    m_lookX = 0.0f;
+    m_previousLookX = 0.0f;
+    m_lookY = 0.0f;
+    m_yawRate = 0.0f;
+    m_pitchRate = 0.0f;
+}
+
 void PlayerController::ResetCharacterHandles()
 {
     for (InputActionHandle& handle : m_characterHandles)

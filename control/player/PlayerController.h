@@ -63,6 +63,9 @@ public:
     /// Once per world step.
     virtual void Update();
     virtual void Reset();
+    /// The input starts afresh (a cut scene takes control): every action held now counts only after
+    /// its release, and the look input is let go.
+    void ResetInput();
     /// Takes the character: builds the weapons, enters the mode of its state, listens to it.
     virtual void Init(CharacterInterface* character);
     /// 1 − 10 × aim timeout, or 0 while the target is held.

@@ -22,6 +22,7 @@
 #include "ui/hud/SubtitlePlayer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -98,9 +99,11 @@ void ExtrasMoviePlayer::Start(const char* videoName, const char* subtitleName, b
         }
     }
 
+    m_name = videoName != nullptr ? videoName : "";
     m_player.Initialise();
     if (!m_player.Open(videoName))
     {
+        ReportRefusal();
         m_step = EStep_Finished;
         return;
     }
@@ -193,6 +196,7 @@ bool ExtrasMoviePlayer::Step()
         break;
     }
     case EStep_Close:
+        ReportRefusal();
         m_viewMade = false;
         m_player.ReleaseTexture();
         m_player.Close();
@@ -213,6 +217,13 @@ bool ExtrasMoviePlayer::Step()
         return true;
     }
     return false;
+}
+
+void ExtrasMoviePlayer::ReportRefusal() const
+{
+    const char* const refusal = m_player.GetRefusal();
+    if (refusal[0] != '\0')
+        std::fprintf(stderr, "film %s: %s\n", m_name.c_str(), refusal);
 }
 
 void ExtrasMoviePlayer::RestoreSettings()

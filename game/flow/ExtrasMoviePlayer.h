@@ -63,8 +63,11 @@ public:
 
 private:
     void RestoreSettings();
+    /// A film refused or ended early says so on one line of the standard error stream, with its name.
+    void ReportRefusal() const;
 
     BinkVideoPlayer m_player;
+    std::string m_name;
     bool m_viewMade = false;
     std::unique_ptr<SubtitleStream> m_subtitles;
     std::string m_textName;

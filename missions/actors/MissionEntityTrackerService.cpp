@@ -11,6 +11,7 @@
 #include "world/Spooling/SpoolableResourceManager.h"
 #include "world/StreamingArea.h"
 #include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <cmath>
@@ -28,6 +29,15 @@ void AddOnce(List& list, const T& value, const char* what)
     if (list.PushBack(value) == nullptr)
         std::fprintf(stderr, "Mission entity tracker: the %s list is full (%u); an entry is dropped\n", what,
                      unsigned(MissionEntityTrackerService::kMaxEntries));
+}
+
+/// An object of a mission that still runs is that mission's own (free roam's vehicles while
+/// another mission starts or is retried): the tracker disposes only of objects left behind.
+bool IsOfRunningMission(const MissionEntityStreamingOps& object)
+{
+    const int32_t id = object.GetTrackedMissionId();
+    const auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+    return id >= 0 && missions != nullptr && missions->IsMissionActive(id);
 }
 
 template <typename List>
@@ -186,14 +196,15 @@ void MissionEntityTrackerService::DisposeArea(MissionEntityStreamingOps* object)
     if (link.IsWaiting(true))
         return;
     for (MissionEntityStreamingOps* const member : members)
-        QueueDelete(member);
+        if (member != nullptr && !IsOfRunningMission(*member))
+            QueueDelete(member);
 }
 
 void MissionEntityTrackerService::DisposeHeld(const Vector4* point, float radiusSq, float heightBand)
 {
     for (MissionEntityStreamingOps* const object : Snapshot(m_held))
     {
-        if (m_held.Find(object) == m_held.End())
+        if (m_held.Find(object) == m_held.End() || IsOfRunningMission(*object))
             continue;
         if (!object->IsTrackedInWorld())
         {

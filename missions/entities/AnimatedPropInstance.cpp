@@ -295,13 +295,16 @@ void AnimatedPropInstance::ShowBlip(bool shown)
 {
     if ((m_flags & kFlagBlip) == 0)
         return;
-    if (BlipManagerService* const blips = GetService<BlipManagerService>(EWorldService_BlipManager))
-    {
-        if (shown && m_active)
-            blips->AddTarget(kBlipKind, this);
-        else
-            blips->RemoveTarget(kBlipKind, this);
-    }
+    BlipManagerService* const blips = GetService<BlipManagerService>(EWorldService_BlipManager);
+    if (blips == nullptr)
+        return;
+    // One entry while shown, however often it is shown; removed only when it was added.
+    shown = shown && m_active;
+    if (shown)
+        blips->AddTarget(kBlipKind, this);
+    else if (m_blipShown)
+        blips->RemoveTarget(kBlipKind, this);
+    m_blipShown = shown;
 }
 
 void AnimatedPropInstance::OnReleased(Prop* prop, uint32_t serial, uint32_t /*context*/)

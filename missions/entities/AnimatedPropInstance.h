@@ -96,4 +96,5 @@ private:
     bool m_moved = false;
     bool m_pendingMove = false;
     bool m_updating = false;
+    bool m_blipShown = false;
 };

@@ -76,14 +76,28 @@ bool GadgetInstance::Activate()
         m_active = !m_prop.IsNull();
     }
     // The blip shows the place even when no prop could be made.
-    if ((m_flags & kFlagBlip) != 0)
-        if (BlipManagerService* const blips = Blips())
-            blips->AddTarget(kBlipKind, this);
+    ShowBlip(true);
     return m_active;
+}
+
+void GadgetInstance::ShowBlip(bool shown)
+{
+    if ((m_flags & kFlagBlip) == 0)
+        return;
+    BlipManagerService* const blips = Blips();
+    if (blips == nullptr)
+        return;
+    if (shown)
+        blips->AddTarget(kBlipKind, this);
+    else if (m_blipShown)
+        blips->RemoveTarget(kBlipKind, this);
+    m_blipShown = shown;
 }
 
 void GadgetInstance::Deactivate()
 {
+    // A gadget that made no prop is not active, but its blip was added all the same.
+    ShowBlip(false);
     if (!m_active)
         return;
     if (PropAnimators* const animators = Animators())
@@ -92,8 +106,6 @@ void GadgetInstance::Deactivate()
     if (WorldProps* const props = Props(); props != nullptr && !m_prop.IsNull())
         props->ReleaseProp(m_prop, false);
     m_prop = PropHandle::Null();
-    if (BlipManagerService* const blips = Blips())
-        blips->RemoveTarget(kBlipKind, this);
     m_active = false;
 }
 
@@ -147,9 +159,7 @@ void GadgetInstance::OnHit(Prop* prop, uint32_t serial, const PropImpact& impact
     if (!IsOurs(prop, serial))
         return;
     m_lastEvent = int32_t(impact.m_result);
-    if ((m_flags & kFlagBlip) != 0)
-        if (BlipManagerService* const blips = Blips())
-            blips->AddTarget(kBlipKind, this);
+    ShowBlip(true);
 }
 
 static const StaticRegistration s_registration{[] { RegisterEntityClass<GadgetInstance, EEntityPool_Small>(); }};

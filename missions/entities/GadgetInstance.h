@@ -56,6 +56,9 @@ private:
     void OnReleased(Prop* prop, uint32_t serial, uint32_t context) override;
     void OnHit(Prop* prop, uint32_t serial, const PropImpact& impact, uint32_t context) override;
     bool IsOurs(const Prop* prop, uint32_t serial) const { return prop == m_prop.m_prop && serial == m_prop.m_serial; }
+    /// With "Flags" bit 16: the radar blip is added (once: the manager keeps one entry an object), or
+    /// removed whenever it was added, with or without a prop.
+    void ShowBlip(bool shown);
 
     Matrix44 m_matrix = Matrix44::Identity();
     uint32_t m_flags = 0;
@@ -65,4 +68,5 @@ private:
     int32_t m_lastEvent = 0;
     bool m_active = false;
     bool m_forward = true;
+    bool m_blipShown = false;
 };

@@ -29,7 +29,7 @@ void ReportTooDeep(MissionNode& target)
         return;
     reported = true;
     char line[160];
-    std::snprintf(line, sizeof line, "Mission %d: wires nest deeper than %d; the deeper starts are dropped",
+    std::snprintf(line, sizeof line, "Mission %d: wires nest deeper than %d; the deeper starts and stops are dropped",
                   target.GetMissionId(), kMaxWireDepth);
     s_report(line);
 }
@@ -42,18 +42,17 @@ void Apply(const WireCollection& wires, uint32_t index, EWireEvent event)
     MissionNode* const target = wires.m_nodes->Get(int32_t(wires.WireTarget(index)));
     if (target == nullptr)
         return;
-    if (action == EWireAction_Stop)
-    {
-        target->Stop();
-        return;
-    }
+    // A stop nests as a start does (a stopped broadcast fires its failure wires), so both count.
     if (s_depth >= kMaxWireDepth)
     {
         ReportTooDeep(*target);
         return;
     }
     ++s_depth;
-    target->Start();
+    if (action == EWireAction_Stop)
+        target->Stop();
+    else
+        target->Start();
     --s_depth;
 }
 } // namespace

@@ -27,6 +27,8 @@ struct MissionProgressNode
     static constexpr uint32_t kNoAutomaticStreaming = 1u << 5;
     /// Characters of the preview film's name kept, terminator included.
     static constexpr int kFilmNameBytes = 32;
+    /// Characters of the name the map page shows, terminator included.
+    static constexpr int kLabelChars = 48;
 
     MissionProgressNode* m_firstChild = nullptr;
     MissionProgressNode* m_nextSibling = nullptr;
@@ -40,6 +42,9 @@ struct MissionProgressNode
     /// Its pair in the tree's status table.
     int32_t m_pairIndex = 0;
     char m_filmName[kFilmNameBytes] = {};
+    /// The name as the map page shows it, read from the name's text each time the marker is shown
+    /// (the mission's texts may come after its marker); empty while there is none.
+    mutable char16_t m_label[kLabelChars] = {};
     bool m_dataRequested = false;
     bool m_hasMatrix = false;
     bool m_previewShown = false;

@@ -2,10 +2,12 @@
 #include "missions/progress/MissionProgressTreeService.h"
 
 #include "core/registry/ServiceTable.h"
+#include "core/text/StringTableManager.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 #include "world/GameWorld.h"
 #include "world/Spooling/SpoolableResourceManager.h"
+#include "world/Spooling/TextTableChunkManager.h"
 #include "world/WorldServiceIds.h"
 
 #include <cstdint>
@@ -203,6 +205,40 @@ void MissionProgressTreeService::VisitCurrentChildren(HudScreen& screen)
     }
 }
 
+namespace
+{
+/// The marker's name into the node's label: an entry of its mission's text table, or a plain
+/// string; empty when it cannot be read (no name, the table not loaded).
+const char16_t* MarkerLabel(const MissionProgressNode& node)
+{
+    char16_t* const label = node.m_label;
+    label[0] = u'\0';
+    const TextRef& name = node.m_name;
+    if (name.IsLocalised())
+    {
+        const auto* const tables = GetService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
+        const auto* const strings = GetService<StringTableManager>(EService_StringTableManager);
+        const int32_t table =
+            tables != nullptr ? tables->FindTable(name.GetTableKey()) : TextTableChunkManager::kNoTable;
+        const char16_t* const entry = strings != nullptr && table != TextTableChunkManager::kNoTable
+                                          ? strings->GetString(table, uint32_t(name.GetTextId()))
+                                          : nullptr;
+        int i = 0;
+        for (; entry != nullptr && i + 1 < MissionProgressNode::kLabelChars && entry[i] != u'\0'; ++i)
+            label[i] = entry[i];
+        label[i] = u'\0';
+    }
+    else if (const char* const plain = name.GetPlainText())
+    {
+        int i = 0;
+        for (; i + 1 < MissionProgressNode::kLabelChars && plain[i] != '\0'; ++i)
+            label[i] = char16_t(uint8_t(plain[i]));
+        label[i] = u'\0';
+    }
+    return label[0] != u'\0' ? label : nullptr;
+}
+} // namespace
+
 void MissionProgressTreeService::SubmitMarker(HudScreen& screen, const MissionProgressNode& node) const
 {
     int32_t kind = EHudElementKind_Icon;
@@ -217,6 +253,7 @@ void MissionProgressTreeService::SubmitMarker(HudScreen& screen, const MissionPr
     {
         element.m_mission.m_icon = node.m_icon;
         element.m_mission.m_missionId = IdOf(node);
+        element.m_label = MarkerLabel(node);
     }
     screen.SubmitElement(element);
 }

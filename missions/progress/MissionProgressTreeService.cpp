@@ -7,9 +7,11 @@
 #include "core/registry/ServiceTable.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/FilmStarter.h"
 #include "world/seams/PresentationSeams.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -326,7 +328,13 @@ bool MissionProgressTreeService::PlayMissionPreview(int32_t missionId, bool once
     if (node == nullptr || !node->HasFilm() || (once && node->m_previewShown))
         return false;
     node->m_previewShown = true;
-    return true;
+    // The film is a file of the film folder, named without a folder of its own.
+    const char* const film = node->m_filmName;
+    if (std::strpbrk(film, "/\\:") != nullptr || film[0] == '.')
+        return false;
+    char path[kPreviewPathChars];
+    std::snprintf(path, sizeof path, "%s%s", kPreviewFolder, film);
+    return FilmStarter::Play(path, false, false);
 }
 
 bool MissionProgressTreeService::IsDataRequested(int32_t missionId) const

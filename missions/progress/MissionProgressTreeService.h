@@ -23,6 +23,9 @@ public:
     static constexpr int32_t kMaxOpen = 4;
     static constexpr int32_t kMaxIndependent = 40;
     static constexpr int32_t kMaxNodes = 256;
+    /// A preview film's path: its name in the film folder.
+    static constexpr const char* kPreviewFolder = "FMV\\";
+    static constexpr int32_t kPreviewPathChars = 64;
     /// Added to the squared load time for the distance beyond which a mission is far (metres²).
     static constexpr float kFarMargin = 10000.0f;
     /// Answered without the change's follow-up.
@@ -86,8 +89,8 @@ public:
     /// path entered first.
     TextRef GetCurrentMissionText() const;
     bool MissionHasPreview(int32_t missionId) const;
-    /// Marks the mission's preview as shown; with `once`, only when it was not shown yet. True
-    /// when it is to be shown.
+    /// Plays the mission's preview film (a file of the film folder) through the film starter and
+    /// marks it shown; with `once`, only when it was not shown yet. True when the film was started.
     bool PlayMissionPreview(int32_t missionId, bool once);
     int32_t GetDepth() const { return m_depth; }
     int32_t GetOpenCount() const { return m_openCount; }

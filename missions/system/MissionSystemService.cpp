@@ -142,7 +142,12 @@ void MissionSystemService::Update()
             m_slots[i].m_mission->Update();
     }
     if (m_entityLists != nullptr)
+    {
+        ++m_runningDepth;
         m_entityLists->UpdateAll();
+        --m_runningDepth;
+        ApplyDeferredReactivations();
+    }
     for (int32_t i = m_slotCount - 1; i >= 0; --i)
     {
         if (m_slots[i].m_state == kSlotToRelease)
@@ -219,6 +224,19 @@ bool MissionSystemService::ReactivateMission(int32_t id, bool resetTracker, bool
     MissionInstance* const mission = FindLoaded(id);
     if (mission == nullptr)
         return false;
+    if (m_runningDepth > 0)
+    {
+        for (int32_t i = 0; i < m_deferredCount; ++i)
+            if (m_deferred[i].m_id == id)
+            {
+                m_deferred[i].m_resetTracker = m_deferred[i].m_resetTracker || resetTracker;
+                m_deferred[i].m_deactivateFirst = m_deferred[i].m_deactivateFirst || deactivateFirst;
+                return true;
+            }
+        if (m_deferredCount < kSlotCapacity)
+            m_deferred[m_deferredCount++] = DeferredReactivation{id, resetTracker, deactivateFirst};
+        return true;
+    }
     if (deactivateFirst)
         mission->Deactivate(true);
     mission->Activate();
@@ -301,9 +319,27 @@ void MissionSystemService::UpdateNodes(MissionInstance& mission)
     ActiveNodeSet* const active = mission.GetActiveNodes();
     if (active == nullptr)
         return;
+    ++m_runningDepth;
     active->ApplyPending();
     active->RunDue();
     active->ApplyPending();
+    --m_runningDepth;
+    ApplyDeferredReactivations();
+}
+
+void MissionSystemService::ApplyDeferredReactivations()
+{
+    if (m_runningDepth > 0)
+        return;
+    // A reactivation may ask for another; each one is taken from the front as it runs.
+    while (m_deferredCount > 0)
+    {
+        const DeferredReactivation next = m_deferred[0];
+        for (int32_t i = 1; i < m_deferredCount; ++i)
+            m_deferred[i - 1] = m_deferred[i];
+        --m_deferredCount;
+        (void)ReactivateMission(next.m_id, next.m_resetTracker, next.m_deactivateFirst);
+    }
 }
 
 void MissionSystemService::EmptyActiveNodes(MissionInstance& mission)

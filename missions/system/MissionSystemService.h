@@ -95,6 +95,16 @@ private:
     /// The loaded mission of the id, searched from the last slot; null for none.
     MissionInstance* FindLoaded(int32_t id) const;
     void RemoveSlot(int32_t index);
+    /// A reactivation asked while mission code runs (a node of the mission itself reopening it, an
+    /// instance's update) would delete the nodes or instances being walked: it waits until that
+    /// code is done, then runs in the order asked.
+    struct DeferredReactivation
+    {
+        int32_t m_id = -1;
+        bool m_resetTracker = false;
+        bool m_deactivateFirst = false;
+    };
+    void ApplyDeferredReactivations();
 
     Slot m_slots[kSlotCapacity];
     int32_t m_slotCount = 0;
@@ -102,5 +112,9 @@ private:
     uint16_t m_ids[kIdCapacity] = {};
     int32_t m_idCount = 0;
     EntityUpdateLists* m_entityLists = nullptr;
+    /// How deeply mission nodes or instance updates are running now.
+    int32_t m_runningDepth = 0;
+    DeferredReactivation m_deferred[kSlotCapacity];
+    int32_t m_deferredCount = 0;
     Receiver m_receiver{*this};
 };

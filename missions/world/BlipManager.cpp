@@ -183,7 +183,19 @@ TargetableObject* BlipManager::GetTarget(int32_t list, uint32_t n)
 void BlipManager::AddTarget(int32_t kind, const void* object, TargetableObject* targetable)
 {
     const int32_t list = ListOfKind(kind);
-    if (list < 0 || object == nullptr || m_targetCounts[list] >= kListCapacity[list])
+    if (list < 0 || object == nullptr)
+        return;
+    // One entry an object: adding it again only takes the aim interface when one is given.
+    Target* const begin = m_targets[list];
+    Target* const end = begin + m_targetCounts[list];
+    Target* const found = std::find_if(begin, end, [object](const Target& t) { return t.m_object == object; });
+    if (found != end)
+    {
+        if (targetable != nullptr)
+            found->m_targetable = targetable;
+        return;
+    }
+    if (m_targetCounts[list] >= kListCapacity[list])
         return;
     m_targets[list][m_targetCounts[list]++] = Target{object, targetable};
 }

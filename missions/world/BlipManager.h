@@ -70,6 +70,7 @@ public:
     void DrawWorldMarkers(RenderView& view) override;
     uint32_t GetTargetCount(int32_t list) const override;
     TargetableObject* GetTarget(int32_t list, uint32_t n) override;
+    /// One entry an object in its kind's list: adding an object already there keeps its one entry.
     void AddTarget(int32_t kind, const void* object, TargetableObject* targetable) override;
     void RemoveTarget(int32_t kind, const void* object) override;
 

@@ -243,6 +243,7 @@ void CollectablesManager::StartPickupCamera(CharacterInterface& character)
     if (mode == nullptr)
         return;
     m_camera = mode;
+    mode->WatchForRemoval();
     camera->SetOverrideMode(mode, 0);
     m_cameraTime = kPickupCameraSeconds;
 }

@@ -70,6 +70,7 @@ void BinkVideoPlayer::ResetFilm()
     m_textureRefreshed = false;
     m_holdLastFrame = false;
     m_trackVolume = 0;
+    m_updatesWithoutTexture = 0;
     const PlatformService* const platform = GetService<PlatformService>(EService_PlatformService);
     m_soundTrack = TrackForLanguage(platform != nullptr ? platform->AudioLanguage() : 0);
 }
@@ -93,17 +94,23 @@ bool BinkVideoPlayer::Open(const char* path)
         return false;
     // A texture made before the film was opened (the menus make theirs first) is kept.
     ResetFilm();
+    m_refusal.clear();
     PlatformBackends* const platform = GetPlatform();
     VideoSystem* const video = platform != nullptr ? platform->GetVideo() : nullptr;
     if (video == nullptr)
+    {
+        m_refusal = kNoFilmRefusal;
         return false;
+    }
     SoundSystem* const sound = GetService<SoundSystem>(EService_SoundSystem);
     AudioDevice* const device = sound != nullptr ? sound->GetDevice() : nullptr;
     video->SetSoundOutput(device);
     const int language = m_soundTrack;
+    bool asked = false;
     m_stream = WithHostPath(path, [&](const char* hostPath) -> std::unique_ptr<VideoStream> {
         if (hostPath == nullptr)
             return nullptr;
+        asked = true;
         const int tracks = video->CountSoundTracks(hostPath);
         if (tracks < 0)
             return nullptr;
@@ -116,6 +123,9 @@ bool BinkVideoPlayer::Open(const char* path)
     if (m_stream == nullptr)
     {
         ResetFilm();
+        // The video system's reason for a file it was given; none found is no such film.
+        const char* const refusal = asked ? video->GetRefusal() : nullptr;
+        m_refusal = refusal != nullptr && refusal[0] != '\0' ? refusal : kNoFilmRefusal;
         return false;
     }
     VideoInfo info;
@@ -140,6 +150,7 @@ bool BinkVideoPlayer::Play(bool loop, bool holdLastFrame)
     if (!m_stream->DecodeFrame())
     {
         m_playing = false;
+        m_refusal = kFrameRefusal;
         return false;
     }
     m_stream->NextFrame();
@@ -164,12 +175,22 @@ bool BinkVideoPlayer::Update()
 {
     if (!m_ready || m_stream == nullptr || !m_playing)
         return false;
-    if (m_texture == nullptr || m_stream->IsWaiting())
+    if (m_texture == nullptr)
+    {
+        // A film whose texture cannot be made would never show nor end: it ends, refused.
+        if (++m_updatesWithoutTexture <= kMostUpdatesWithoutTexture)
+            return true;
+        m_playing = false;
+        m_refusal = kTextureRefusal;
+        return false;
+    }
+    if (m_stream->IsWaiting())
         return true;
     // A frame that cannot be had (a damaged file, a frame of another size) ends the film.
     if (!m_stream->DecodeFrame())
     {
         m_playing = false;
+        m_refusal = kFrameRefusal;
         ReleaseTexture();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "sound/video/SubtitleTimeSource.h"
 
 #include <cstdint>
+#include <string>
 #include <memory>
 
 class VideoStream;
@@ -33,6 +34,12 @@ public:
     static constexpr uint32_t kTextureHeight = 512;
     /// The draw handle before the texture has given one.
     static constexpr uint32_t kNoDrawHandle = 0xFFFF0000u;
+    /// Updates a playing film waits for its texture; a film still without one then ends, refused.
+    static constexpr int kMostUpdatesWithoutTexture = 4;
+    /// Why a film was refused or ended early (a frame that cannot be had, no texture to show it).
+    static constexpr const char* kNoFilmRefusal = "no such film";
+    static constexpr const char* kFrameRefusal = "a frame cannot be decoded";
+    static constexpr const char* kTextureRefusal = "no texture to show it in";
 
     BinkVideoPlayer();
     ~BinkVideoPlayer() override;
@@ -51,7 +58,8 @@ public:
     bool Play(bool loop, bool holdLastFrame);
     /// Once a frame by the owner: decodes and copies the frame when its time has come. False once a
     /// film that neither loops nor holds has ended (its texture is then released), or when a frame
-    /// cannot be decoded (the film ends as if it had played).
+    /// cannot be decoded or no texture came within kMostUpdatesWithoutTexture updates (the film
+    /// ends as if it had played, refused).
     bool Update();
     /// The texture's side: makes the texture when a playing film has none; otherwise, after a
     /// decode, takes the draw handle and marks the texture refreshed.
@@ -66,6 +74,9 @@ public:
 
     bool CurrentFrame(uint32_t& frame) override;
 
+    /// Why the last film was refused at Open or ended early; "" when it was not. Kept through Close
+    /// until the next Open.
+    const char* GetRefusal() const { return m_refusal.c_str(); }
     bool IsReady() const { return m_ready; }
     bool IsOpen() const { return m_stream != nullptr; }
     bool IsPlaying() const { return m_playing; }
@@ -92,6 +103,8 @@ private:
     uint32_t m_height = 0;
     int m_soundTrack = 0;
     int m_trackVolume = 0;
+    int m_updatesWithoutTexture = 0;
+    std::string m_refusal;
     bool m_ready = false;
     bool m_playing = false;
     bool m_loop = false;

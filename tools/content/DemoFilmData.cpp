@@ -242,25 +242,38 @@ void DrawFrontEnd(Canvas& canvas, uint32_t frame, uint32_t, const FontBankSource
             canvas.Put(x, y, kBands[((x + y + frame * kFrontEndDrift) / kBandWidth) % 5]);
 }
 
-void DrawObjectives(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
-                    const FontBankSource& line, const char* year, const Colour& ground)
+/// A title card: the heading over a line of text on a plain ground, faded in and out.
+void DrawTitleCard(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
+                   const FontBankSource& line, const char* heading, const char* text, const Colour& ground)
 {
     canvas.Fill(ground);
     const float fade = EdgeFade(frame, frames);
-    canvas.Text(title, year, kWidth / 2, 120, {240, 240, 240}, fade);
-    canvas.Text(line, "Objectives", kWidth / 2, 190, {200, 220, 240}, fade);
+    canvas.Text(title, heading, kWidth / 2, 120, {240, 240, 240}, fade);
+    canvas.Text(line, text, kWidth / 2, 190, {200, 220, 240}, fade);
 }
 
 void DrawObjectivesNow(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
                        const FontBankSource& line)
 {
-    DrawObjectives(canvas, frame, frames, title, line, "2008", {90, 50, 20});
+    DrawTitleCard(canvas, frame, frames, title, line, "2008", "Objectives", {90, 50, 20});
 }
 
 void DrawObjectivesThen(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
                         const FontBankSource& line)
 {
-    DrawObjectives(canvas, frame, frames, title, line, "1976", {30, 70, 100});
+    DrawTitleCard(canvas, frame, frames, title, line, "1976", "Objectives", {30, 70, 100});
+}
+
+void DrawChaseMission(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
+                      const FontBankSource& line)
+{
+    DrawTitleCard(canvas, frame, frames, title, line, "CHASE", "Tamsol: Pelorand", {110, 30, 30});
+}
+
+void DrawRacePreview(Canvas& canvas, uint32_t frame, uint32_t frames, const FontBankSource& title,
+                     const FontBankSource& line)
+{
+    DrawTitleCard(canvas, frame, frames, title, line, "LAP RACE", "Tamsol: Pelorand", {20, 80, 40});
 }
 
 bool Encode(const Film& film, std::vector<uint8_t>& out, std::string& error)
@@ -295,6 +308,10 @@ bool Encode(const Film& film, std::vector<uint8_t>& out, std::string& error)
         draw = &DrawObjectivesNow;
     else if (path == kObjectivesThen.m_gamePath)
         draw = &DrawObjectivesThen;
+    else if (path == kChaseMission.m_gamePath)
+        draw = &DrawChaseMission;
+    else if (path == kRacePreview.m_gamePath)
+        draw = &DrawRacePreview;
     if (draw == nullptr)
     {
         error = "no demo film " + path;

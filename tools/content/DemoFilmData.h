@@ -26,7 +26,12 @@ inline constexpr Film kCredits = {"FMV\\CREDITS.XMV", "FMV/CREDITS.XMV", 200};
 inline constexpr Film kFrontEnd = {"FMV\\FRONTEND.XMV", "FMV/FRONTEND.XMV", 150};
 inline constexpr Film kObjectivesNow = {"FMV\\OBJECTIVES_2008.XMV", "FMV/OBJECTIVES_2008.XMV", 75};
 inline constexpr Film kObjectivesThen = {"FMV\\OBJECTIVES_1976.XMV", "FMV/OBJECTIVES_1976.XMV", 75};
-inline constexpr Film kFilms[] = {kLegal, kLogo, kCredits, kFrontEnd, kObjectivesNow, kObjectivesThen};
+/// The chase's opening film (a mission film: the era's objectives film follows it) and the lap
+/// race's preview, played once as the race starts.
+inline constexpr Film kChaseMission = {"FMV\\MISSION_CHASE.XMV", "FMV/MISSION_CHASE.XMV", 50};
+inline constexpr Film kRacePreview = {"FMV\\RACE_PREVIEW.XMV", "FMV/RACE_PREVIEW.XMV", 50};
+inline constexpr Film kFilms[] = {kLegal,         kLogo,           kCredits,      kFrontEnd,
+                                  kObjectivesNow, kObjectivesThen, kChaseMission, kRacePreview};
 
 inline constexpr const char* kLogoSubtitlePath = "FMV\\LOGO.SBN";
 inline constexpr const char* kLogoSubtitleTreePath = "FMV/LOGO.SBN";

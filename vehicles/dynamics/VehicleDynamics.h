@@ -171,6 +171,8 @@ public:
     virtual bool Freeze() = 0;
     virtual bool Unfreeze() = 0;
     virtual bool MakeKinematic() = 0;
+    /// A sleeping body is woken and the dynamics marked active (a scripted drive starts at once).
+    virtual void Wake() {}
     /// EPhysicsState.
     virtual int32_t GetPhysicsState() const = 0;
     virtual PhysicsBody* GetPhysicsBody() const = 0;

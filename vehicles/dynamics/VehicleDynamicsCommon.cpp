@@ -126,6 +126,16 @@ bool VehicleDynamicsCommon::Unfreeze()
     return true;
 }
 
+void VehicleDynamicsCommon::Wake()
+{
+    if (m_physicsBody == nullptr)
+        return;
+    m_physicsBody->Wake();
+    m_rest.ClearTimer();
+    if (m_physicsState == EPhysicsState_Asleep)
+        m_physicsState = EPhysicsState_Awake;
+}
+
 bool VehicleDynamicsCommon::MakeKinematic()
 {
     if (m_physicsBody == nullptr || !BodyAllowsStateChange())

@@ -44,6 +44,7 @@ public:
     void SetGripScale(float scale) override { m_gripScale = scale; }
     bool Freeze() override;
     bool Unfreeze() override;
+    void Wake() override;
     bool MakeKinematic() override;
     int32_t GetPhysicsState() const override { return m_physicsState; }
     PhysicsBody* GetPhysicsBody() const override { return m_physicsBody; }

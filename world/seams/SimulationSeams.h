@@ -103,6 +103,8 @@ public:
     /// Gives the player's controls back, or takes them away (a countdown, a cut scene).
     virtual void EnableControl() {}
     virtual void DisableControl() {}
+    /// The controller's input starts afresh: what is held now counts only after its release.
+    virtual void ResetControllerInput() {}
     virtual float GetStartingHealth() const { return 1.0f; }
     virtual void Update() {}
     virtual void SetMatrix(const Matrix44&) {}

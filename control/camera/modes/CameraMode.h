@@ -46,6 +46,9 @@ public:
     virtual void Update() = 0;
     /// Fills the record for the frame being drawn.
     virtual void ApplyToView(CameraViewParameters& view) = 0;
+    /// The object the mode follows is gone (a watched vehicle's body went back to the vehicle
+    /// system): the camera hands the view back to the player's own mode.
+    virtual bool HasLostItsObject() const { return false; }
 };
 
 /// A camera mode of the given type number as the class `Mode`, or null (a mode of another class is

@@ -99,6 +99,11 @@ void ChaseCamera::Attach(CharacterInterface* character, int32_t controller, floa
         TurretFollowsCamera = LookAroundEnvironment::Read().m_turretRotateBound ? 0 : 1;
 }
 
+void ChaseCamera::WatchForRemoval()
+{
+    m_watch.Watch(m_vehicle);
+}
+
 float ChaseCamera::GetChaseDistance() const
 {
     const AnchorFollower::Parameters& anchor = m_follower.GetParameters();
@@ -108,7 +113,7 @@ float ChaseCamera::GetChaseDistance() const
 
 void ChaseCamera::Update()
 {
-    if (m_vehicle == nullptr)
+    if (m_vehicle == nullptr || m_watch.IsGone())
         return;
     VehicleBody& vehicle = *m_vehicle;
     m_spinAngle = WrapPositive(m_spinAngle - m_spinRate);

@@ -3,6 +3,7 @@
 #include "control/camera/modes/AnchorFollower.h"
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/CameraRig.h"
+#include "control/camera/modes/CameraVehicleWatch.h"
 #include "control/camera/modes/LookAroundInput.h"
 
 #include <cstdint>
@@ -31,10 +32,14 @@ public:
 
     /// Follows the character's current vehicle; controller −1 makes no look controls.
     virtual void Attach(CharacterInterface* character, int32_t controller, float spinRate);
+    /// Listens for the removal of the vehicle it follows, for a chase that stands in for the
+    /// player's view (a mission's); once it goes the camera stays where it was.
+    void WatchForRemoval();
 
     void GetMatrix(Matrix44& out) const override;
     void Update() override;
     void ApplyToView(CameraViewParameters& view) override;
+    bool HasLostItsObject() const override { return m_watch.IsGone(); }
 
     /// The distance from the look point the camera is placed at this step.
     float GetChaseDistance() const;
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<CameraLookControls> m_controls;
     CharacterInterface* m_character = nullptr;
     VehicleBody* m_vehicle = nullptr;
+    CameraVehicleWatch m_watch;
     float m_spinAngle = 0.0f;
     float m_spinRate = 0.0f;
     float m_occupantBlendA = 0.0f;

@@ -350,6 +350,10 @@ void MainCamera::Update()
         m_blendCounter = 0;
         m_blendLength = 0;
     }
+    // A mode standing in for the player's view whose object went hands the view back; its owner
+    // still deletes it.
+    if (m_overrideMode != nullptr && m_overrideMode->HasLostItsObject())
+        SetOverrideMode(nullptr, 0);
     if (m_overrideMode != nullptr)
         m_overrideMode->Update();
     ReadViewActions();

@@ -74,8 +74,16 @@ void AttachedCamera::AttachWithMatrix(const PositionedObject* object, const Matr
     m_previous = m_current;
 }
 
+void AttachedCamera::WatchForRemoval()
+{
+    m_objectWatch.Watch(m_object);
+    m_targetWatch.Watch(m_target);
+}
+
 void AttachedCamera::Place()
 {
+    if (HasLostItsObject())
+        return;
     const Matrix44 objectMatrix = ObjectMatrix(m_object);
     if (m_target == nullptr)
     {
@@ -180,6 +188,12 @@ void TrackingCamera::Setup(const Vector4& position, const PositionedObject* targ
 
 void TrackingCamera::Update()
 {
+    // The car it watched is gone: the camera stays, and its draw mode holder went with the car.
+    if (m_targetWatch.IsGone())
+    {
+        m_drawModeObject = nullptr;
+        return;
+    }
     if (++m_counter < m_period)
         return;
     m_counter = 0;
@@ -204,7 +218,7 @@ void TrackingCamera::ApplyToView(CameraViewParameters& view)
     view.m_gameSpeedFactor = m_gameSpeed;
     for (CameraViewParameters::DrawModePair& pair : view.m_drawModes)
     {
-        pair.m_holder = m_drawModeObject;
+        pair.m_holder = m_targetWatch.IsGone() ? nullptr : m_drawModeObject;
         pair.m_drawMode = m_drawMode;
     }
 }
@@ -291,9 +305,14 @@ void OrbitCamera::Attach(VehicleBody* vehicle, const Vector4& offset, float heig
     m_rig.Init(BuildFrame(m_direction), m_rigDistance);
 }
 
+void OrbitCamera::WatchForRemoval()
+{
+    m_watch.Watch(m_vehicle);
+}
+
 void OrbitCamera::Update()
 {
-    if (m_vehicle == nullptr)
+    if (m_vehicle == nullptr || m_watch.IsGone())
         return;
     m_spinAngle = WrapPositive(m_spinAngle - m_spinRate);
     Matrix44 matrix;

@@ -2,6 +2,7 @@
 
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/CameraRig.h"
+#include "control/camera/modes/CameraVehicleWatch.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>
@@ -18,10 +19,14 @@ class AttachedCamera final : public CameraMode
 public:
     void AttachLooking(const PositionedObject* object, const Vector4& localPoint, const PositionedObject* target);
     void AttachWithMatrix(const PositionedObject* object, const Matrix44& localMatrix);
+    /// Listens for the removal of the object and the target (when they are vehicle bodies), for a
+    /// mode that stands in for the player's view; once either goes the camera stays where it was.
+    void WatchForRemoval();
 
     void GetMatrix(Matrix44& out) const override { out = m_current; }
     void Update() override;
     void ApplyToView(CameraViewParameters& view) override;
+    bool HasLostItsObject() const override { return m_objectWatch.IsGone() || m_targetWatch.IsGone(); }
 
     /// The local matrix of a vehicle's anchor camera: identity rotation for anchor 16, a half turn
     /// about the vertical axis for the others; the anchor point as translation.
@@ -36,6 +41,8 @@ private:
     const PositionedObject* m_target = nullptr;
     Matrix44 m_localMatrix = Matrix44::Identity();
     Vector4 m_localPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    CameraVehicleWatch m_objectWatch;
+    CameraVehicleWatch m_targetWatch;
 };
 
 /// A camera standing still with its own field-of-view divisor and effect and speed factors.
@@ -70,10 +77,14 @@ public:
                float heightOffset, DrawModeHolder* drawModeObject, int32_t drawMode, int32_t period);
     /// The character's centre point is the target (84).
     void SetCharacterTarget(const CharacterInterface* character) { m_character = character; }
+    /// Listens for the removal of the target when it is a vehicle body (the pickup camera's car);
+    /// once it goes the camera stays where it was.
+    void WatchForRemoval() { m_targetWatch.Watch(m_target); }
 
     void GetMatrix(Matrix44& out) const override { out = m_current; }
     void Update() override;
     void ApplyToView(CameraViewParameters& view) override;
+    bool HasLostItsObject() const override { return m_targetWatch.IsGone(); }
 
     /// The field of view at a distance for a zoom.
     static float FieldOfView(float distance, float zoom);
@@ -98,6 +109,7 @@ private:
     int32_t m_drawMode = 0;
     int32_t m_period = 1;
     int32_t m_counter = 0;
+    CameraVehicleWatch m_targetWatch;
 };
 
 /// The tracking camera watching a character's centre point.
@@ -132,10 +144,13 @@ public:
     static constexpr float kSmoothingRate = 0.0328f;
 
     void Attach(VehicleBody* vehicle, const Vector4& offset, float height, float spinRate);
+    /// Listens for the vehicle's removal; once it goes the camera stays where it was.
+    void WatchForRemoval();
 
     void GetMatrix(Matrix44& out) const override { m_rig.GetMatrix(out); }
     void Update() override;
     void ApplyToView(CameraViewParameters& view) override;
+    bool HasLostItsObject() const override { return m_watch.IsGone(); }
 
 private:
     Matrix44 BuildFrame(const Vector4& direction) const;
@@ -150,4 +165,5 @@ private:
     float m_spinAngle = 0.0f;
     float m_spinRate = 0.0f;
     CameraRig m_rig;
+    CameraVehicleWatch m_watch;
 };

@@ -28,6 +28,9 @@ constexpr uint32_t kClearedLists[] = {6, 4, 0, 1, 2, 3};
 /// Weapons given with unlimited ammunition.
 constexpr int32_t kUnlimitedWeapons[] = {0, 7};
 
+/// The enter node that holds the in-game cut-scene mode now.
+const IgcsModeControlNode* s_modeHolder = nullptr;
+
 PlayerObject* Player()
 {
     GameWorld* const world = GameWorld::Get();
@@ -61,6 +64,18 @@ void IgcsModeControlNode::ReadProperties(PropertyReader& reader, MissionInstance
     reader.BindEnum("Activity", m_activity);
 }
 
+IgcsModeControlNode::~IgcsModeControlNode()
+{
+    // The mission that entered the mode is gone without leaving it: the player gets control back.
+    if (s_modeHolder == this)
+        LeaveMode();
+}
+
+const IgcsModeControlNode* IgcsModeControlNode::GetHolder()
+{
+    return s_modeHolder;
+}
+
 void IgcsModeControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 {
     proceed = 0;
@@ -71,9 +86,28 @@ void IgcsModeControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
     }
     outcome = EMissionNodeOutcome_Success;
     if (m_activity == EActivity_Enter)
-        EnterMode();
+    {
+        // A second start of the holder enters nothing more.
+        if (s_modeHolder != this)
+            EnterMode();
+        s_modeHolder = this;
+        proceed = 1;
+    }
     else if (m_activity == EActivity_Leave)
         LeaveMode();
+}
+
+int32_t IgcsModeControlNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
+{
+    // Once the mode was left (or taken by another enter node), the node has nothing to hold.
+    if (s_modeHolder == this)
+    {
+        outcome = EMissionNodeOutcome_Pending;
+        return 1;
+    }
+    proceed = 0;
+    outcome = EMissionNodeOutcome_None;
+    return 0;
 }
 
 void IgcsModeControlNode::EnterMode()
@@ -82,7 +116,10 @@ void IgcsModeControlNode::EnterMode()
     StepVisibility(false);
     SetSpeechAndRumble(false);
     if (PlayerObject* const player = Player())
+    {
         player->DisableControl();
+        player->ResetControllerInput();
+    }
     if (WorldInstanceLists* const lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists))
         for (const uint32_t list : kClearedLists)
             lists->ClearKind(list);
@@ -97,6 +134,7 @@ void IgcsModeControlNode::EnterMode()
 
 void IgcsModeControlNode::LeaveMode()
 {
+    s_modeHolder = nullptr;
     GameFlowFlags::Get().m_cutSceneMode = false;
     StepVisibility(true);
     SetSpeechAndRumble(true);

@@ -8,10 +8,14 @@
 
 /// MNTYPE_IGCS_MODE_CONTROL: "Activity" 1 enters the in-game cut-scene mode (the HUD and overlays
 /// step back, speech and rumble go off, the player is held and the ambient world instances are
-/// cleared), 2 leaves it. Fails without acting while the player has no character in play.
+/// cleared), 2 leaves it. Fails without acting while the player has no character in play. The node
+/// that entered the mode holds it: it stays registered until a leave (or the countdown) ends the
+/// mode, and when it is destroyed while still holding it (its mission ended or was deactivated
+/// inside the cut scene) the mode is left, so that the player is never held by a mission that is gone.
 class IgcsModeControlNode final : public MissionNode
 {
 public:
+    ~IgcsModeControlNode() override;
     static constexpr int32_t kObjectType = 269;
 
     enum EActivity : int32_t
@@ -22,8 +26,11 @@ public:
 
     void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
     void OnStart(uint8_t& proceed, int32_t& outcome) override;
+    int32_t OnUpdate(uint8_t& proceed, int32_t& outcome) override;
     void OnStop() override {}
 
+    /// The enter node holding the mode now (null while the mode is off or was left otherwise).
+    static const IgcsModeControlNode* GetHolder();
     static void EnterMode();
     static void LeaveMode();
 

@@ -3,7 +3,10 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
+#include "missions/actors/MissionVehicle.h"
+#include "missions/actors/VehicleInstance.h"
 #include "missions/files/PropertyReader.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/EntityInstance.h"
@@ -23,6 +26,21 @@ EntityInstance* ReadActor(const PropertyReader& reader, const char* name)
 {
     EntityInstance* actor = nullptr;
     return reader.BindActor(name, actor) ? actor : nullptr;
+}
+
+/// The car a character instance drives (its actor's, else its initial vehicle's world object) keeps
+/// its streaming area: the area takes the car as its spawner and stays registered, so that it
+/// follows the car as the car leaves the place it was made at.
+void KeepTheCarsArea(EntityInstance* character)
+{
+    if (character == nullptr || character->GetTypeId() != EEntityTypeId_Character)
+        return;
+    const auto* const instance = static_cast<CharacterInstance*>(character);
+    MissionVehicleBase* car = instance->GetActor() != nullptr ? instance->GetActor()->GetVehicleObject() : nullptr;
+    if (car == nullptr && instance->GetInitialVehicle() != nullptr)
+        car = instance->GetInitialVehicle()->GetWorldObject();
+    if (car != nullptr)
+        car->GetStreamingAreaLink().Retarget(car);
 }
 } // namespace
 
@@ -72,6 +90,8 @@ void AiChaseNode::OnTrigger()
     m_settings.WriteTo(m_pilot->GetRecord(), 1);
     AiPursuitTargetRef& ref = m_target->GetTargetRef();
     ref.m_flags = TargetFlags(ref.m_flags, m_settings.m_flags, m_pursuitMode);
+    if (GetMissionId() == kAreaKeepingMission)
+        KeepTheCarsArea(m_chaser);
     behaviours->StartChase(m_pilot, m_target);
 }
 
@@ -156,6 +176,7 @@ void AiRaceTrackNode::OnTrigger()
         return;
     m_settings.WriteTo(m_pilot->GetRecord(), 0);
     behaviours->StopPursuit(m_pilot);
+    KeepTheCarsArea(m_character);
     if (VehicleBody* const vehicle = Vehicle())
         vehicle->SetAiMode(kRaceTrackMode);
 }

@@ -17,6 +17,8 @@ public:
     static constexpr int32_t kObjectType = 212;
     static constexpr int kPool = 38;
     static constexpr int32_t kCheckTicks = 60;
+    /// The mission whose chasers' cars keep their streaming areas as they drive off.
+    static constexpr int32_t kAreaKeepingMission = 146;
 
     /// The chase target's flags: 0x04 from "Flags" bit 16, 0x08 from bit 17, and 0x10, 0x20 or
     /// 0x40 for "Pusuit Mode" 2, 3 or 4.

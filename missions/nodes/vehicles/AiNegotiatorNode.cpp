@@ -67,7 +67,9 @@ void AiNegotiatorNode::OnTrigger()
 
 int32_t AiNegotiatorNode::Poll()
 {
-    if (m_vehicle == nullptr && !FindVehicle())
+    // Looked up on every update: the body goes back to the vehicle system whenever the car streams
+    // out or its instance is deactivated, and another may take its place.
+    if (!FindVehicle())
         return kSearchTicks;
     GameWorld* const world = GameWorld::Get();
     CharacterInterface* const player = world != nullptr ? world->GetPlayerCharacter() : nullptr;
@@ -103,7 +105,9 @@ void AiNegotiatorNode::Fire(const Matrix44& vehicle, const Vector4& target)
     const Vector4 aim = NegotiatorGun::AimDirection(muzzle, target);
     const Vector4 start = muzzle.Add(aim.Scale3(NegotiatorGun::kMuzzleClearance));
     m_weapon.Fire();
-    fire->FireShot(start, aim, m_weapon, nullptr, 0.0f, 0);
+    // The gun's report, then its shell: it leaves at twice the aim and passes the gun's own car.
+    fire->FireEffectsOnly(start, aim, m_weapon.GetWeaponType(), nullptr);
+    (void)fire->ThrowGrenade(start, aim.Scale3(kShellSpeed), nullptr, m_vehicle);
 }
 
 static const StaticRegistration s_registration{[] { RegisterVehicleNode<AiNegotiatorNode>(); }};

@@ -19,6 +19,8 @@ public:
     static constexpr int kPool = 39;
     static constexpr int32_t kWeaponType = 13;
     static constexpr int32_t kSearchTicks = 120;
+    /// The shell's velocity as a multiple of the unit aim.
+    static constexpr float kShellSpeed = 2.0f;
     /// The model nodes (kind, id) of the gun base and the muzzle, each with a fallback.
     static constexpr uint16_t kNodeKind = 1;
     static constexpr uint16_t kGunBaseIds[2] = {60, 143};
@@ -31,10 +33,12 @@ public:
 
     const NegotiatorGun& GetGun() const { return m_gun; }
     const Weapon& GetWeapon() const { return m_weapon; }
+    /// The vehicle found at the last update (none when it had none).
     VehicleBody* GetVehicle() const { return m_vehicle; }
 
 private:
-    /// Finds the vehicle and its gun nodes; false without a vehicle.
+    /// Finds the vehicle and its gun nodes (on every update: the body it had may have gone back);
+    /// false without a vehicle.
     bool FindVehicle();
     void Fire(const Matrix44& vehicle, const Vector4& target);
 

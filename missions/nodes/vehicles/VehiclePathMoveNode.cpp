@@ -8,6 +8,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleControlRecord.h"
+#include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/EntityInstance.h"
 
 #include <cmath>
@@ -80,11 +81,17 @@ void VehiclePathMoveNode::OnTrigger()
     VehicleBody* const vehicle = Vehicle();
     if (vehicle == nullptr)
         return;
+    // Woken: the body and its dynamics, which would otherwise stay asleep under the first controls.
+    if ((m_flags & kWakeFlag) != 0)
+    {
+        if (VehicleDynamics* const dynamics = vehicle->GetDynamics())
+            dynamics->Wake();
+        else if (PhysicsBody* const sleeping = vehicle->GetPhysicsBody())
+            sleeping->Wake();
+    }
     PhysicsBody* const body = vehicle->GetPhysicsBody();
     if (body == nullptr)
         return;
-    if ((m_flags & kWakeFlag) != 0)
-        body->Wake();
     if ((m_flags & kLaunchFlag) != 0)
     {
         const Vector4 forward = vehicle->GetForward();

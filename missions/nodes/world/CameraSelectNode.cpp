@@ -106,6 +106,7 @@ void CameraSelectNode::InstallChase()
     if (chase == nullptr)
         return;
     chase->Attach(character, 0, 0.0f);
+    chase->WatchForRemoval();
     Install(chase);
     m_ownsMode = true;
     if (auto* const overlays = GetService<OverlayManager>(EService_OverlayManager))
@@ -146,6 +147,7 @@ void CameraSelectNode::InstallVehicleCamera()
     if (camera == nullptr)
         return;
     camera->AttachWithMatrix(vehicle, AttachedCamera::AnchorMatrix(*vehicle, anchor));
+    camera->WatchForRemoval();
     Install(camera);
     m_ownsMode = true;
 }

@@ -13,6 +13,7 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
+#include "core/app/FilmNames.h"
 #include "core/app/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -176,6 +177,9 @@ struct ChaseStartSeen
 {
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
+    // The films launched from play as the run ends: the last one asked for and the last finished.
+    std::string m_pendingFilm;
+    std::string m_finishedFilm;
     int32_t m_failedPhase = -1;
     /// Where the player's car was, and the chase's status, when the script gave up.
     Vector4 m_lastAt{0.0f, 0.0f, 0.0f, 1.0f};
@@ -781,6 +785,8 @@ private:
     void Finish(int32_t steps)
     {
         LetGo();
+        s_chaseStart.m_pendingFilm = FilmNames::GetPending();
+        s_chaseStart.m_finishedFilm = FilmNames::GetLastFinished();
         FinishScript(s_chaseStart, steps, EPhase_Done);
     }
 
@@ -819,6 +825,10 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundFleesRoundTheRingAndThreeRamsF
     EXPECT_EQ(run.m_failedPhase, -1) << "the car at (" << run.m_lastAt.x << ", " << run.m_lastAt.z
                                      << "), the chase's status " << run.m_lastStatus << "\n"
                                      << run.m_trace;
+
+    // The chase opened with its film through the film launcher, and it ended.
+    EXPECT_EQ(run.m_pendingFilm, "FMV\\MISSION_CHASE.XMV");
+    EXPECT_EQ(run.m_finishedFilm, "FMV\\MISSION_CHASE.XMV");
 
     // The fleeing car on the way to the marker.
     ASSERT_GE(run.m_carMadeStep, 0) << "the car came into the world";

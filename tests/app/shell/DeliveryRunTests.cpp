@@ -128,6 +128,9 @@ struct DeliverySeen
     int32_t m_retriedState = -1;
     int32_t m_carsAtKerb = -1;
     int32_t m_statusAfterRetry = -1;
+    // Free roam's vehicles standing in the world as Delivery starts and once the retry has settled.
+    int32_t m_freeRoamCarsBefore = -1;
+    int32_t m_freeRoamCarsAfterRetry = -1;
     // The delivery: how often the car was pushed away from the player at its door.
     int32_t m_carPushed = 0;
     bool m_atTheWheel = false;
@@ -173,6 +176,24 @@ VehicleBody* DeliveryCar()
             return static_cast<VehicleInstance*>(instance)->GetVehicle();
     }
     return nullptr;
+}
+
+/// Free roam's vehicles that stand in the world (the red car, the bike, the truck, its trailer and the
+/// tank).
+int32_t FreeRoamCarsStanding()
+{
+    auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+    MissionInstance* const mission =
+        missions != nullptr ? missions->FindActiveMission(DemoMissionData::kBaseMissionId) : nullptr;
+    int32_t standing = 0;
+    for (uint32_t i = 0; mission != nullptr && i < mission->Actors().InstanceCount(); ++i)
+    {
+        EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
+        if (instance != nullptr && instance->GetTypeId() == EEntityTypeId_Vehicle &&
+            static_cast<VehicleInstance*>(instance)->GetVehicle() != nullptr)
+            ++standing;
+    }
+    return standing;
 }
 
 /// The vehicles of the world standing within 2 m of the car's kerb place.
@@ -271,6 +292,7 @@ public:
             // Delivery is open from the first step: its car stands at the kerb.
             if (steps >= kSettleSteps && DeliveryCar() != nullptr)
             {
+                run.m_freeRoamCarsBefore = FreeRoamCarsStanding();
                 EmptyTheStreets();
                 NextScriptPhase(run, steps, EPhase_GetOut);
             }
@@ -341,6 +363,7 @@ public:
             // the car as the player gets in), round to the car's door.
             if (in >= kSettleSteps && !CarComingBy())
             {
+                run.m_freeRoamCarsAfterRetry = FreeRoamCarsStanding();
                 m_driveFrom = steps;
                 NextScriptPhase(run, steps, EPhase_ToDoor);
             }
@@ -505,6 +528,8 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_EQ(run.m_retriedState, ECharacterState_OnFoot);
     EXPECT_EQ(run.m_carsAtKerb, 1) << "one car at the kerb: the first run's car went with it";
     EXPECT_EQ(run.m_statusAfterRetry, kStatusRunning);
+    EXPECT_EQ(run.m_freeRoamCarsBefore, 5);
+    EXPECT_EQ(run.m_freeRoamCarsAfterRetry, run.m_freeRoamCarsBefore) << "the retry leaves free roam's vehicles";
     // The delivery.
     EXPECT_TRUE(run.m_atTheWheel) << "the car was pushed away " << run.m_carPushed << " times";
     EXPECT_GT(run.m_driveSteps, 0);

@@ -9,6 +9,7 @@
 // tracker says, 1 of 3 and lap 1 of 1, and the race is completed (3).
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
+#include "core/app/FilmNames.h"
 #include "core/app/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace lap_race_run
@@ -115,6 +117,9 @@ struct LapRaceSeen
     bool m_finished = false;
     int32_t m_raceSteps = -1;
     int32_t m_finalStatus = -1;
+    // The films launched from play as the run ends: the last one asked for and the last finished.
+    std::string m_pendingFilm;
+    std::string m_finishedFilm;
 };
 LapRaceSeen s_race;
 
@@ -372,6 +377,8 @@ private:
     void Finish(int32_t steps)
     {
         m_keys.ReleaseAll();
+        s_race.m_pendingFilm = FilmNames::GetPending();
+        s_race.m_finishedFilm = FilmNames::GetLastFinished();
         FinishScript(s_race, steps, EPhase_Done);
     }
 
@@ -409,6 +416,9 @@ TEST(LapRaceRun, TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAhe
     EXPECT_TRUE(run.m_raceRequested) << "the race's data is asked for";
     EXPECT_TRUE(run.m_raceLoaded) << "its rivals stand behind the line as the player comes near";
     EXPECT_EQ(run.m_raceStatusAtStart, kStatusRunning);
+    // The race's start played its marker's preview film through the film launcher, and it ended.
+    EXPECT_EQ(run.m_pendingFilm, "FMV\\RACE_PREVIEW.XMV");
+    EXPECT_EQ(run.m_finishedFilm, "FMV\\RACE_PREVIEW.XMV");
     // 3, 2, 1 with up held and the car standing; it moves off after "go".
     EXPECT_EQ(run.m_layouts, (std::vector<int32_t>{3, 2, 1, 0, -1}));
     EXPECT_GE(run.m_countSteps, 3 * 120 - 2);

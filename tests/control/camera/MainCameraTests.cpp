@@ -264,6 +264,29 @@ TEST_F(MainCameraTest, WithAnOverrideSwitchesAreImmediateAndTheSpeedColourIsSent
     m_camera->SetOverrideMode(nullptr, 0);
 }
 
+TEST_F(MainCameraTest, AnOverrideThatLostItsObjectHandsTheViewBackBeforeItsStep)
+{
+    Run(2);
+    class LosingMode final : public CameraMode
+    {
+    public:
+        void GetMatrix(Matrix44& out) const override { out = Matrix44::Identity(); }
+        void Update() override { ++m_updates; }
+        void ApplyToView(CameraViewParameters&) override {}
+        bool HasLostItsObject() const override { return m_lost; }
+        bool m_lost = false;
+        int m_updates = 0;
+    } mode;
+    m_camera->SetOverrideMode(&mode, 0);
+    m_camera->Update();
+    EXPECT_EQ(m_camera->GetOverride(), &mode);
+    EXPECT_EQ(mode.m_updates, 1);
+    mode.m_lost = true;
+    m_camera->Update();
+    EXPECT_EQ(m_camera->GetOverride(), nullptr);
+    EXPECT_EQ(mode.m_updates, 1) << "a mode that lost its object is not stepped";
+}
+
 TEST_F(MainCameraTest, OneStepSendsThresholdScaleColourSizeAndAmountInThatOrder)
 {
     m_parameters.m_sent.clear();

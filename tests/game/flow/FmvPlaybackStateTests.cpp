@@ -11,6 +11,7 @@
 #include "sound/music/MusicControl.h"
 #include "sound/music/MusicStreamer.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "render/device/RenderDevice.h"
 #include "tests/support/sound/FilmPlayerScope.h"
 #include "world/levels/LevelList.h"
 
@@ -273,4 +274,50 @@ TEST_F(FmvPlaybackStateTest, ASkipFadesPictureAndMusicOverTwentyFiveTicksThenThe
     EXPECT_EQ(GpuHandlePools::Instance().GetTexturePool().GetLiveCount(), 0);
     SetService<MusicControl>(EService_MusicControl, nullptr);
 }
+
+/// A film that is refused or ends early: a missing one, one whose frames change size at its third
+/// frame, and one with no texture to show it in (the render device is gone). Each says why on one
+/// line naming it and the root goes back to the game flow within the ticks given.
+struct RefusedFilmCase
+{
+    const char* m_name;
+    const char* m_film;
+    bool m_deviceGone;
+    const char* m_line;
+    int m_mostTicks;
+};
+
+class RefusedFilmTest : public FmvPlaybackStateTest, public ::testing::WithParamInterface<RefusedFilmCase>
+{
+};
+
+TEST_P(RefusedFilmTest, SaysWhyOnOneLineAndTheRootGoesBack)
+{
+    const RefusedFilmCase& c = GetParam();
+    m_films.Video().AddFilm("BROKEN.XMV", NullFilm{64, 32, 250, 1, 3});
+    if (c.m_deviceGone)
+        GetRenderDevice().Shutdown();
+    ::testing::internal::CaptureStderr();
+    Launch(c.m_film);
+    int ticks = 0;
+    while (ticks < 100 && m_root.GetCurrentStateId() == EService_FmvPlaybackState)
+    {
+        Tick();
+        ++ticks;
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_root.GetCurrentStateId(), EService_GameFlowProxyState);
+    EXPECT_LE(ticks, c.m_mostTicks);
+    EXPECT_EQ(m_listener.m_calls, 1);
+    EXPECT_EQ(said, std::string(c.m_line) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Films, RefusedFilmTest,
+                         ::testing::Values(RefusedFilmCase{"Missing", "FMV\\NOTHERE.XMV", false,
+                                                           "film FMV\\NOTHERE.XMV: no such film", 3},
+                                           RefusedFilmCase{"BrokenFrame", "FMV\\BROKEN.XMV", false,
+                                                           "film FMV\\BROKEN.XMV: a frame cannot be decoded", 100},
+                                           RefusedFilmCase{"NoTexture", "FMV\\LONG.XMV", true,
+                                                           "film FMV\\LONG.XMV: no texture to show it in", 10}),
+                         [](const auto& entry) { return std::string(entry.param.m_name); });
 } // namespace

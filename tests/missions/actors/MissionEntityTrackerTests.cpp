@@ -3,12 +3,14 @@
 // held vehicle model let go once the player is more than 70 m away.
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"
+#include "core/registry/ServiceTable.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/MissionEntityTrackerService.h"
 #include "tests/missions/actors/ActorFixtures.h"
 #include "world/GameWorld.h"
 #include "world/StreamingArea.h"
 #include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +185,29 @@ TEST_F(MissionEntityTrackerTest, AHeldObjectInUseSurvivesAMissionsStart)
     EXPECT_EQ(busyObject.m_disposals, 1);
     EXPECT_EQ(waitingObject.m_disposals, 1);
     EXPECT_EQ(m_tracker.HeldCount(), 0u);
+}
+
+/// Another mission starting (or being retried) leaves the objects of the missions still running
+/// alone (free roam's vehicles beside Delivery); those of a mission that no longer runs go.
+TEST_F(MissionEntityTrackerTest, AMissionsStartLeavesTheObjectsOfRunningMissions)
+{
+    MissionInstance* const freeRoam = ActivateActors({});
+    ASSERT_NE(freeRoam, nullptr);
+    ServiceTable[EWorldService_MissionSystem] = static_cast<MissionSystem*>(m_system.get());
+    SlowInstance running(1);
+    SlowInstance leftBehind(1);
+    TrackedObject& runningObject = Hold(running);
+    runningObject.m_missionId = int32_t(freeRoam->GetCurrentMissionId());
+    TrackedObject& leftObject = Hold(leftBehind);
+    leftObject.m_missionId = int32_t(freeRoam->GetCurrentMissionId()) + 1;
+    ASSERT_TRUE(m_system->IsMissionActive(runningObject.m_missionId));
+
+    m_tracker.OnMissionStarting(false);
+    m_tracker.Update();
+    EXPECT_EQ(runningObject.m_disposals, 0);
+    EXPECT_TRUE(m_tracker.IsHeld(&runningObject));
+    EXPECT_EQ(leftObject.m_disposals, 1);
+    ServiceTable[EWorldService_MissionSystem] = nullptr;
 }
 
 TEST_F(MissionEntityTrackerTest, AreaObjectsAreWatchedUntilTheyLeaveTheWorldOrTheirMissionGoes)

@@ -3,6 +3,7 @@
 // and the static prop shown again on deactivation.
 #include "missions/entities/AnimatedPropInstance.h"
 #include "missions/system/EntityUpdateLists.h"
+#include "missions/world/BlipManager.h"
 #include "tests/missions/entities/EntityFixtures.h"
 #include "tests/support/world/PropAnimatorFixture.h"
 #include "world/chunks/LookupTables.h"
@@ -191,4 +192,35 @@ TEST_F(AnimatedPropTest, DeactivateStopsItRemovesTheMovedCopyAndShowsTheStaticPr
     EXPECT_FALSE(Set().IsActivated(animated_prop_tests::kNamedPlacement)) << "the static prop shows again";
     EXPECT_EQ(m_system->GetEntityLists()->UpdateCount(), updates - 1);
     EXPECT_TRUE(gate->Activate()) << "and it may be taken over again";
+}
+
+TEST_F(AnimatedPropTest, ShownTwiceItKeepsOneBlipEntryAndDeactivatedItLeavesNone)
+{
+    LoadSet(animated_prop_tests::kSetId, animated_prop_tests::kPlacements);
+    BlipManager blips;
+    blips.Initialise();
+    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
+    const uint32_t before = blips.GetTargetCount(2);
+    MissionSpec spec;
+    spec.m_id = 52;
+    const std::string keyBytes("GATE", 5);
+    spec.m_actors = {MissionRecordSpec{
+        animated_prop_tests::kAnimatedPropActor,
+        0,
+        0,
+        0,
+        {Property("Key", EPropertyType_FileName, std::vector<uint8_t>(keyBytes.begin(), keyBytes.end())),
+         Property("Flags", EPropertyType_Flags, ValueBytes<uint32_t>(AnimatedPropInstance::kFlagBlip))}}};
+    MissionInstance* const mission = ActivateMission(*m_system, spec, m_data);
+    ASSERT_NE(mission, nullptr);
+    auto* const gate = dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(0));
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(gate->IsActive());
+    EXPECT_EQ(blips.GetTargetCount(2), before + 1);
+    gate->SetHidden(false);
+    gate->SetHidden(false);
+    EXPECT_EQ(blips.GetTargetCount(2), before + 1) << "shown again, still one entry";
+    gate->Deactivate();
+    EXPECT_EQ(blips.GetTargetCount(2), before);
+    ServiceTable[EWorldService_BlipManager] = nullptr;
 }

@@ -2,9 +2,11 @@
 // activates, and deleted with everything they registered as it deactivates.
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceTable.h"
-#include "core/registry/StaticRegistration.h"
+#include "core/registry/DeleteObject.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/system/EntityUpdateLists.h"
+#include "missions/system/MissionSystemService.h"
 #include "tests/missions/entities/EntityFixtures.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +27,6 @@ public:
     }
 };
 
-const StaticRegistration s_standIns{[] {
-    RegisterEntityClass<StandInEntity<EEntityTypeId_Vehicle>, EEntityPool_Large>();
-    RegisterEntityClass<StandInEntity<EEntityTypeId_Character>, 32>();
-    RegisterEntityClass<StandInEntity<EEntityTypeId_LookAtPoint>, EEntityPool_Small>();
-    RegisterEntityClass<StandInEntity<EEntityTypeId_Pickup>, EEntityPool_Small>();
-}};
-
 struct ActorTypeCase
 {
     uint8_t m_byte;
@@ -43,8 +38,47 @@ const ActorTypeCase kActorTypes[] = {
     {105, 120}, {106, 118}, {113, 130}, {117, 126}, {120, -1}, {7, -1},
 };
 
-using EntityActorTableTest = EntityMissionTest;
+/// The stand-ins take the four classes' places in the object-type registry for the test only: the
+/// registry the rest of the program shares is put back as it was.
+class EntityActorTableTest : public EntityMissionTest
+{
+protected:
+    void SetUp() override
+    {
+        m_savedTypes = ObjectTypeRegistry::Instance();
+        RegisterEntityClass<StandInEntity<EEntityTypeId_Vehicle>, EEntityPool_Large>();
+        RegisterEntityClass<StandInEntity<EEntityTypeId_Character>, 32>();
+        RegisterEntityClass<StandInEntity<EEntityTypeId_LookAtPoint>, EEntityPool_Small>();
+        RegisterEntityClass<StandInEntity<EEntityTypeId_Pickup>, EEntityPool_Small>();
+        EntityMissionTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EntityMissionTest::TearDown();
+        ObjectTypeRegistry::Instance() = m_savedTypes;
+    }
+
+    ObjectTypeRegistry::Table m_savedTypes;
+};
 } // namespace
+
+/// Outside the actor-table tests the registry makes the real classes of the four types.
+TEST(EntityClassRegistry, TheFourTypesTheTableTestsStandInForAreTheRealClasses)
+{
+    const MissionSystemService system;
+    for (const uint32_t type : {uint32_t(EEntityTypeId_Vehicle), uint32_t(EEntityTypeId_Character),
+                                uint32_t(EEntityTypeId_LookAtPoint), uint32_t(EEntityTypeId_Pickup)})
+    {
+        EntityInstance* const instance = CreateObjectOfType<EntityInstance>(int32_t(type));
+        ASSERT_NE(instance, nullptr) << type;
+        EXPECT_EQ(instance->GetTypeId(), type);
+        EXPECT_EQ(dynamic_cast<StandInEntity<EEntityTypeId_Vehicle>*>(instance), nullptr) << type;
+        EXPECT_EQ(dynamic_cast<StandInEntity<EEntityTypeId_Character>*>(instance), nullptr) << type;
+        EXPECT_EQ(dynamic_cast<StandInEntity<EEntityTypeId_LookAtPoint>*>(instance), nullptr) << type;
+        EXPECT_EQ(dynamic_cast<StandInEntity<EEntityTypeId_Pickup>*>(instance), nullptr) << type;
+        DeleteObject(instance);
+    }
+}
 
 TEST_F(EntityActorTableTest, TypeBytesGiveTheirClassesAndBytesWithoutOneGiveNullEntries)
 {

@@ -9,6 +9,7 @@
 #include "missions/entities/GadgetInstance.h"
 #include "missions/entities/PickupInstance.h"
 #include "missions/entities/SpawnPointInstances.h"
+#include "missions/world/BlipManager.h"
 #include "tests/missions/entities/EntityFixtures.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/world/DemoPermanentTables.h"
@@ -285,6 +286,43 @@ TEST_F(PropInstanceTest, AHitOnTheGadgetsPropIsItsPropEvent)
     EXPECT_TRUE(hit->GetProp().IsNull()) << "the knocked prop was released";
     EXPECT_EQ(other->GetLastPropEvent(), 0) << "the other target heard nothing";
     EXPECT_TRUE(other->IsActive());
+}
+
+/// On the real blip manager: a gadget without a prop (its blip added all the same) and one knocked
+/// over (the hit adds its blip again) keep one entry each, and deactivated they leave the prop list
+/// as it was.
+TEST_F(PropInstanceTest, GadgetsKeepOneBlipEntryEachAndDeactivatedLeaveNone)
+{
+    BlipManager blips;
+    blips.Initialise();
+    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
+    const uint32_t before = blips.GetTargetCount(2);
+    MissionSpec spec;
+    spec.m_id = 44;
+    spec.m_actors = {
+        Gadget(999, GadgetInstance::kFlagBlip, 0.0f, 0.0f),
+        Gadget(kTargetGadget, GadgetInstance::kFlagActivateOnCreate | GadgetInstance::kFlagBlip, 6.0f, 0.0f)};
+    MissionInstance* const mission = Activate(spec);
+    ASSERT_NE(mission, nullptr);
+    auto* const missing = Instance<GadgetInstance>(*mission, 0);
+    auto* const board = Instance<GadgetInstance>(*mission, 1);
+    ASSERT_NE(missing, nullptr);
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(missing->Activate());
+    EXPECT_EQ(blips.GetTargetCount(2), before + 2);
+
+    PropImpact impact;
+    impact.m_impulse = Vector4{8.0f, 0.0f, 0.0f, 0.0f};
+    impact.m_strength = 8.0f;
+    impact.m_forced = 1;
+    const PropImpact result = m_props.OnHit({PropHitTarget::EKind_Prop, board->GetProp().m_prop, 0}, impact);
+    ASSERT_NE(result.m_result, uint32_t(EPropHitResult_Nothing)) << "the board gives way";
+    EXPECT_EQ(blips.GetTargetCount(2), before + 2) << "the hit's blip is the one already there";
+
+    missing->Deactivate();
+    board->Deactivate();
+    EXPECT_EQ(blips.GetTargetCount(2), before);
+    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&m_blips);
 }
 
 TEST_F(PropInstanceTest, ACollectableTakenAlreadyIsNotPutDownAndActivateStillAnswersTrue)

@@ -5,6 +5,7 @@
 #include "missions/files/MissionInstance.h"
 #include "tests/content/CorpusSeedCheck.h"
 #include "tools/content/DemoMissionData.h"
+#include "tools/content/MissionSourceReader.h"
 
 #include <gtest/gtest.h>
 
@@ -29,5 +30,39 @@ TEST(MissionSeeds, TheCorporaHoldTheBuildersMissionsAndPropertyChunks)
             WriteOrCheckSeed("TAMSOL_WRITE_PROPERTY_SEEDS", "property_chunk",
                              "demo-" + id + (actors ? "-actors" : "-nodes") + ".lepr", properties);
         }
+    }
+}
+
+// Wirings whose stops would never end by themselves: a group broadcast whose failure wire stops
+// itself (stopped by the converter it starts), and two converters whose wires stop each other.
+TEST(MissionSeeds, TheMissionSystemCorpusHoldsTheStopLoops)
+{
+    struct Loop
+    {
+        const char* m_seed;
+        const char* m_text;
+    };
+    const Loop loops[] = {
+        {"loop-broadcast.em", "MISSION 90 \"Broadcast loop\"\n"
+                              "NODE loop MNTYPE_GROUP_BROADCAST\n"
+                              "  WIRE 4 loop\n"
+                              "  WIRE 1 stopper\n"
+                              "NODE stopper MNTYPE_CONVERTER\n"
+                              "  WIRE 2 loop\n"},
+        {"loop-converters.em", "MISSION 91 \"Converter loop\"\n"
+                               "NODE first MNTYPE_CONVERTER\n"
+                               "  WIRE 6 second\n"
+                               "NODE second MNTYPE_CONVERTER\n"
+                               "  WIRE 6 first\n"},
+    };
+    const MissionModelResolver noModels = [](const std::string&, uint32_t&) { return false; };
+    for (const Loop& loop : loops)
+    {
+        MissionSource source;
+        std::string error;
+        ASSERT_TRUE(MissionSourceReader::Read(loop.m_text, loop.m_seed, noModels, source, error)) << error;
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(MissionFileWriter::Write(source.m_spec, data, error)) << error;
+        WriteOrCheckSeed("TAMSOL_WRITE_MISSION_SEEDS", "mission_system", loop.m_seed, data);
     }
 }

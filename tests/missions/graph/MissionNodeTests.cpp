@@ -242,3 +242,19 @@ TEST_F(MissionGraphTest, DeletingTheNodesStopsTheRunningOnesWithoutFiringTheirWi
     EXPECT_EQ(g_log, Log({"stop 0", "stop 3"}));
     EXPECT_EQ(m_active->PendingCount(), 0);
 }
+
+TEST_F(MissionGraphTest, TwoNodesStoppingEachOtherOnTheirStopEndWithOneReport)
+{
+    // Each node fires success when stopped; its wire stops the other one.
+    NodeScript firesOnStop = Waits();
+    firesOnStop.m_stopOutcome = kSuccess;
+    Build({{firesOnStop, 2, 0}, {firesOnStop, 2, 1}}, {{{2, 1}}, {{2, 0}}});
+    g_reports.clear();
+    const WireReportHook previous = SetWireReportHook(&HearReport);
+    Node(0)->Stop();
+    Node(1)->Stop();
+    SetWireReportHook(previous);
+    EXPECT_EQ(g_reports.size(), 1u);
+    // The first stop and 64 nested ones, twice.
+    EXPECT_EQ(g_log.size(), 2u * (kMaxWireDepth + 1));
+}

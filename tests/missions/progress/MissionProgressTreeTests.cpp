@@ -3,7 +3,10 @@
 // map shows and the limits of its lists.
 #include "tests/missions/progress/MissionProgressFixture.h"
 #include "tests/support/TestNames.h"
+#include "core/text/StringTableManager.h"
 #include "ui/hud/HudScreen.h"
+#include "world/seams/FilmStarter.h"
+#include "world/Spooling/TextTableChunkManager.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,55 @@ TEST_F(MissionProgressTest, AMarkerJoinsItsParentOrTheRootAndOnlyOncePerSubtree)
     ASSERT_EQ(markers.size(), 1u);
     const HudElementRecord& element = markers[0];
     EXPECT_EQ(element.m_mission.m_missionId, 21);
+}
+
+/// The free-roam mission's text table, found under its id, with the names of its markers.
+class MarkerNameTables final : public TextTableChunkManager
+{
+public:
+    int32_t FindTable(int32_t key) const override { return key == m_key ? m_table : kNoTable; }
+    int32_t m_key = -1;
+    int32_t m_table = kNoTable;
+};
+
+TEST_F(MissionProgressTest, MissionAndReplayMarkersCarryTheirMissionsNameForTheMapPage)
+{
+    std::u16string text = u"\uFEFF<ID>00003</ID><TEXT>Lap race</TEXT>\r\n";
+    StringTableManager strings;
+    StringTableManager* const savedStrings = GetService<StringTableManager>(EService_StringTableManager);
+    SetService<StringTableManager>(EService_StringTableManager, &strings);
+    MarkerNameTables tables;
+    tables.m_key = 10;
+    tables.m_table = strings.LoadTableFromMemory(text.data(), uint32_t(text.size() * 2));
+    ServiceTable[EWorldService_TextTableChunkManager] = &tables;
+
+    MissionStartPoint race;
+    race.m_subMissionId = 12;
+    race.m_missionName.SetTextId(3);
+    race.m_missionName.SetTableKey(10);
+    race.m_eventType = Node::EKind_Marker;
+    race.m_flags = 1;
+    Tree().RegisterMarker(race);
+    MissionStartPoint replay;
+    replay.m_subMissionId = 13;
+    replay.m_missionName.SetPlainText("Chase");
+    replay.m_eventType = Node::EKind_ReplayMarker;
+    replay.m_flags = 1;
+    Tree().RegisterMarker(replay);
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_Available, true));
+    ASSERT_TRUE(Tree().SetStatus(13, Tree::EStatus_Available, true));
+    HudScreen screen;
+    Tree().VisitCurrentChildren(screen);
+    const std::vector<HudElementRecord> markers = Markers(screen);
+    ASSERT_EQ(markers.size(), 2u);
+    for (const HudElementRecord& element : markers)
+    {
+        ASSERT_NE(element.m_label, nullptr) << element.m_kind;
+        EXPECT_EQ(std::u16string(element.m_label),
+                  element.m_kind == EHudElementKind_MissionIcon ? u"Lap race" : u"Chase");
+    }
+    ServiceTable[EWorldService_TextTableChunkManager] = nullptr;
+    SetService<StringTableManager>(EService_StringTableManager, savedStrings);
 }
 
 // ---- Starting, completing and failing ------------------------------------------------------------
@@ -578,3 +630,29 @@ TEST_F(MissionProgressTest, AMarkerRegisteredAfterTheLevelStartOfAnOpenMissionAs
     Register(12);
     EXPECT_EQ(m_spooler.CountOf(12), 1) << "a second registration asks for nothing more";
 }
+
+namespace
+{
+std::vector<std::string> g_startedFilms;
+
+/// Starting a mission whose marker has a preview film (flags bit 2) plays the film through the film
+/// starter, once: a second start after a failure plays nothing.
+TEST_F(MissionProgressTest, AStartPlaysTheMarkersPreviewFilmOnce)
+{
+    g_startedFilms.clear();
+    FilmStarter::Install([](const char* name, bool, bool) { g_startedFilms.emplace_back(name); });
+    MissionStartPoint race;
+    race.m_subMissionId = 12;
+    race.m_eventType = Node::EKind_Marker;
+    race.m_flags = Node::kShowMarker | Node::kPreviewAndProgress;
+    race.m_filmName = "RACE_PREVIEW.XMV";
+    Tree().RegisterMarker(race);
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_Available, true));
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_InProgress, true));
+    EXPECT_EQ(g_startedFilms, (std::vector<std::string>{"FMV\\RACE_PREVIEW.XMV"}));
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_Failed, false));
+    ASSERT_TRUE(Tree().SetStatus(12, Tree::EStatus_InProgress, true));
+    EXPECT_EQ(g_startedFilms.size(), 1u) << "a restart plays it no more";
+    FilmStarter::Install(nullptr);
+}
+} // namespace

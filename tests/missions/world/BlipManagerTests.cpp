@@ -206,6 +206,20 @@ TEST(BlipManager, ThirtyThreeBlipsAndFullTargetListsKeepWhatTheyHave)
     EXPECT_EQ(blips.GetTargetCount(2), 31u);
 }
 
+TEST(BlipManager, AnObjectAddedTwiceHasOneEntryAndOneRemovalTakesIt)
+{
+    BlipManager blips;
+    blips.Initialise();
+    int object = 0;
+    int other = 0;
+    for (int time = 0; time < 3; ++time)
+        blips.AddTarget(BlipManagerService::ETargetKind_Prop, &object, nullptr);
+    blips.AddTarget(BlipManagerService::ETargetKind_Prop, &other, nullptr);
+    EXPECT_EQ(blips.GetTargetCount(2), 2u);
+    blips.RemoveTarget(BlipManagerService::ETargetKind_Prop, &object);
+    EXPECT_EQ(blips.GetTargetCount(2), 1u);
+}
+
 TEST(ObjectiveControlNode, DisplayTypesGiveTheirIcons)
 {
     struct Row

@@ -275,3 +275,14 @@ TEST_F(CarDynamicsFixture, AKinematicOrFrozenCarKeepsItsHandlingAndAnswersItsSta
     EXPECT_EQ(SelectVehicleHandling(&car, VehicleDynamicsCommon::EHandlingOverride_ReferenceA), 0);
     EXPECT_EQ(car.GetHandlingOverride(), VehicleDynamicsCommon::EHandlingOverride_ReferenceA);
 }
+
+TEST_F(CarDynamicsFixture, AnAsleepCarWokenIsActiveAgainAndCountsItsRestAfresh)
+{
+    CarDynamics& car = MakeCar();
+    StepCar(250);
+    ASSERT_EQ(car.GetPhysicsState(), VehicleDynamics::EPhysicsState_Asleep);
+    car.Wake();
+    EXPECT_EQ(car.GetPhysicsState(), VehicleDynamics::EPhysicsState_Awake);
+    EXPECT_NE(car.GetPhysicsBody()->GetMotionState(), EMotionState_Asleep);
+    EXPECT_LT(car.GetRestDetector().GetStillTime(), 0.01f);
+}

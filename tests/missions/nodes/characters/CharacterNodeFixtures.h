@@ -87,7 +87,7 @@ protected:
                            std::vector<std::vector<std::pair<uint8_t, uint16_t>>> wires = {})
     {
         MissionSpec spec;
-        spec.m_id = 20;
+        spec.m_id = m_missionId;
         spec.m_actors = std::move(actors);
         spec.m_actorSets = std::move(sets);
         spec.m_wireCollections = std::move(wires);
@@ -102,6 +102,8 @@ protected:
     {
         return dynamic_cast<T*>(m_mission->Nodes().GetNodeList()->Get(n + 1));
     }
+    /// The id the next Build gives its mission.
+    uint16_t m_missionId = 20;
     CharacterInstance* Character(int32_t n) const { return AsCharacterInstance(m_mission->Actors().GetInstance(n)); }
     /// One world tick: the nodes' update, then every character's collection.
     void Step()

@@ -1,5 +1,6 @@
 // The branches: the random choice among wires and dead outputs, the iterator's turn and the
 // broadcast's success and failure wires.
+#include "missions/graph/WireFiring.h"
 #include "missions/nodes/logic/BranchNodes.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 
@@ -135,4 +136,49 @@ TEST_P(BroadcastNodeTest, AStartFiresTheSuccessWiresAndAStopTheFailureWires)
 INSTANTIATE_TEST_SUITE_P(Types, BroadcastNodeTest,
                          ::testing::Values("MNTYPE_GROUP_BROADCAST", "MNTYPE_CONVERTER"),
                          [](const auto& entry) { return std::string(entry.param + 7); });
+} // namespace
+
+namespace
+{
+std::vector<std::string> g_branchReports;
+void HearBranchReport(const char* line)
+{
+    g_branchReports.emplace_back(line);
+}
+
+/// A wiring whose stops never end by themselves: a broadcast whose failure wire stops itself, and
+/// two converters whose wires (kind 6) stop each other.
+struct StopLoopCase
+{
+    const char* m_name;
+    const char* m_secondType;
+    std::vector<std::vector<std::pair<uint8_t, uint16_t>>> m_wires;
+    bool m_stopFirst;
+};
+
+class StopLoopTest : public LogicNodeTest, public ::testing::WithParamInterface<StopLoopCase>
+{
+};
+
+TEST_P(StopLoopTest, EndsWithOneReportedLine)
+{
+    const StopLoopCase& c = GetParam();
+    const char* const firstType = c.m_stopFirst ? "MNTYPE_GROUP_BROADCAST" : "MNTYPE_CONVERTER";
+    ASSERT_NE(Build({LogicNode(firstType, {LogicWires(0)}), LogicNode(c.m_secondType, {LogicWires(1)})}, c.m_wires),
+              nullptr);
+    g_branchReports.clear();
+    const WireReportHook previous = SetWireReportHook(&HearBranchReport);
+    Node(0)->Start();
+    if (c.m_stopFirst)
+        Node(0)->Stop();
+    Steps(2);
+    SetWireReportHook(previous);
+    EXPECT_EQ(g_branchReports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, StopLoopTest,
+    ::testing::Values(StopLoopCase{"BroadcastStoppingItself", "MNTYPE_COMMENT", {{{4, 1}}, {}}, true},
+                      StopLoopCase{"ConvertersStoppingEachOther", "MNTYPE_CONVERTER", {{{6, 2}}, {{6, 1}}}, false}),
+    [](const auto& entry) { return std::string(entry.param.m_name); });
 } // namespace

@@ -1,6 +1,7 @@
 // The mission status nodes: the control's change through the progress tree and its answer, the
 // watch's conditions 7, 5, 9, 8 and plain statuses.
 #include "missions/nodes/logic/MissionStatusNodes.h"
+#include "missions/progress/MissionProgressTreeService.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -99,5 +100,48 @@ TEST_F(LogicNodeTest, AStatusWatchComparesEveryStepAndStopsOnItsFirstChangeWithB
     EXPECT_EQ(Sunk(1), 1) << "the next step";
     Step();
     EXPECT_FALSE(Node(0)->IsRegistered());
+}
+} // namespace
+
+namespace
+{
+/// A replayable mission (a kind-3 marker of the real tree) whose timer completes it and then sets
+/// its own status back to 1 (its wires in that order): the tree reopens the mission in place, which deletes every node of
+/// it, while the timer's update is still running. The reopening waits for the update to end.
+TEST_F(LogicNodeTest, AReplayableMissionReopeningItselfAfterItsCompletionRunsAgainAfterTheUpdate)
+{
+    ServiceTable[EWorldService_MissionSystem] = static_cast<MissionSystem*>(m_system.get());
+    auto owned = std::make_unique<MissionProgressTreeService>();
+    MissionProgressTreeService* const tree = owned.get();
+    InstallMissionProgressTree(std::move(owned));
+    m_tree = nullptr;
+    // The checkpoint takes no record: the player has no character instance here.
+    m_world.SetPlayerInstance(nullptr);
+    tree->Build();
+    MissionStartPoint point;
+    point.m_subMissionId = kMissionId;
+    point.m_eventType = MissionProgressNode::EKind_ReplayMarker;
+    point.m_flags = 1;
+    tree->RegisterMarker(point);
+    ASSERT_NE(Build({LogicNode("MNTYPE_TIMER", {LogicWires(0), ScalarProperty("Interval", 0.5f), FlagsProperty(1)}),
+                     LogicNode("MNTYPE_MISSION_COMPLETE"),
+                     LogicNode("MNTYPE_MISSION_STATUS_CONTROL",
+                               {LogicEnum("Sub Mission ID", kMissionId), LogicEnum("Status", 1)})},
+                    {{{1, 2}, {1, 3}}}),
+              nullptr);
+    ASSERT_TRUE(tree->SetStatus(kMissionId, MissionProgressTreeService::EStatus_InProgress, false));
+    Node(0)->Start();
+    ASSERT_TRUE(Node(0)->IsRegistered());
+    for (int32_t step = 0; step < 2 * MissionNode::kPollInterval && tree->GetMissionStatus(kMissionId) != 1; ++step)
+    {
+        ++m_clock.m_worldTickCount;
+        m_system->Update();
+    }
+    EXPECT_EQ(tree->GetMissionStatus(kMissionId), 1);
+    // Running again from its start: the timer is a new one that nothing has started.
+    EXPECT_TRUE(m_system->IsMissionActive(kMissionId));
+    EXPECT_FALSE(Node(0)->IsRegistered());
+    ServiceTable[EWorldService_MissionSystem] = nullptr;
+    m_world.SetPlayerInstance(&m_playerInstance);
 }
 } // namespace

@@ -68,7 +68,8 @@ TEST_P(CutSceneTable, TheModeFollowsTheActivityWhileThePlayerIsInPlay)
     EXPECT_EQ(GameFlowFlags::Get().m_cutSceneMode, c.m_flagAfter);
     EXPECT_EQ(Sunk(1), c.m_failed ? 0 : 1);
     EXPECT_EQ(Sunk(2), c.m_failed ? 1 : 0);
-    EXPECT_FALSE(Node(0)->IsRegistered());
+    // The node that entered the mode holds it; every other one is done.
+    EXPECT_EQ(Node(0)->IsRegistered(), c.m_activity == 1 && !c.m_failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,6 +86,73 @@ TEST_F(GameFlowNodeTest, EnteringStepsTheOverlaysBackAndLeavingBringsThemAgain)
 {
     const int32_t counter = m_overlays.GetShowCounter();
     ASSERT_NE(Build({CutScene(1), CutScene(2)}), nullptr);
+    Node(0)->Start();
+    EXPECT_EQ(m_overlays.GetShowCounter(), counter - 1);
+    Node(1)->Start();
+    EXPECT_EQ(m_overlays.GetShowCounter(), counter);
+}
+
+/// A player whose controls the cut scene takes and gives back.
+class HoldablePlayer final : public PlayerObject
+{
+public:
+    CharacterInterface* GetCharacter() override { return &m_character; }
+    bool IsControlEnabled() const override { return m_enabled; }
+    void EnableControl() override { m_enabled = true; }
+    void DisableControl() override { m_enabled = false; }
+    void ResetControllerInput() override { ++m_inputResets; }
+
+    MortalCharacter m_character;
+    bool m_enabled = true;
+    int m_inputResets = 0;
+};
+
+/// Whether the mission is deactivated inside its cut scene (after entering, before leaving), or
+/// after leaving it; the player, the flag and the overlays are as before the cut scene either way.
+class CutSceneEndTest : public GameFlowNodeTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CutSceneEndTest, AMissionGoneInsideItsCutSceneGivesThePlayerBackOnce)
+{
+    const bool leaveFirst = GetParam();
+    HoldablePlayer player;
+    m_world.SetPlayer(&player);
+    const int32_t counter = m_overlays.GetShowCounter();
+    ASSERT_NE(Build({CutScene(1), CutScene(2)}), nullptr);
+    Node(0)->Start();
+    Steps(2);
+    ASSERT_FALSE(player.IsControlEnabled());
+    EXPECT_EQ(player.m_inputResets, 1) << "what the player holds counts only after its release";
+    ASSERT_TRUE(GameFlowFlags::Get().m_cutSceneMode);
+    ASSERT_TRUE(Node(0)->IsRegistered());
+    if (leaveFirst)
+    {
+        Node(1)->Start();
+        Steps(MissionNode::kPollInterval + 1);
+        // Left: the enter node has nothing more to hold.
+        EXPECT_FALSE(Node(0)->IsRegistered());
+        EXPECT_TRUE(player.IsControlEnabled());
+    }
+    m_system->DeactivateMission(kMissionId, false);
+    EXPECT_TRUE(player.IsControlEnabled());
+    EXPECT_FALSE(GameFlowFlags::Get().m_cutSceneMode);
+    EXPECT_EQ(m_overlays.GetShowCounter(), counter);
+    m_world.SetPlayer(&m_player);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CutSceneEndTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& row) {
+    return std::string(row.param ? "LeftThenDeactivated" : "DeactivatedInside");
+});
+
+TEST_F(GameFlowNodeTest, ARestartedEnterNodeStepsTheOverlaysBackOnce)
+{
+    const int32_t counter = m_overlays.GetShowCounter();
+    ASSERT_NE(Build({LogicNode("MNTYPE_IGCS_MODE_CONTROL",
+                               {LogicEnum("Activity", 1), FlagsProperty(MissionNode::kRestartableFlag)}),
+                     CutScene(2)}),
+              nullptr);
+    Node(0)->Start();
     Node(0)->Start();
     EXPECT_EQ(m_overlays.GetShowCounter(), counter - 1);
     Node(1)->Start();

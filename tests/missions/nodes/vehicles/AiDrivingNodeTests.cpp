@@ -3,11 +3,13 @@
 // driving mode kept every 120 ticks, and each node's stop dropping only its own reference.
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
+#include "missions/actors/VehicleInstance.h"
 #include "missions/nodes/vehicles/AiDrivingNodes.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
 #include "tests/missions/nodes/characters/LinkedCharacterFixture.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "world/StreamingArea.h"
 
 #include <gtest/gtest.h>
 
@@ -159,4 +161,44 @@ TEST_F(DrivingNodeTest, ARaceTrackKeepsItsDrivingModeEvery120TicksAndFailsWithAD
     EXPECT_EQ(FailedNode(0), 1);
     EXPECT_EQ(m_behaviours->GetPilotCount(), 0u);
 }
+} // namespace
+
+namespace
+{
+/// A race track, and a chase in the mission whose chasers keep their areas, make the driver's car its
+/// streaming area's spawner (the area follows the car); a chase elsewhere does not.
+struct AreaCase
+{
+    const char* m_name;
+    bool m_raceTrack;
+    uint16_t m_missionId;
+    bool m_kept;
+};
+
+class CarAreaTest : public DrivingNodeTest, public ::testing::WithParamInterface<AreaCase>
+{
+};
+
+TEST_P(CarAreaTest, TheCarKeepsItsAreaWhereTheNodeAsksIt)
+{
+    const AreaCase& c = GetParam();
+    m_missionId = c.m_missionId;
+    ASSERT_TRUE(BuildOnDriver(
+        {c.m_raceTrack ? NodeRecord("MNTYPE_AI_RACETRACK",
+                                    {ActorProperty("Character", 1), ScalarProperty("Speed", 30.0f), WiresProperty(0)})
+                       : ChaseNode(0)}));
+    auto* const car = static_cast<VehicleInstance*>(m_mission->Actors().GetInstance(0));
+    ASSERT_NE(car->GetWorldObject(), nullptr);
+    const StreamingAreaObject* const area = car->GetWorldObject()->GetStreamingAreaLink().GetArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->GetSpawner(), nullptr);
+    Node(0)->Start();
+    EXPECT_EQ(area->GetSpawner() == car->GetWorldObject(), c.m_kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, CarAreaTest,
+                         ::testing::Values(AreaCase{"RaceTrack", true, 12, true},
+                                           AreaCase{"ChaseInMission146", false, 146, true},
+                                           AreaCase{"ChaseInMission13", false, 13, false}),
+                         [](const auto& entry) { return std::string(entry.param.m_name); });
 } // namespace

@@ -3,6 +3,7 @@
 // once the gun is near its aim and the rate's counter is full, and no work without a car; and the
 // gun's aim, long turn and lowest aim as tables.
 #include "core/app/WeaponFire.h"
+#include "missions/actors/VehicleInstance.h"
 #include "missions/nodes/vehicles/AiNegotiatorNode.h"
 #include "tests/missions/nodes/characters/LinkedCharacterFixture.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
@@ -20,21 +21,28 @@ namespace
 /// Where the fixture's vehicle record places the car, facing +z.
 const Vector4 kNegotiatorCar{4.0f, 0.5f, -416.0f, 1.0f};
 
+/// The gun's shots: the report (effects) and the shell thrown with it.
 class ShotRecorder final : public WeaponFire
 {
 public:
     struct Shot
     {
         Vector4 m_origin;
-        Vector4 m_direction;
-        int32_t m_weaponType;
+        Vector4 m_velocity;
+        const void* m_spared;
     };
-    void FireShot(const Vector4& origin, const Vector4& direction, const Weapon& weapon, CharacterInterface*, float,
-                  uint32_t) override
+    void FireEffectsOnly(const Vector4&, const Vector4&, int32_t weaponType, CharacterInterface*) override
     {
-        m_shots.push_back(Shot{origin, direction, weapon.GetWeaponType()});
+        m_reports.push_back(weaponType);
+    }
+    bool ThrowGrenade(const Vector4& position, const Vector4& velocity, CharacterInterface*,
+                      const void* shooterVehicle) override
+    {
+        m_shots.push_back(Shot{position, velocity, shooterVehicle});
+        return true;
     }
     std::vector<Shot> m_shots;
+    std::vector<int32_t> m_reports;
 };
 
 class StandingPlayer final : public PlayerObject
@@ -116,10 +124,12 @@ TEST_F(AiNegotiatorTest, TheGunTurnsTowardThePlayerAndFiresOnceNearItsAim)
     WorldTick();
     ASSERT_EQ(m_fire.m_shots.size(), 1u);
     const ShotRecorder::Shot& shot = m_fire.m_shots[0];
-    EXPECT_EQ(shot.m_weaponType, AiNegotiatorNode::kWeaponType);
-    // Toward the player 30 m right and 3 m down, 2.5 m out from the car's origin.
-    EXPECT_NEAR(shot.m_direction.x, 30.0f / std::sqrt(909.0f), 1e-4f);
-    EXPECT_NEAR(shot.m_direction.y, -3.0f / std::sqrt(909.0f), 1e-4f);
+    EXPECT_EQ(m_fire.m_reports, std::vector<int32_t>{AiNegotiatorNode::kWeaponType});
+    // Toward the player 30 m right and 3 m down at twice the aim, 2.5 m out from the car's origin,
+    // sparing the car.
+    EXPECT_NEAR(shot.m_velocity.x, 2.0f * 30.0f / std::sqrt(909.0f), 1e-4f);
+    EXPECT_NEAR(shot.m_velocity.y, 2.0f * -3.0f / std::sqrt(909.0f), 1e-4f);
+    EXPECT_EQ(shot.m_spared, static_cast<const void*>(Body(0)));
     EXPECT_NEAR(shot.m_origin.x, kNegotiatorCar.x + 2.5f * 30.0f / std::sqrt(909.0f), 1e-3f);
     EXPECT_NEAR(shot.m_origin.z, kNegotiatorCar.z, 1e-3f);
     for (int32_t update = 0; update < 30; ++update)
@@ -172,5 +182,33 @@ TEST(NegotiatorGunAim, ALongTurnGoesTheOtherWayAndTheAimNeverDipsBelowItsLowest)
     EXPECT_NEAR(std::atan2(steep.y, steep.z), -0.21f, 1e-5f) << "raised to the lowest aim";
     const Vector4 gentle = NegotiatorGun::AimDirection(Vector4{0, 1, 0, 1}, Vector4{0, 0, 10, 1});
     EXPECT_NEAR(std::atan2(gentle.y, gentle.z), std::atan2(-1.0f, 10.0f), 1e-5f) << "left as it is";
+}
+} // namespace
+
+namespace
+{
+/// The car's body goes back to the vehicle system under the running gun (its car streams out): the
+/// node holds no body of its own, fires no more, and takes the car's new body when it has one again.
+TEST_F(AiNegotiatorTest, ACarWhoseBodyGoesBackLeavesTheGunWithoutAVehicleUntilItHasOneAgain)
+{
+    AiNegotiatorNode* const node = StartGun(0.1f);
+    ASSERT_NE(node, nullptr);
+    for (int32_t update = 0; update < 200 && m_fire.m_shots.empty(); ++update)
+        WorldTick();
+    ASSERT_FALSE(m_fire.m_shots.empty());
+    auto* const car = static_cast<VehicleInstance*>(m_mission->Actors().GetInstance(0));
+    ASSERT_NE(car->GetWorldObject(), nullptr);
+    car->GetWorldObject()->Unlink();
+    ASSERT_EQ(Body(0), nullptr);
+    const size_t shots = m_fire.m_shots.size();
+    for (int32_t update = 0; update < 200; ++update)
+        WorldTick();
+    EXPECT_EQ(node->GetVehicle(), nullptr);
+    EXPECT_EQ(m_fire.m_shots.size(), shots) << "no shot from a car that is gone";
+    ASSERT_TRUE(car->GetWorldObject()->Link());
+    ASSERT_NE(Body(0), nullptr);
+    for (int32_t update = 0; update < 2 * AiNegotiatorNode::kSearchTicks; ++update)
+        WorldTick();
+    EXPECT_EQ(node->GetVehicle(), Body(0));
 }
 } // namespace

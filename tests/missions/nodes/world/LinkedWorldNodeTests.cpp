@@ -289,19 +289,44 @@ public:
     float m_viewScale = 1.0f;
 };
 
-TEST_F(VehicleControlTest, AVehicleCameraRidesOnTheMissionCarUntilItsTimeIsUp)
+/// The scripted camera on the test car (actor 0, linked) at "Vehicle Position" 6, over a camera
+/// that keeps the override mode it is given.
+class VehicleCameraTest : public VehicleControlTest
 {
-    ObjectPool::Reserve(kCameraModePool, kCameraModePoolSize);
-    SetCameraFactory([]() -> Camera* { return new OverrideCamera(); });
-    auto* const camera = static_cast<OverrideCamera*>(CreateCamera());
-    ASSERT_NE(Build({VehicleRecord(ESystemTestModel_Car)},
-                    {NodeRecord("MNTYPE_CAMERA_SELECT",
-                                {EnumProperty("Camera Type", 2), ActorProperty("Target", 0),
-                                 EnumProperty("Vehicle Position", 6), ScalarProperty("Duration", 0.5f),
-                                 ScalarProperty("Zoom", 2.0f)})}),
-              nullptr);
-    LinkActors();
-    Node(0)->Start();
+protected:
+    void TearDown() override
+    {
+        // The mission (and a mode its node still holds) goes before the camera and the modes' pool.
+        m_system.reset();
+        if (m_camera != nullptr)
+            DestroyCamera();
+        SetCameraFactory(nullptr);
+        ObjectPool::Release(kCameraModePool);
+        VehicleControlTest::TearDown();
+    }
+    /// The node built, the car linked and the node started; the camera as the node left it.
+    OverrideCamera* StartCamera(std::vector<MissionPropertySpec> more)
+    {
+        ObjectPool::Reserve(kCameraModePool, kCameraModePoolSize);
+        SetCameraFactory([]() -> Camera* { return new OverrideCamera(); });
+        m_camera = static_cast<OverrideCamera*>(CreateCamera());
+        std::vector<MissionPropertySpec> properties = {EnumProperty("Camera Type", 2), ActorProperty("Target", 0),
+                                                       EnumProperty("Vehicle Position", 6)};
+        properties.insert(properties.end(), more.begin(), more.end());
+        if (Build({VehicleRecord(ESystemTestModel_Car)}, {NodeRecord("MNTYPE_CAMERA_SELECT", properties)}) == nullptr)
+            return nullptr;
+        LinkActors();
+        Node(0)->Start();
+        return m_camera;
+    }
+
+    OverrideCamera* m_camera = nullptr;
+};
+
+TEST_F(VehicleCameraTest, AVehicleCameraRidesOnTheMissionCarUntilItsTimeIsUp)
+{
+    OverrideCamera* const camera = StartCamera({ScalarProperty("Duration", 0.5f), ScalarProperty("Zoom", 2.0f)});
+    ASSERT_NE(camera, nullptr);
     auto* const riding = dynamic_cast<AttachedCamera*>(camera->m_override);
     ASSERT_NE(riding, nullptr) << "an attached camera is installed";
     EXPECT_TRUE(Node<CameraSelectNode>(0)->HasInstalledMode());
@@ -311,9 +336,31 @@ TEST_F(VehicleControlTest, AVehicleCameraRidesOnTheMissionCarUntilItsTimeIsUp)
     EXPECT_FALSE(Node(0)->IsRegistered());
     EXPECT_EQ(camera->m_override, nullptr) << "taken out when it stops";
     EXPECT_FLOAT_EQ(camera->m_viewScale, 1.0f);
-    DestroyCamera();
-    SetCameraFactory(nullptr);
-    ObjectPool::Release(kCameraModePool);
+}
+
+/// The car's body goes back to the vehicle system under the riding camera (the car streams out):
+/// the camera hears of it, stays where it was and says it lost its object, so that the game's
+/// camera hands the view back.
+TEST_F(VehicleCameraTest, AVehicleCameraWhoseCarGoesBackLeavesTheBodyAlone)
+{
+    OverrideCamera* const camera = StartCamera({ScalarProperty("Duration", 5.0f)});
+    ASSERT_NE(camera, nullptr);
+    auto* const riding = dynamic_cast<AttachedCamera*>(camera->m_override);
+    ASSERT_NE(riding, nullptr);
+    riding->Update();
+    EXPECT_FALSE(riding->HasLostItsObject());
+    Matrix44 before;
+    riding->GetMatrix(before);
+    auto* const car = static_cast<VehicleInstance*>(m_mission->Actors().GetInstance(0));
+    car->GetWorldObject()->Unlink();
+    ASSERT_EQ(Body(0), nullptr);
+    riding->Update();
+    EXPECT_TRUE(riding->HasLostItsObject());
+    Matrix44 after;
+    riding->GetMatrix(after);
+    EXPECT_TRUE(after.m_rows[3].Subtract(before.m_rows[3]).IsNearlyZero3()) << "it stays where it was";
+    Node(0)->Stop();
+    EXPECT_EQ(camera->m_override, nullptr);
 }
 
 // ---- A character's maximum health ----
