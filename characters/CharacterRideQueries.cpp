@@ -173,9 +173,23 @@ bool Character::IsBusy() const
     case ERideMode_Bike:
         return b.m_bikeRide.IsBusy();
     default:
-        // On foot the character takes commands: the on-foot controller's busy test counts a held
-        // weapon, which would lock every armed officer out of the on-foot AI's orders.
-        return false;
+        return b.m_onFoot.IsBusy();
+    }
+}
+
+bool Character::IsInLockedState() const
+{
+    const CharacterBody& b = m_body;
+    if (b.m_worldMatrix.m_rows[3].y < kDeathHeight)
+        return true;
+    switch (b.GetRideMode())
+    {
+    case ERideMode_Car:
+        return b.m_carRide.IsBusy();
+    case ERideMode_Bike:
+        return b.m_bikeRide.IsBusy();
+    default:
+        return b.m_onFoot.IsBusyInAnimation();
     }
 }
 
