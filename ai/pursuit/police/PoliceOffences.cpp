@@ -2,6 +2,7 @@
 
 #include "ai/population/roads/RoadNetwork.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
 #include "vehicles/bodies/VehicleHitchMessages.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
@@ -413,10 +414,12 @@ void PoliceResponseService::ReportPoliceVehicleBodyContact(CharacterInterface* c
     OffenderRecord* const record = FindRecord(character);
     if (record == nullptr || !record->IsWitnessed() || physicsBody == nullptr)
         return;
+    // The body touched may be any of the vehicle's own (its owner names the vehicle).
+    const VehicleBody* const owner = VehicleOfPhysicsBody(static_cast<const PhysicsBody*>(physicsBody));
     for (uint32_t n = 0; n < GetGroup(0).GetVehicleCount(); ++n)
     {
         const VehicleBody* const vehicle = GetGroup(0).GetVehicle(n);
-        if (vehicle != nullptr && vehicle->GetPhysicsBody() == physicsBody)
+        if (vehicle != nullptr && (vehicle == owner || vehicle->GetPhysicsBody() == physicsBody))
         {
             Raise(*record, EOffenceTable_OnFoot, EFootOffence_PoliceVehicleContact);
             return;
