@@ -87,12 +87,12 @@ public:
 
     // ---- Vehicle provider ----
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
-    float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
+    float GetEntryReach() const override { return kDefaultEntryReach; }
     uint32_t GetCount() const override;
     VehicleBody* GetVehicle(uint32_t index) const override;
     VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
-    void Take(VehicleBody* vehicle) override;
-    void Release(VehicleBody*& vehicle) override;
+    void TakeVehicle(VehicleBody* vehicle) override;
+    void ReleaseVehicle(VehicleBody*& vehicle) override;
 
     // ---- The world step ----
     void Update(RoadNetwork* roads) override;
