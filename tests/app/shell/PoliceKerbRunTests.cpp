@@ -33,6 +33,7 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PoliceHudReading.h"
 #include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "tools/content/DemoRing.h"
@@ -158,18 +159,6 @@ Vector4 RingCarrot(const Vector4& at)
     if (nearest == north)
         return at.x > side - turn ? Vector4{side, 0.0f, at.z - ahead, 1.0f} : Vector4{at.x + ahead, 0.0f, side, 1.0f};
     return at.z < -side + turn ? Vector4{at.x - ahead, 0.0f, -side, 1.0f} : Vector4{side, 0.0f, at.z - ahead, 1.0f};
-}
-
-HudItemSet* Hud()
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    return overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
-}
-
-HudScreen* Screen()
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    return overlays != nullptr ? overlays->GetHudScreen() : nullptr;
 }
 
 class KerbScript final : public CountdownTimer
@@ -313,20 +302,8 @@ private:
             if (s_kerb.m_touchedAfter < 0)
                 s_kerb.m_touchedAfter = in;
         }
-        if (const HudItemSet* const hud = Hud(); hud != nullptr && hud->GetHeatMeter() != nullptr)
-            s_kerb.m_heatMeterLit =
-                s_kerb.m_heatMeterLit || hud->GetHeatMeter()->IsLit(0, 0) || hud->GetHeatMeter()->IsLit(1, 0);
-        if (const HudScreen* const screen = Screen())
-            for (int32_t n = 0; n < screen->GetElementCount(); ++n)
-            {
-                HudElementRecord element;
-                if (!screen->GetElementAt(n, element) || element.m_kind != EHudElementKind_Area)
-                    continue;
-                for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
-                    if (const VehicleBody* vehicle = group.GetVehicleRecord(i)->m_vehicle;
-                        vehicle != nullptr && GroundDistance(vehicle->GetPositionValue(), element.m_position) < 5.0f)
-                        s_kerb.m_pursuerMarked = true;
-            }
+        s_kerb.m_heatMeterLit = s_kerb.m_heatMeterLit || PoliceHeatMeterLit();
+        s_kerb.m_pursuerMarked = s_kerb.m_pursuerMarked || PoliceCarOnMinimap(police);
     }
 
     void RunOver(const PoliceResponseService& police, const CharacterInterface& player, const Matrix44& matrix,
@@ -526,8 +503,8 @@ private:
         const OffenderRecord* const record = police.FindRecord(&player);
         if (record == nullptr)
             return;
-        s_entry.m_contactRaised = s_entry.m_contactRaised ||
-                                  record->m_footOffences[EFootOffence_PoliceVehicleContact].m_latched != 0;
+        s_entry.m_contactRaised =
+            s_entry.m_contactRaised || record->m_footOffences[EFootOffence_PoliceVehicleContact].m_latched != 0;
         s_entry.m_footFelonyAtDoor = std::fmax(s_entry.m_footFelonyAtDoor, record->m_channels[0].m_footFelony);
     }
     static PlayerController* Controller()
@@ -627,20 +604,29 @@ TEST(PoliceKerbRun, ThePlayerRunsAPasserByOverInFrontOfThePoliceAndTheFelonyJump
     EXPECT_FLOAT_EQ(seen.m_felonyAfterHit, static_cast<float>(row.m_floorPercent) / 100.0f);
 }
 
-TEST(PoliceKerbRun, ThePlayerOnFootWalksIntoThePoliceCarInSightOfItsCrewAndTheFelonyRises)
+namespace police_kerb_run
 {
-    using namespace police_kerb_run;
+/// The walk to the police car's door, to press against it or on to take the car.
+void RunEntry(bool pressOnly)
+{
     s_entry = EntrySeen{};
-    s_entry.m_pressOnly = true;
+    s_entry.m_pressOnly = pressOnly;
     LevelData::Get().Reset();
     const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "6000",
                         [] { RegisterService(&CreateOnHeap<EntryScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
+    ASSERT_TRUE(s_entry.m_placed) << "the police car stood at the kerb";
+    ASSERT_EQ(s_entry.m_phase, EntrySeen::EPhase_Done);
+    EXPECT_EQ(s_entry.m_failedPhase, -1) << "the script stopped in a phase";
+}
+} // namespace police_kerb_run
+
+TEST(PoliceKerbRun, ThePlayerOnFootWalksIntoThePoliceCarInSightOfItsCrewAndTheFelonyRises)
+{
+    using namespace police_kerb_run;
+    ASSERT_NO_FATAL_FAILURE(RunEntry(true));
     const EntrySeen& run = s_entry;
-    ASSERT_TRUE(run.m_placed) << "the police car stood at the kerb";
-    ASSERT_EQ(run.m_phase, EntrySeen::EPhase_Done);
-    EXPECT_EQ(run.m_failedPhase, -1) << "the script stopped in a phase";
     EXPECT_TRUE(run.m_contactRaised) << "walking into the police car at its door is an offence";
     EXPECT_GT(run.m_footFelonyAtDoor, 0.0f);
 }
@@ -648,16 +634,8 @@ TEST(PoliceKerbRun, ThePlayerOnFootWalksIntoThePoliceCarInSightOfItsCrewAndTheFe
 TEST(PoliceKerbRun, ThePlayerTakesThePoliceCarAtTheKerbWhichThePoliceHoldTakenUntilItGetsOut)
 {
     using namespace police_kerb_run;
-    s_entry = EntrySeen{};
-    LevelData::Get().Reset();
-    const LowRateDrawing lowRate;
-    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "6000",
-                        [] { RegisterService(&CreateOnHeap<EntryScript, CountdownTimer>, EService_CountdownTimer); });
-    LevelData::Get().Reset();
+    ASSERT_NO_FATAL_FAILURE(RunEntry(false));
     const EntrySeen& run = s_entry;
-    ASSERT_TRUE(run.m_placed) << "the police car stood at the kerb";
-    ASSERT_EQ(run.m_phase, EntrySeen::EPhase_Done);
-    EXPECT_EQ(run.m_failedPhase, -1) << "the script stopped in a phase";
     EXPECT_FALSE(run.m_takenBefore);
     EXPECT_TRUE(run.m_offeredByPolice) << "the enter key finds the police's car through the police";
     // F at its door: the officer at the wheel is pulled out and the player sits there.

@@ -11,14 +11,11 @@
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlayerCar.h"
+#include "tests/support/app/PoliceHudReading.h"
 #include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/RingLaneKeys.h"
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/TitleStart.h"
-#include "ui/hud/HudHeatMeter.h"
-#include "ui/hud/HudItemSet.h"
-#include "ui/hud/HudScreen.h"
-#include "ui/hud/OverlayManager.h"
 
 #include <gtest/gtest.h>
 
@@ -102,36 +99,6 @@ bool StillInGroup(const PoliceResponseService& police, const PoliceDataRecordB* 
 float PlayerFelony(const PoliceResponseService& police, const CharacterInterface& player)
 {
     return police.GetVehicleFelonyOf(&player, 0) + police.GetPoliceFelony(&player);
-}
-
-/// The HUD's heat meter has its first segment of a row lit.
-bool HeatMeterLit()
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    const HudItemSet* const hud = overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
-    const HudHeatMeter* const meter = hud != nullptr ? hud->GetHeatMeter() : nullptr;
-    return meter != nullptr && (meter->IsLit(0, 0) || meter->IsLit(1, 0));
-}
-
-/// The minimap holds a marker where a police car of the group is.
-bool PursuerOnMinimap(const PoliceResponseService& police)
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    const HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
-    if (screen == nullptr)
-        return false;
-    const PoliceResponseGroup& group = police.GetGroup(0);
-    for (int32_t n = 0; n < screen->GetElementCount(); ++n)
-    {
-        HudElementRecord element;
-        if (!screen->GetElementAt(n, element) || element.m_kind != EHudElementKind_Area)
-            continue;
-        for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
-            if (const VehicleBody* vehicle = group.GetVehicleRecord(i)->m_vehicle;
-                vehicle != nullptr && GroundDistance(vehicle->GetPositionValue(), element.m_position) < 5.0f)
-                return true;
-    }
-    return false;
 }
 
 /// Walks the title start, then drives round the ring, watches for the patrol and, in the ram run,
@@ -257,9 +224,9 @@ private:
         seen.m_felonyAfter = std::fmax(seen.m_felonyAfter, PlayerFelony(police, player));
         if (seen.m_pursuedAfter < 0 && police.IsPursued(&player, 0))
             seen.m_pursuedAfter = after;
-        if (seen.m_heatLitAfter < 0 && HeatMeterLit())
+        if (seen.m_heatLitAfter < 0 && PoliceHeatMeterLit())
             seen.m_heatLitAfter = after;
-        if (seen.m_markedAfter < 0 && PursuerOnMinimap(police))
+        if (seen.m_markedAfter < 0 && PoliceCarOnMinimap(police))
             seen.m_markedAfter = after;
         m_done = (seen.m_pursuedAfter >= 0 && seen.m_heatLitAfter >= 0 && seen.m_markedAfter >= 0) ||
                  after > kTitleFollowSteps + 240;

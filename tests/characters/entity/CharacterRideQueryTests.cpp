@@ -97,8 +97,8 @@ const RideQueryCase kCases[] = {
      },
      [](RideQueryWorld& w) { Body(w).m_attachedVehicle = w.m_car; }},
     {"IsBusy", ERideMode_OnFoot, [](const Character& c) { return c.IsBusy(); }, Arm, Nothing},
-    {"HasTakedownVictim", ERideMode_OnFoot, [](const Character& c) { return c.HasTakedownVictim(); },
-     SomeoneInFront, Nothing},
+    {"HasTakedownVictim", ERideMode_OnFoot, [](const Character& c) { return c.HasTakedownVictim(); }, SomeoneInFront,
+     Nothing},
     // At the wheel of a car.
     {"IsAiming", ERideMode_Car, [](const Character& c) { return c.IsAiming(); },
      [](RideQueryWorld& w) { CarModes(w, ECarRideMode_WheelSeated, ECarRideSubMode_AimAtTarget, 0); },
