@@ -124,6 +124,7 @@ public:
     bool HasFadedOut() const override;
     bool IsHoldingPose() const override;
     bool IsBusy() const override;
+    bool IsInLockedState() const override;
     bool HasPoseRequest() const override;
     bool IsOnSeatPoint() const override;
     const void* GetGroundObject() const override;

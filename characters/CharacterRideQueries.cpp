@@ -161,10 +161,13 @@ bool Character::IsTakingDown() const
     return m_body.GetRideMode() == ERideMode_OnFoot && m_body.m_onFoot.GetFullBodyMode() == EFullBodyMode_Takedown;
 }
 
-bool Character::IsBusy() const
+namespace
 {
-    const CharacterBody& b = m_body;
-    if (b.m_worldMatrix.m_rows[3].y < kDeathHeight)
+/// Busy by the controller of the ride mode (and always below the death height); on foot a held
+/// weapon counts only when asked to.
+bool BusyInRide(const CharacterBody& b, bool heldWeaponCounts)
+{
+    if (b.m_worldMatrix.m_rows[3].y < Character::kDeathHeight)
         return true;
     switch (b.GetRideMode())
     {
@@ -173,10 +176,19 @@ bool Character::IsBusy() const
     case ERideMode_Bike:
         return b.m_bikeRide.IsBusy();
     default:
-        // On foot the character takes commands: the on-foot controller's busy test counts a held
-        // weapon, which would lock every armed officer out of the on-foot AI's orders.
-        return false;
+        return heldWeaponCounts ? b.m_onFoot.IsBusy() : b.m_onFoot.IsBusyInAnimation();
     }
+}
+} // namespace
+
+bool Character::IsBusy() const
+{
+    return BusyInRide(m_body, true);
+}
+
+bool Character::IsInLockedState() const
+{
+    return BusyInRide(m_body, false);
 }
 
 void Character::GetSupportVehicle(const PositionedObject*& out) const

@@ -146,7 +146,7 @@ VehicleEntryChoice FindVehicleToEnter(const CharacterInterface* character, bool 
     AllVehiclesProvider* const provider = GetVehicleProvider();
     if (character == nullptr || provider == nullptr)
         return none;
-    VehicleBody* const vehicle = provider->FindNearestEnterable(character, provider->GetSpeedLimit(), kEntryMaxSpeed);
+    VehicleBody* const vehicle = provider->FindNearestEnterable(character, provider->GetEntryReach(), kEntryMaxSpeed);
     if (vehicle == nullptr || vehicle->GetDefinition() == nullptr)
         return none;
     const bool car = GetVehicleDynamicsType(vehicle) != EVehicleObjectType_MotorbikeDynamics;

@@ -492,10 +492,15 @@ bool OnFootAnimController::IsAttachedOrWalkingOff() const
 
 bool OnFootAnimController::IsBusy() const
 {
+    return m_body == nullptr || HoldsWeapon() || IsBusyInAnimation();
+}
+
+bool OnFootAnimController::IsBusyInAnimation() const
+{
     if (m_body == nullptr)
         return true;
     const CharacterBody& b = *m_body;
-    return b.m_state != ECharacterState_OnFoot || b.m_health == 0.0f || HoldsWeapon() || b.m_groundObject != nullptr ||
+    return b.m_state != ECharacterState_OnFoot || b.m_health == 0.0f || b.m_groundObject != nullptr ||
            IsAirborneOrDown() || b.m_poseCountdown > 0 || (ModeFlags(m_fullBodyMode) & EModeFlag_FreeForCommand) == 0;
 }
 

@@ -188,7 +188,10 @@ public:
     bool IsKnockedOut() const;
     bool IsLowToTheGround() const;
     bool IsAttachedOrWalkingOff() const;
+    /// Not free for a command: busy in an animation, or holding a weapon.
     bool IsBusy() const;
+    /// Busy in an animation (or not on foot, dead, standing on a body); a held weapon is no matter.
+    bool IsBusyInAnimation() const;
     bool MayStartTakedown();
     bool MayInterrupt() const;
 

@@ -278,7 +278,7 @@ void PlayerController::TakeEnteredVehicle(VehicleBody* vehicle)
         return;
     ReleaseTakenVehicle(true);
     if (AllVehiclesProvider* const provider = GetVehicleProvider())
-        provider->Take(vehicle);
+        provider->TakeVehicle(vehicle);
     m_takenVehicle = vehicle;
 }
 
@@ -292,7 +292,7 @@ void PlayerController::ReleaseTakenVehicle(bool always)
     VehicleBody* vehicle = m_takenVehicle;
     m_takenVehicle = nullptr;
     if (AllVehiclesProvider* const provider = GetVehicleProvider())
-        provider->Release(vehicle);
+        provider->ReleaseVehicle(vehicle);
 }
 
 void PlayerController::StopAndExit()

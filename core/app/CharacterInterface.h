@@ -220,6 +220,8 @@ public:
     virtual bool IsPuttingAwayWeapon() const = 0;
     virtual bool IsTakingDown() const = 0;
     virtual bool IsBusy() const = 0;
+    /// Busy in an animation or a vehicle: the on-foot AI's orders wait (a held weapon is no matter).
+    virtual bool IsInLockedState() const = 0;
     virtual void GetSupportVehicle(const PositionedObject*& out) const = 0;
     virtual bool IsLowPose() const = 0;
     virtual bool HasTakedownVictim() const = 0;

@@ -152,9 +152,9 @@ void LogoScreenState::LeaveForLevel(CompositeGameState& flow)
         menus->UnloadMenu(kFrontEndMenuId);
         menus->UnloadMenu(kOptionsMenuId);
     }
-    if (PlaceAtSavedStartPoint())
-        SetLevelSwitchTarget(kProfileLevel);
-    else if (!ProfileScreenRequests::Get().m_loadProfile)
+    // The level comes from the profile: an era switched to in an earlier game is not this one's.
+    SetLevelSwitchTarget(kProfileLevel);
+    if (!PlaceAtSavedStartPoint() && !ProfileScreenRequests::Get().m_loadProfile)
     {
         // No saved start point: a new game. A save just loaded keeps its progress and its level
         // even when it was made away from a garage.

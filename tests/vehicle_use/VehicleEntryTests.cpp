@@ -64,7 +64,7 @@ TEST_F(VehicleEntryFixture, TheNearestWithinReachAndHeightIsChosenTheLowerIndexO
     StandardVehicle& east = Offer({3.0f, 0.0f, 0.0f, 1.0f});
     StandardVehicle& west = Offer({-3.0f, 0.0f, 0.0f, 1.0f});
     EXPECT_EQ(all.GetCount(), 2u);
-    EXPECT_FLOAT_EQ(all.GetSpeedLimit(), 4.0f);
+    EXPECT_FLOAT_EQ(all.GetEntryReach(), 4.0f);
     EXPECT_EQ(all.FindNearestEnterable(&character, 4.0f, 1.0f), &east) << "equal distances: the lower index";
     EXPECT_EQ(all.FindNearestEnterable(&character, 3.0f, 1.0f), nullptr) << "exactly at the reach: not";
     EXPECT_EQ(FindEnterableVehicle(all, character, 4.0f, 0.0f, 3.0f), nullptr) << "standing still is not below 0";
@@ -189,7 +189,7 @@ class ListedVehicles : public VehicleProvider
 {
 public:
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
-    float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
+    float GetEntryReach() const override { return kDefaultEntryReach; }
     uint32_t GetCount() const override { return uint32_t(m_vehicles.size()); }
     VehicleBody* GetVehicle(uint32_t index) const override
     {
@@ -199,12 +199,12 @@ public:
     {
         return FindEnterableVehicle(*this, *character, radius, maxSpeed, GetMaxHeightDifference());
     }
-    void Take(VehicleBody* vehicle) override
+    void TakeVehicle(VehicleBody* vehicle) override
     {
         if (Owns(vehicle))
             m_taken.push_back(vehicle);
     }
-    void Release(VehicleBody*& vehicle) override
+    void ReleaseVehicle(VehicleBody*& vehicle) override
     {
         if (Owns(vehicle))
             m_released.push_back(vehicle);
@@ -269,10 +269,10 @@ TEST_F(AllSourcesFixture, TrafficMissionAndPoliceVehiclesAreOfferedInThatOrderAn
     EXPECT_EQ(m_police.FindNearestEnterable(&character, 4.0f, 1.0f), &police);
 
     m_traffic.m_vehicles = {&traffic};
-    all.Take(&traffic);
-    all.Take(&police);
+    all.TakeVehicle(&traffic);
+    all.TakeVehicle(&police);
     VehicleBody* given = &police;
-    all.Release(given);
+    all.ReleaseVehicle(given);
     EXPECT_EQ(m_traffic.m_taken, (std::vector<VehicleBody*>{&traffic}));
     EXPECT_EQ(m_police.m_taken, (std::vector<VehicleBody*>{&police}));
     EXPECT_TRUE(m_traffic.m_released.empty());

@@ -491,7 +491,7 @@ public:
     /// The owner of the oldest entry of the vehicle, or null.
     virtual const void* FindOwner(const VehicleBody* /*vehicle*/) const { return nullptr; }
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
-    float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
+    float GetEntryReach() const override { return kDefaultEntryReach; }
     uint32_t GetCount() const override { return 0; }
     VehicleBody* GetVehicle(uint32_t /*index*/) const override { return nullptr; }
     VehicleBody* FindNearestEnterable(const CharacterInterface* /*character*/, float /*radius*/,
@@ -499,8 +499,8 @@ public:
     {
         return nullptr;
     }
-    void Take(VehicleBody* /*vehicle*/) override {}
-    void Release(VehicleBody*& /*vehicle*/) override {}
+    void TakeVehicle(VehicleBody* /*vehicle*/) override {}
+    void ReleaseVehicle(VehicleBody*& /*vehicle*/) override {}
 };
 
 /// Every source of vehicles that characters may take, behind one provider: the traffic's first,
@@ -510,12 +510,12 @@ class AllVehiclesProvider : public VehicleProvider
 public:
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
     /// The smallest of the sources' reaches.
-    float GetSpeedLimit() const override;
+    float GetEntryReach() const override;
     uint32_t GetCount() const override;
     VehicleBody* GetVehicle(uint32_t index) const override;
     VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
-    void Take(VehicleBody* vehicle) override;
-    void Release(VehicleBody*& vehicle) override;
+    void TakeVehicle(VehicleBody* vehicle) override;
+    void ReleaseVehicle(VehicleBody*& vehicle) override;
 };
 /// The nearest of a provider's vehicles within the reach (strictly), slower than the speed and no
 /// more than the height difference above or below the character; of equal distances the lower

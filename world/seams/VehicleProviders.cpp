@@ -30,13 +30,13 @@ VehicleSources Sources()
 }
 } // namespace
 
-float AllVehiclesProvider::GetSpeedLimit() const
+float AllVehiclesProvider::GetEntryReach() const
 {
     // Traffic, missions, police in turn; a later one replaces only when strictly smaller.
-    float reach = kDefaultEntrySpeedLimit;
+    float reach = kDefaultEntryReach;
     for (const VehicleProvider* const source : Sources().m_sources)
-        if (source != nullptr && source->GetSpeedLimit() < reach)
-            reach = source->GetSpeedLimit();
+        if (source != nullptr && source->GetEntryReach() < reach)
+            reach = source->GetEntryReach();
     return reach;
 }
 
@@ -67,19 +67,19 @@ VehicleBody* AllVehiclesProvider::FindNearestEnterable(const CharacterInterface*
                                 : nullptr;
 }
 
-void AllVehiclesProvider::Take(VehicleBody* vehicle)
+void AllVehiclesProvider::TakeVehicle(VehicleBody* vehicle)
 {
     // Each source ignores the vehicles that are not its own.
     for (VehicleProvider* const source : Sources().m_sources)
         if (source != nullptr)
-            source->Take(vehicle);
+            source->TakeVehicle(vehicle);
 }
 
-void AllVehiclesProvider::Release(VehicleBody*& vehicle)
+void AllVehiclesProvider::ReleaseVehicle(VehicleBody*& vehicle)
 {
     for (VehicleProvider* const source : Sources().m_sources)
         if (source != nullptr && vehicle != nullptr)
-            source->Release(vehicle);
+            source->ReleaseVehicle(vehicle);
 }
 
 VehicleBody* FindEnterableVehicle(const VehicleProvider& provider, const PositionedObject& character, float reach,

@@ -47,7 +47,7 @@ bool IsInVehicleOrUsingOne(const CharacterInterface& character)
 
 bool IsLockedState(const CharacterInterface& character)
 {
-    return character.IsBusy() || character.IsUncontrolled();
+    return character.IsInLockedState() || character.IsUncontrolled();
 }
 
 bool IsOfficerBusy(const CharacterInterface& character)

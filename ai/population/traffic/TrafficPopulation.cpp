@@ -744,9 +744,9 @@ VehicleBody* TrafficGetProvidedVehicle(uint32_t index)
     return TrafficPopulation::IsActive() ? TrafficPopulation::Get()->GetVehicle(index) : nullptr;
 }
 
-float TrafficGetSpeedLimit()
+float TrafficGetEntryReach()
 {
-    return TrafficPopulation::IsActive() ? TrafficPopulation::Get()->GetSpeedLimit() : DefaultEntrySpeedLimit();
+    return TrafficPopulation::IsActive() ? TrafficPopulation::Get()->GetEntryReach() : DefaultEntryReach();
 }
 
 void TrafficTakeVehicle(VehicleBody* vehicle)

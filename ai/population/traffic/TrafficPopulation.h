@@ -234,8 +234,8 @@ public:
     uint32_t GetAdoptedCount() const { return m_adopted.Count(); }
 
     // Agent control.
-    void TakeVehicle(VehicleBody* vehicle);
-    void ReleaseVehicle(VehicleBody*& vehicle);
+    void TakeVehicle(VehicleBody* vehicle) override;
+    void ReleaseVehicle(VehicleBody*& vehicle) override;
     void MarkAgentOfBody(const PhysicsBody* body, uint32_t value);
     void ClearAgentMarks();
     void ReactToThreat(const Vector4& origin, const Vector4& direction);
@@ -314,12 +314,10 @@ public:
 
     // VehicleProvider.
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
-    float GetSpeedLimit() const override { return DefaultEntrySpeedLimit(); }
+    float GetEntryReach() const override { return DefaultEntryReach(); }
     uint32_t GetCount() const override;
     VehicleBody* GetVehicle(uint32_t index) const override;
     VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
-    void Take(VehicleBody* vehicle) override { TakeVehicle(vehicle); }
-    void Release(VehicleBody*& vehicle) override { ReleaseVehicle(vehicle); }
 
     /// The counters' values, for the order of the periodic passes.
     uint32_t GetSpawnerRuns() const { return m_spawnerRuns; }
@@ -412,7 +410,7 @@ private:
 // or the default entry speed otherwise.
 uint32_t TrafficCountProvidedVehicles();
 VehicleBody* TrafficGetProvidedVehicle(uint32_t index);
-float TrafficGetSpeedLimit();
+float TrafficGetEntryReach();
 void TrafficTakeVehicle(VehicleBody* vehicle);
 void TrafficReleaseTakenVehicle(VehicleBody*& vehicle);
 void TrafficReactToThreat(const Vector4& origin, const Vector4& direction);

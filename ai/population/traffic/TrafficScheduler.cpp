@@ -683,7 +683,7 @@ void TrafficScheduler::ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSecti
     const Vector4 forward = agent.GetForward();
     const float heading = agent.GetHeading();
     const float speed = agent.GetSpeed();
-    const float playerReach = DefaultEntrySpeedLimit();
+    const float playerReach = DefaultEntryReach();
 
     // Nothing farther than the look-ahead past both radii matters; the largest radius is allowed for.
     constexpr float kLargestHazardRadius = 20.0f;

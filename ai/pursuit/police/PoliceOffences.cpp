@@ -2,6 +2,8 @@
 
 #include "ai/population/roads/RoadNetwork.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/bodies/VehicleEntityOwner.h"
+#include "vehicles/bodies/VehicleHitchMessages.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 
 #include <algorithm>
@@ -171,6 +173,24 @@ bool PoliceResponseService::IsPoliceVehicle(const VehicleBody* vehicle) const
     return vehicle != nullptr && GetGroup(0).HoldsVehicle(vehicle);
 }
 
+bool PoliceResponseService::IsContactPolice(const VehicleBody* vehicle) const
+{
+    // A police car someone has taken is theirs while they drive it: ramming with it is no police
+    // matter between colleagues.
+    const PoliceDataRecordB* const record = vehicle != nullptr ? GetGroup(0).FindVehicleRecord(vehicle) : nullptr;
+    return record != nullptr && record->m_taken == 0;
+}
+
+bool PoliceResponseService::IsCoupledPair(VehicleBody& vehicleA, VehicleBody& vehicleB)
+{
+    // A tractor touching a trailer: the coupling at work, no offence.
+    const bool trailerA = AskVehicle(vehicleA, EVehicleHitchMessage_IsTrailer) != 0;
+    const bool tractorA = AskVehicle(vehicleA, EVehicleHitchMessage_IsTractor) != 0;
+    const bool trailerB = AskVehicle(vehicleB, EVehicleHitchMessage_IsTrailer) != 0;
+    const bool tractorB = AskVehicle(vehicleB, EVehicleHitchMessage_IsTractor) != 0;
+    return (trailerA && tractorB) || (tractorA && trailerB);
+}
+
 bool PoliceResponseService::IsPoliceCharacter(const CharacterInterface* character) const
 {
     // Channel 0's members are its officers.
@@ -181,11 +201,12 @@ void PoliceResponseService::OnVehicleContact(VehicleBody* vehicleA, VehicleBody*
 {
     if (vehicleA == nullptr || vehicleB == nullptr)
         return;
-    const bool policeA = IsPoliceVehicle(vehicleA);
-    const bool policeB = IsPoliceVehicle(vehicleB);
+    const bool policeA = IsContactPolice(vehicleA);
+    const bool policeB = IsContactPolice(vehicleB);
     if (policeA && policeB)
         return;
-    // Messages 1 and 2 of the vehicle message query excuse both; no vehicle answers them yet.
+    if (!policeA && !policeB && IsCoupledPair(*vehicleA, *vehicleB))
+        return;
     const float sA = std::fabs(vehicleA->GetSpeed());
     const float sB = std::fabs(vehicleB->GetSpeed());
     const bool onlyB = sB > sA + kFaultSpeedMargin;
@@ -393,10 +414,12 @@ void PoliceResponseService::ReportPoliceVehicleBodyContact(CharacterInterface* c
     OffenderRecord* const record = FindRecord(character);
     if (record == nullptr || !record->IsWitnessed() || physicsBody == nullptr)
         return;
+    // The body touched may be any of the vehicle's own (its owner names the vehicle).
+    const VehicleBody* const owner = VehicleOfPhysicsBody(static_cast<const PhysicsBody*>(physicsBody));
     for (uint32_t n = 0; n < GetGroup(0).GetVehicleCount(); ++n)
     {
         const VehicleBody* const vehicle = GetGroup(0).GetVehicle(n);
-        if (vehicle != nullptr && vehicle->GetPhysicsBody() == physicsBody)
+        if (vehicle != nullptr && (vehicle == owner || vehicle->GetPhysicsBody() == physicsBody))
         {
             Raise(*record, EOffenceTable_OnFoot, EFootOffence_PoliceVehicleContact);
             return;

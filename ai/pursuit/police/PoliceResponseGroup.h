@@ -134,9 +134,12 @@ public:
     PoliceDataRecordB* AddPoliceUnit(const Vector4& position, float heading);
     void RemoveMember(PoliceDataRecordA* member);
     void RemoveVehicleRecord(PoliceDataRecordB* record);
-    /// Test hooks: a member made by hand is listed, and taken out again before the group goes.
+    /// Test hooks: a member (a vehicle record) made by hand is listed, and taken out again before the
+    /// group goes.
     bool AdoptMember(PoliceDataRecordA* member) { return m_members.PushBack(member); }
     void DisownMember(PoliceDataRecordA* member) { m_members.Erase(m_members.Find(member)); }
+    bool AdoptVehicleRecord(PoliceDataRecordB* record) { return m_vehicles.PushBack(record); }
+    void DisownVehicleRecord(PoliceDataRecordB* record) { m_vehicles.Erase(m_vehicles.Find(record)); }
     /// Removes every vehicle record, member and the police unit.
     void ClearGroup();
     /// Removes the vehicle record whose wheelman drives the index-th police unit.

@@ -116,14 +116,14 @@ VehicleBody* PoliceResponseService::FindNearestEnterable(const CharacterInterfac
                                 : nullptr;
 }
 
-void PoliceResponseService::Take(VehicleBody* vehicle)
+void PoliceResponseService::TakeVehicle(VehicleBody* vehicle)
 {
     for (PoliceResponseGroup& group : m_groups)
         if (PoliceDataRecordB* const record = group.FindVehicleRecord(vehicle))
             record->m_taken = 1;
 }
 
-void PoliceResponseService::Release(VehicleBody*& vehicle)
+void PoliceResponseService::ReleaseVehicle(VehicleBody*& vehicle)
 {
     for (PoliceResponseGroup& group : m_groups)
         if (PoliceDataRecordB* const record = group.FindVehicleRecord(vehicle))

@@ -87,12 +87,12 @@ public:
 
     // ---- Vehicle provider ----
     float GetMaxHeightDifference() const override { return kEntryHeightTolerance; }
-    float GetSpeedLimit() const override { return kDefaultEntrySpeedLimit; }
+    float GetEntryReach() const override { return kDefaultEntryReach; }
     uint32_t GetCount() const override;
     VehicleBody* GetVehicle(uint32_t index) const override;
     VehicleBody* FindNearestEnterable(const CharacterInterface* character, float radius, float maxSpeed) override;
-    void Take(VehicleBody* vehicle) override;
-    void Release(VehicleBody*& vehicle) override;
+    void TakeVehicle(VehicleBody* vehicle) override;
+    void ReleaseVehicle(VehicleBody*& vehicle) override;
 
     // ---- The world step ----
     void Update(RoadNetwork* roads) override;
@@ -272,6 +272,10 @@ private:
     /// The offender's row on foot, or its from-vehicle counterpart, and the other offender's.
     void RaiseAssault(OffenderRecord& record, int32_t footRow, int32_t otherRow);
     bool IsPoliceVehicle(const VehicleBody* vehicle) const;
+    /// A police vehicle for contacts: one of channel 0's that nobody has taken.
+    bool IsContactPolice(const VehicleBody* vehicle) const;
+    /// One of the two answers the vehicle message query as a trailer, the other as a tractor.
+    static bool IsCoupledPair(VehicleBody& vehicleA, VehicleBody& vehicleB);
     bool IsPoliceCharacter(const CharacterInterface* character) const;
     int32_t FindVehicleFelony(const VehicleBody* vehicle) const;
     void EraseVehicleFelony(int32_t index);

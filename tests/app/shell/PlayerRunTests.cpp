@@ -4,8 +4,8 @@
 // arrow stops the car and F gets it out again; the left button draws and then fires on foot; F gets
 // it in once more and the left control key draws and then fires from the seat, and left alone the
 // weapon is put away no sooner than 5.05 s after the draw; each time seated the player holds one
-// registration at the vehicle system for the car; then a crash's harm
-// of 1.5 kills it in the seat: the death camera cuts in as the death clip begins, the game slowed to half
+// registration at the vehicle system for the car; then a scripted hit
+// of 1.5 (no single crash harms that much) kills it in the seat: the death camera cuts in as the death clip begins, the game slowed to half
 // 1.5 s later, "playerDead" once at 3 s and the mission-failed page.
 #include "characters/Character.h"
 #include "control/camera/modes/CameraMode.h"
@@ -81,7 +81,7 @@ struct PlayerRunSeen
         EPhase_DrawInSeat,
         EPhase_FireInSeat,
         EPhase_HolsterInSeat,
-        EPhase_Die,
+        EPhase_DieOfScriptedHit,
         EPhase_Done,
     };
     EPhase m_phase = EPhase_Settle;
@@ -222,7 +222,7 @@ public:
         if (session == nullptr || player == nullptr)
         {
             // The mission-failed page takes the play state's place once the player has died.
-            if (run.m_phase == PlayerRunSeen::EPhase_Die)
+            if (run.m_phase == PlayerRunSeen::EPhase_DieOfScriptedHit)
                 Finish();
             return;
         }
@@ -232,7 +232,7 @@ public:
             return;
         const int32_t steps = session->GetWorldSteps();
         const int32_t in = steps - run.m_phaseStart;
-        if (in > kPlayerRunPhaseLimit && run.m_phase != PlayerRunSeen::EPhase_Die)
+        if (in > kPlayerRunPhaseLimit && run.m_phase != PlayerRunSeen::EPhase_DieOfScriptedHit)
         {
             run.m_phaseStart = -run.m_phase;
             return Finish();
@@ -390,12 +390,13 @@ public:
             if (held == nullptr)
             {
                 run.m_holsteredAfter = steps - m_drawStep;
-                // A crash that harms the player in its seat by 1.5.
+                // A scripted hit that harms the player in its seat by 1.5: no crash does (one
+                // contact harms a driver by 0.05 at most), the crash proof is the crash ram run's.
                 player->TakeVehicleHit(1.5f, m_car);
-                Enter(PlayerRunSeen::EPhase_Die, steps);
+                Enter(PlayerRunSeen::EPhase_DieOfScriptedHit, steps);
             }
             break;
-        case PlayerRunSeen::EPhase_Die:
+        case PlayerRunSeen::EPhase_DieOfScriptedHit:
         {
             // Dead in the seat, the death camera cuts in as the seat's death clip begins.
             if (run.m_deathCameraStep < 0 && PlayerRunCameraMode() == ECameraModeType_Death)

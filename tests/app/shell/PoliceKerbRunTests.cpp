@@ -8,6 +8,8 @@
 // - Run over: the police car is only a witness; a passer-by steps into the road ahead of the car at
 //   speed and is knocked over: the police hear of the hit (a civilian run over, traffic row 3) and
 //   the felony of the player's car jumps to the row's floor.
+// - Touched: the player gets out (F) and walks on the keys into the police car's side at its driver
+//   door, in sight of its crew: touching a police car is an offence on foot, and the felony rises.
 // - Taken: the player gets out (F), walks to the police car's driver door on the keys and takes it
 //   (F): it sits at the wheel, the police hold the car as taken, and the police are what offered
 //   it; F again gets it out and the police have the car back.
@@ -31,6 +33,7 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/PoliceHudReading.h"
 #include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "tools/content/DemoRing.h"
@@ -156,18 +159,6 @@ Vector4 RingCarrot(const Vector4& at)
     if (nearest == north)
         return at.x > side - turn ? Vector4{side, 0.0f, at.z - ahead, 1.0f} : Vector4{at.x + ahead, 0.0f, side, 1.0f};
     return at.z < -side + turn ? Vector4{at.x - ahead, 0.0f, -side, 1.0f} : Vector4{side, 0.0f, at.z - ahead, 1.0f};
-}
-
-HudItemSet* Hud()
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    return overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
-}
-
-HudScreen* Screen()
-{
-    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
-    return overlays != nullptr ? overlays->GetHudScreen() : nullptr;
 }
 
 class KerbScript final : public CountdownTimer
@@ -311,20 +302,8 @@ private:
             if (s_kerb.m_touchedAfter < 0)
                 s_kerb.m_touchedAfter = in;
         }
-        if (const HudItemSet* const hud = Hud(); hud != nullptr && hud->GetHeatMeter() != nullptr)
-            s_kerb.m_heatMeterLit =
-                s_kerb.m_heatMeterLit || hud->GetHeatMeter()->IsLit(0, 0) || hud->GetHeatMeter()->IsLit(1, 0);
-        if (const HudScreen* const screen = Screen())
-            for (int32_t n = 0; n < screen->GetElementCount(); ++n)
-            {
-                HudElementRecord element;
-                if (!screen->GetElementAt(n, element) || element.m_kind != EHudElementKind_Area)
-                    continue;
-                for (uint32_t i = 0; i < group.GetVehicleRecordCount(); ++i)
-                    if (const VehicleBody* vehicle = group.GetVehicleRecord(i)->m_vehicle;
-                        vehicle != nullptr && GroundDistance(vehicle->GetPositionValue(), element.m_position) < 5.0f)
-                        s_kerb.m_pursuerMarked = true;
-            }
+        s_kerb.m_heatMeterLit = s_kerb.m_heatMeterLit || PoliceHeatMeterLit();
+        s_kerb.m_pursuerMarked = s_kerb.m_pursuerMarked || PoliceCarOnMinimap(police);
     }
 
     void RunOver(const PoliceResponseService& police, const CharacterInterface& player, const Matrix44& matrix,
@@ -396,6 +375,8 @@ private:
 constexpr int32_t kEntryPhaseLimit = 4800;
 constexpr int32_t kEntryTap = 8;
 constexpr float kEntryAhead = 15.0f;
+/// Steps the player walks on into the police car's side at its door.
+constexpr int32_t kEntryPressSteps = 60;
 
 struct EntrySeen
 {
@@ -411,9 +392,14 @@ struct EntrySeen
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     int32_t m_failedPhase = -1;
+    /// The touch run: the walk ends pressing against the car's side, and the run with it.
+    bool m_pressOnly = false;
     bool m_placed = false;
     bool m_offeredByPolice = false;
     bool m_takenBefore = true;
+    /// On foot at the door, the player's touch of the car raised the police car contact row.
+    bool m_contactRaised = false;
+    float m_footFelonyAtDoor = 0.0f;
     bool m_seatedInIt = false;
     bool m_takenWhileSeated = false;
     bool m_controllerHeldIt = false;
@@ -461,13 +447,20 @@ public:
             break;
         case EntrySeen::EPhase_ToDoor:
         {
+            NoteBodyContact(*police, *player);
             // Round the car's rear to its door side, then to the door.
             const Vector4 waypoint = Waypoint(m_waypoint);
             const bool near = std::hypot(at.x - waypoint.x, at.z - waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
             if (near && m_waypoint < 2)
                 ++m_waypoint;
-            WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
-            m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
+            // At the door, a few steps on into the car's side: the player presses against it.
+            const bool pressing = run.m_pressOnly && near && m_waypoint == 2 && m_pressSteps < kEntryPressSteps;
+            if (run.m_pressOnly && m_pressSteps >= kEntryPressSteps)
+                return Finish();
+            m_pressSteps += pressing ? 1 : 0;
+            WalkTowardOnKeys(m_walk, at, pressing ? m_car->GetPositionValue() : waypoint,
+                             pressing || !near || m_waypoint < 2);
+            m_stillSteps = near && m_waypoint == 2 && !pressing ? m_stillSteps + 1 : 0;
             if (m_stillSteps >= 30)
             {
                 // What the enter key will find: the police's car, offered by the police themselves.
@@ -504,6 +497,16 @@ public:
     }
 
 private:
+    /// The row of touching a police car, as the police hold it for the player.
+    static void NoteBodyContact(const PoliceResponseService& police, const CharacterInterface& player)
+    {
+        const OffenderRecord* const record = police.FindRecord(&player);
+        if (record == nullptr)
+            return;
+        s_entry.m_contactRaised =
+            s_entry.m_contactRaised || record->m_footOffences[EFootOffence_PoliceVehicleContact].m_latched != 0;
+        s_entry.m_footFelonyAtDoor = std::fmax(s_entry.m_footFelonyAtDoor, record->m_channels[0].m_footFelony);
+    }
     static PlayerController* Controller()
     {
         GameWorld* const world = GameWorld::Get();
@@ -556,6 +559,7 @@ private:
     bool m_f = false;
     int32_t m_waypoint = 0;
     int32_t m_stillSteps = 0;
+    int32_t m_pressSteps = 0;
 };
 
 void RunKerb(bool runOver)
@@ -600,19 +604,38 @@ TEST(PoliceKerbRun, ThePlayerRunsAPasserByOverInFrontOfThePoliceAndTheFelonyJump
     EXPECT_FLOAT_EQ(seen.m_felonyAfterHit, static_cast<float>(row.m_floorPercent) / 100.0f);
 }
 
-TEST(PoliceKerbRun, ThePlayerTakesThePoliceCarAtTheKerbWhichThePoliceHoldTakenUntilItGetsOut)
+namespace police_kerb_run
 {
-    using namespace police_kerb_run;
+/// The walk to the police car's door, to press against it or on to take the car.
+void RunEntry(bool pressOnly)
+{
     s_entry = EntrySeen{};
+    s_entry.m_pressOnly = pressOnly;
     LevelData::Get().Reset();
     const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "6000",
                         [] { RegisterService(&CreateOnHeap<EntryScript, CountdownTimer>, EService_CountdownTimer); });
     LevelData::Get().Reset();
+    ASSERT_TRUE(s_entry.m_placed) << "the police car stood at the kerb";
+    ASSERT_EQ(s_entry.m_phase, EntrySeen::EPhase_Done);
+    EXPECT_EQ(s_entry.m_failedPhase, -1) << "the script stopped in a phase";
+}
+} // namespace police_kerb_run
+
+TEST(PoliceKerbRun, ThePlayerOnFootWalksIntoThePoliceCarInSightOfItsCrewAndTheFelonyRises)
+{
+    using namespace police_kerb_run;
+    ASSERT_NO_FATAL_FAILURE(RunEntry(true));
     const EntrySeen& run = s_entry;
-    ASSERT_TRUE(run.m_placed) << "the police car stood at the kerb";
-    ASSERT_EQ(run.m_phase, EntrySeen::EPhase_Done);
-    EXPECT_EQ(run.m_failedPhase, -1) << "the script stopped in a phase";
+    EXPECT_TRUE(run.m_contactRaised) << "walking into the police car at its door is an offence";
+    EXPECT_GT(run.m_footFelonyAtDoor, 0.0f);
+}
+
+TEST(PoliceKerbRun, ThePlayerTakesThePoliceCarAtTheKerbWhichThePoliceHoldTakenUntilItGetsOut)
+{
+    using namespace police_kerb_run;
+    ASSERT_NO_FATAL_FAILURE(RunEntry(false));
+    const EntrySeen& run = s_entry;
     EXPECT_FALSE(run.m_takenBefore);
     EXPECT_TRUE(run.m_offeredByPolice) << "the enter key finds the police's car through the police";
     // F at its door: the officer at the wheel is pulled out and the player sits there.

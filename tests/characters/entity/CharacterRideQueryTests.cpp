@@ -19,6 +19,8 @@ struct RideQueryWorld
     Character* m_character = nullptr;
     VehicleBody* m_car = nullptr;
     Weapon* m_pistol = nullptr;
+    /// Puts another character on foot at a position.
+    std::function<Character*(const Vector4&)> m_placeOther;
 };
 
 using RideQuerySetup = std::function<void(RideQueryWorld&)>;
@@ -50,6 +52,13 @@ void CarModes(RideQueryWorld& w, int32_t mode, int32_t subMode, int32_t channel0
     Body(w).m_carRide.SetModes(mode, subMode, channel0);
 }
 void Nothing(RideQueryWorld& /*w*/) {}
+/// Someone standing a step in front of the character.
+void SomeoneInFront(RideQueryWorld& w)
+{
+    const Matrix44& matrix = Body(w).m_worldMatrix;
+    const Vector4 ahead = matrix.m_rows[3].Add3(matrix.m_rows[2].Scale3(0.8f));
+    ASSERT_NE(w.m_placeOther(Vector4{ahead.x, ahead.y, ahead.z, 1.0f}), nullptr);
+}
 
 const RideQueryCase kCases[] = {
     // On foot.
@@ -87,6 +96,9 @@ const RideQueryCase kCases[] = {
          Body(w).m_attachedVehicle = w.m_car;
      },
      [](RideQueryWorld& w) { Body(w).m_attachedVehicle = w.m_car; }},
+    {"IsBusy", ERideMode_OnFoot, [](const Character& c) { return c.IsBusy(); }, Arm, Nothing},
+    {"HasTakedownVictim", ERideMode_OnFoot, [](const Character& c) { return c.HasTakedownVictim(); }, SomeoneInFront,
+     Nothing},
     // At the wheel of a car.
     {"IsAiming", ERideMode_Car, [](const Character& c) { return c.IsAiming(); },
      [](RideQueryWorld& w) { CarModes(w, ECarRideMode_WheelSeated, ECarRideSubMode_AimAtTarget, 0); },
@@ -164,6 +176,7 @@ protected:
     }
     void TearDown() override
     {
+        RemoveOther();
         if (m_character != nullptr)
             m_manager->RemoveCharacter(m_character);
         ServiceTable[EWorldService_ProximityList] = nullptr;
@@ -172,11 +185,13 @@ protected:
     /// A fresh character in the ride mode of the case, with a car parked beside it.
     RideQueryWorld Fresh(int32_t rideMode)
     {
+        RemoveOther();
         if (m_character != nullptr)
             m_manager->RemoveCharacter(m_character);
         m_character = nullptr;
         RideQueryWorld w;
         w.m_pistol = &m_pistol;
+        w.m_placeOther = [this](const Vector4& at) { return m_other = OnFoot(1, at); };
         w.m_car = Spawn(Vector4{float(m_spawned) * 8.0f, 0.0f, 10.0f, 1.0f});
         ++m_spawned;
         if (rideMode == ERideMode_OnFoot)
@@ -189,9 +204,17 @@ protected:
         return w;
     }
 
+    void RemoveOther()
+    {
+        if (m_other != nullptr)
+            m_manager->RemoveCharacter(m_other);
+        m_other = nullptr;
+    }
+
     ProximityList m_proximity;
     Weapon m_pistol;
     Character* m_character = nullptr;
+    Character* m_other = nullptr;
     int32_t m_spawned = 0;
 };
 } // namespace

@@ -108,6 +108,7 @@ public:
     bool IsPuttingAwayWeapon() const override { return false; }
     bool IsTakingDown() const override { return false; }
     bool IsBusy() const override { return false; }
+    bool IsInLockedState() const override { return false; }
     void GetSupportVehicle(const PositionedObject*& out) const override { out = nullptr; }
     bool IsLowPose() const override { return false; }
     bool HasTakedownVictim() const override { return false; }

@@ -18,6 +18,10 @@ public:
     float GetSpeedThresholdB() const override { return 3.0f; }
     float GetSpeedThresholdC() const override { return 6.0f; }
     bool HasHeldWeapon() const override { return m_armed; }
+    /// As a character answers: busy while holding a weapon or in an animation; locked only by the
+    /// animation.
+    bool IsBusy() const override { return m_armed || m_inAnimation; }
+    bool IsInLockedState() const override { return m_inAnimation; }
     bool CanAimAt(const Vector4& /*point*/) const override { return m_canSee; }
     bool IsSeated() const override { return m_seated; }
     void SetMoveDirection(const Vector4& direction, bool /*flag*/, bool /*flag2*/) override
@@ -40,6 +44,7 @@ public:
     void Update() override { ++m_steps; }
 
     bool m_armed = false;
+    bool m_inAnimation = false;
     bool m_canSee = true;
     bool m_seated = false;
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
@@ -64,6 +69,21 @@ FootControlInput Request(float x, float z, int32_t kind, float turnRate, uint32_
     input.m_steer.m_turnRate = turnRate;
     input.m_steer.m_flags = flags;
     return input;
+}
+
+TEST(OnFootControl, AHeldWeaponLocksNobodyOutOfTheStepAnAnimationDoes)
+{
+    CommandedCharacter armed;
+    armed.m_armed = true;
+    ASSERT_TRUE(armed.IsBusy());
+    FootControlStep(armed, Request(0.6f, 0.8f, EFootMoveKind_Run, 0.0f, 0));
+    EXPECT_EQ(armed.m_moves, 1) << "an armed officer still takes the move";
+    EXPECT_NEAR(armed.m_velocity.x, 0.6f * 6.0f, 1e-5f);
+
+    CommandedCharacter busy;
+    busy.m_inAnimation = true;
+    FootControlStep(busy, Request(0.6f, 0.8f, EFootMoveKind_Run, 0.0f, 0));
+    EXPECT_EQ(busy.m_moves, 0) << "busy in an animation: the move waits";
 }
 
 TEST(OnFootControl, StandingTurnLeadsFourRatesMovingGivesTheVelocity)

@@ -144,7 +144,7 @@ TEST_F(TrafficRingTest, ALaneChangeFromTheFirstLaneGoesToTheSecond)
 TEST(TrafficPopulationControls, InactiveEntryPointsLimitsAndDensities)
 {
     EXPECT_EQ(TrafficCountProvidedVehicles(), 0u);
-    EXPECT_FLOAT_EQ(TrafficGetSpeedLimit(), 4.0f);
+    EXPECT_FLOAT_EQ(TrafficGetEntryReach(), 4.0f);
     TrafficPopulation population;
     population.SetCategoryLimit(0, 40);
     EXPECT_EQ(population.GetCategoryLimit(0), 32u);

@@ -3,6 +3,7 @@
 // district and heading sample and the police mode.
 #include "tests/ai/pursuit/police/PoliceTestDoubles.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
+#include "vehicles/bodies/VehicleHitchMessages.h"
 #include "core/app/GameClock.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/StreamViewer.h"
@@ -123,6 +124,60 @@ TEST_F(PoliceContactTest, TheSquaredImpulseChoosesNoRowTheLightOrTheHardOne)
     EXPECT_FLOAT_EQ(m_record->m_channels[0].m_vehicleFelony, 0.0f);
     m_police->EvaluateOffences(*m_record);
     EXPECT_GT(m_record->m_channels[0].m_vehicleFelony, 0.0f);
+}
+
+TEST_F(PoliceContactTest, WhichVehiclesCountAsPoliceAndWhichCouplingExcusesAContact)
+{
+    enum EKind
+    {
+        EKind_Plain,
+        EKind_Police,
+        EKind_TakenPolice,
+        EKind_Trailer,
+        EKind_Tractor,
+    };
+    struct Case
+    {
+        const char* m_what;
+        EKind m_own;
+        EKind m_other;
+        bool m_offence;
+    };
+    const Case cases[] = {
+        {"a plain car rams a police car", EKind_Plain, EKind_Police, true},
+        {"a police car the player has taken rams a police car", EKind_TakenPolice, EKind_Police, true},
+        {"a taken police car rams a plain car", EKind_TakenPolice, EKind_Plain, true},
+        {"the truck reversed onto its trailer", EKind_Tractor, EKind_Trailer, false},
+        {"a trailer pushed onto its truck", EKind_Trailer, EKind_Tractor, false},
+        {"the truck rams a plain car", EKind_Tractor, EKind_Plain, true},
+        {"the truck rams another truck", EKind_Tractor, EKind_Tractor, true},
+        {"a trailer rams a police car", EKind_Trailer, EKind_Police, true},
+    };
+    PoliceDataRecordB ownRecord;
+    PoliceDataRecordB otherRecord;
+    PoliceResponseGroup& group = m_police->GetGroup(0);
+    const auto make = [&group](PoliceTestVehicle& vehicle, PoliceDataRecordB& record, EKind kind) {
+        vehicle.m_hitchAnswer = kind == EKind_Trailer   ? EVehicleHitchMessage_IsTrailer
+                                : kind == EKind_Tractor ? EVehicleHitchMessage_IsTractor
+                                                        : 0;
+        record.m_vehicle = &vehicle;
+        record.m_taken = kind == EKind_TakenPolice ? 1 : 0;
+        if (kind == EKind_Police || kind == EKind_TakenPolice)
+        {
+            ASSERT_TRUE(group.AdoptVehicleRecord(&record));
+        }
+    };
+    for (const Case& c : cases)
+    {
+        m_record->m_trafficOffences = {};
+        m_record->m_contactCooldown = 0;
+        make(m_own, ownRecord, c.m_own);
+        make(m_other, otherRecord, c.m_other);
+        m_police->OnVehicleContact(&m_own, &m_other, Impulse(1000.0f, 0.0f, 10.0f));
+        EXPECT_EQ(Raised(ETrafficOffence_HardContact), c.m_offence) << c.m_what;
+        group.DisownVehicleRecord(&ownRecord);
+        group.DisownVehicleRecord(&otherRecord);
+    }
 }
 
 TEST_F(PoliceContactTest, RammedFromBehindByAFasterCarIsNotTheOffendersFault)

@@ -16,9 +16,19 @@ public:
     Vector4 m_forward{0.0f, 0.0f, 1.0f, 0.0f};
     float m_speed = 0.0f;
 
+    /// The hitch question this vehicle answers yes to (a trailer 1, a tractor 2), or none.
+    int32_t m_hitchAnswer = 0;
+
     void GetPosition(Vector4& out) const override { out = m_at; }
     float GetSpeed() const override { return m_speed; }
     Vector4 GetForward() const override { return m_forward; }
+    void HandleMessage(VehicleMessage& message) override
+    {
+        if (m_hitchAnswer != 0 && message.m_kind == m_hitchAnswer)
+            message.SetWord(1, 1);
+        else
+            LeastVehicleBody::HandleMessage(message);
+    }
 };
 
 /// A character that may sit in a test vehicle, hold a weapon and be hurt; it keeps its listeners.
