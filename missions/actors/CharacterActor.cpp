@@ -70,7 +70,7 @@ void CharacterActor::Spawn(const CharacterActorSpawn& spawn)
     m_isPlayer = spawn.m_isPlayer;
     m_model = spawn.m_model;
     m_matrix = spawn.m_matrix;
-    m_vehicle = spawn.m_vehicle;
+    m_vehicle.Set(spawn.m_vehicle);
     m_seatRequest = spawn.m_seatRequest;
     m_values = spawn.m_values;
     m_spawnTick = spawn.m_values.m_tick;
@@ -338,11 +338,17 @@ void CharacterActor::OnCharacterEvent(int32_t event, int32_t /*seat*/, int32_t /
         const void* const owner = offered != nullptr && vehicle != nullptr ? offered->FindOwner(vehicle) : nullptr;
         auto* const missionVehicle = static_cast<const MissionVehicleBase*>(owner);
         if (missionVehicle != nullptr && missionVehicle->GetBody() == vehicle)
-            m_vehicle = const_cast<MissionVehicleBase*>(missionVehicle);
+            m_vehicle.Set(const_cast<MissionVehicleBase*>(missionVehicle));
         return;
     }
     if (event == 2 || event == 3 || event == 5)
-        m_vehicle = nullptr;
+        m_vehicle.Set(nullptr);
+}
+
+void CharacterActor::OnFollowedVehicleGone(const void* vehicle)
+{
+    if (m_vehicle.ForgetIf(vehicle) && m_values.m_vehicle == vehicle)
+        m_values.m_vehicle = nullptr;
 }
 
 CharacterInterface* CharacterActor::GetCharacter()

@@ -11,6 +11,7 @@
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/actors/OffenderInterface.h"
+#include "missions/actors/VehicleFollowers.h"
 #include "world/EntityInstance.h"
 #include "world/StreamingArea.h"
 
@@ -41,7 +42,8 @@ class CharacterActor final : public ActorCharacterSource,
                              public PlayerActor,
                              protected OffenderInterface,
                              protected LocatableInterface,
-                             private CharacterListener
+                             private CharacterListener,
+                             private VehicleFollower
 {
 public:
     static constexpr int32_t kObjectType = 136;
@@ -176,6 +178,8 @@ private:
     };
 
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
+    /// The vehicle world object it belongs to went: forgotten.
+    void OnFollowedVehicleGone(const void* vehicle) override;
     Character* SpawnCharacter();
     void MakePlayer();
     void ApplyKeptSettings();
@@ -204,7 +208,7 @@ private:
     int32_t m_seatRequest = 0;
     CharacterStepValues m_values;
     int32_t m_weapon = -1;
-    MissionVehicleBase* m_vehicle = nullptr;
+    FollowedVehicle<MissionVehicleBase> m_vehicle{*this};
     float m_health = 1.0f;
     float m_unitValue = 1.0f;
     uint32_t m_userWords[2] = {};

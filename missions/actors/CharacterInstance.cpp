@@ -69,7 +69,7 @@ CharacterInstance::~CharacterInstance()
         m_actor = nullptr;
     }
     m_request.Release();
-    m_initialVehicle = nullptr;
+    m_initialVehicle.Set(nullptr);
 }
 
 uint16_t CharacterInstance::ChooseModel(uint16_t skin)
@@ -123,7 +123,7 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
     EntityInstance* vehicle = nullptr;
     if (block.BindActorOrNone("Initial Vehicle", vehicle) && vehicle != nullptr &&
         vehicle->GetTypeId() == EEntityTypeId_Vehicle)
-        m_initialVehicle = static_cast<VehicleInstance*>(vehicle);
+        m_initialVehicle.Set(static_cast<VehicleInstance*>(vehicle));
     block.BindEnum("Initial Vehicle Seat", m_seatRequest);
     block.BindFlags("Flags", m_flags);
 
@@ -341,9 +341,9 @@ void CharacterInstance::Collect(int32_t tick)
         {
             const MissionVehicleBase* const now = m_actor->GetVehicleObject();
             EntityInstance* const owner = now != nullptr ? now->GetOwner() : nullptr;
-            m_initialVehicle = owner != nullptr && owner->GetTypeId() == EEntityTypeId_Vehicle
-                                   ? static_cast<VehicleInstance*>(owner)
-                                   : nullptr;
+            m_initialVehicle.Set(owner != nullptr && owner->GetTypeId() == EEntityTypeId_Vehicle
+                                     ? static_cast<VehicleInstance*>(owner)
+                                     : nullptr);
         }
         if (m_actor->GetHealth() > kLivingHealth)
             MissionCharacterCapsules::Get().Add(m_actor->GetPositionAt(tick));

@@ -7,6 +7,7 @@
 #include "core/maths/Matrix44.h"
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/CharacterAspects.h"
+#include "missions/actors/VehicleFollowers.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/system/EntityUpdateLists.h"
@@ -20,7 +21,8 @@ class VehicleInstance;
 
 class CharacterInstance final : public MissionEntity<EntityInstance, EEntityTypeId_Character>,
                                 public ActorStateQuery,
-                                private UpdateInterface
+                                private UpdateInterface,
+                                private VehicleFollower
 {
 public:
     enum EFlag : uint32_t
@@ -79,7 +81,7 @@ public:
     float GetFelony(int32_t channel) const;
     float GetSpeedOfType(int32_t type) const;
     VehicleInstance* GetInitialVehicle() const { return m_initialVehicle; }
-    void SetInitialVehicle(VehicleInstance* vehicle) { m_initialVehicle = vehicle; }
+    void SetInitialVehicle(VehicleInstance* vehicle) { m_initialVehicle.Set(vehicle); }
     /// The vehicle the character is in (the initial vehicle's while there is no actor).
     VehicleBody* GetVehicle() const;
     bool IsInOrAtVehicle() const;
@@ -102,12 +104,14 @@ private:
     /// The skin, or its fallback when the character package does not hold it.
     static uint16_t ChooseModel(uint16_t skin);
     void PlaceThePlayer();
+    /// The initial vehicle's instance went: forgotten.
+    void OnFollowedVehicleGone(const void* vehicle) override { m_initialVehicle.ForgetIf(vehicle); }
 
     MissionInstance* m_mission = nullptr;
     uint16_t m_model = 0;
     Matrix44 m_matrix = Matrix44::Identity();
     int32_t m_creationTick = 0;
-    VehicleInstance* m_initialVehicle = nullptr;
+    FollowedVehicle<VehicleInstance> m_initialVehicle{*this};
     int32_t m_seatRequest = 0;
     float m_felony = 0.0f;
     float m_health = 1.0f;

@@ -2,6 +2,7 @@
 
 #include "core/app/CharacterInterface.h"
 #include "core/app/TargetableObject.h"
+#include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -57,10 +58,16 @@ float HeadingOf(const Matrix44& matrix)
 }
 } // namespace
 
+VehicleFollowerList& FollowersOf(MissionVehicleBase& vehicle)
+{
+    return vehicle.GetFollowers();
+}
+
 MissionVehicleBase::MissionVehicleBase() = default;
 
 MissionVehicleBase::~MissionVehicleBase()
 {
+    m_followers.TellGone(this);
     MissionEntityTracker::Get().RemoveObject(this);
     Unlink();
     LeaveWorld();
@@ -209,6 +216,26 @@ void MissionVehicleBase::Release()
 {
     m_active = false;
     LeaveWorld();
+}
+
+bool MissionVehicleBase::LetGoOfOwner()
+{
+    m_owner = nullptr;
+    if (!IsPlayersVehicle() || !MissionEntityTracker::Get().KeepObject(this))
+        return false;
+    m_active = false;
+    // The instance's request of the model goes with it: the body keeps its model by this one.
+    const Vector4 at = GetPosition();
+    m_keptModel.SetPlace(at.x, at.z);
+    m_keptModel.Request(m_model);
+    return true;
+}
+
+void MissionVehicleBase::DisposeTracked()
+{
+    Release();
+    if (m_owner == nullptr)
+        DeleteObject(this);
 }
 
 void MissionVehicleBase::Register()

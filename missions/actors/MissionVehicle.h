@@ -9,8 +9,10 @@
 #include "core/maths/PositionedObject.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/RandomGenerator.h"
+#include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/OffenderInterface.h"
+#include "missions/actors/VehicleFollowers.h"
 #include "world/EntityInstance.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/StreamingArea.h"
@@ -118,6 +120,13 @@ public:
     virtual void Unlink();
     /// The instance lets go: leaves the world when in it.
     void Release();
+    /// The instance goes and releases its link to the object. The vehicle the player is in stays
+    /// under the player: the tracker keeps it (with a model request of its own) and disposes of it
+    /// once the player has left it; true then, and the object is the tracker's. False: the object
+    /// goes with its instance.
+    bool LetGoOfOwner();
+    /// Whatever keeps a pointer to the object follows it and is told when it goes.
+    VehicleFollowerList& GetFollowers() { return m_followers; }
 
     VehicleBody* GetBody() const { return m_body; }
     bool HasBody() const { return m_body != nullptr; }
@@ -211,7 +220,8 @@ public:
     {
         return WritePosition(GetPosition(), x, y, z);
     }
-    void DisposeTracked() override { Release(); }
+    /// Released; an object whose instance has gone is the tracker's alone and is deleted.
+    void DisposeTracked() override;
 
 protected:
     // LocatableInterface.
@@ -260,6 +270,9 @@ private:
     uint32_t m_userWords[2] = {};
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
     ActorStreamingMembership m_membership;
+    /// The model held for the body once the instance (and its request) has gone.
+    ActorModelRequest m_keptModel{EResourceKind_Vehicle};
+    VehicleFollowerList m_followers;
 };
 
 class MissionVehicle final : public MissionVehicleBase

@@ -202,3 +202,27 @@ TEST_F(CharacterInstanceTest, TheActorAnswersFromItsKeptValuesWithoutACharacter)
     EXPECT_TRUE(actor->IsOffenderRegistered());
     EXPECT_FLOAT_EQ(actor->GetFelony(1), 1.0f);
 }
+
+TEST_F(CharacterInstanceTest, ACarWhoseMissionEndsLeavesNoPointerInTheCharactersOfAnotherMission)
+{
+    MissionInstance* const own = ActivateActors({CharacterRecord(88)});
+    MissionSpec spec;
+    spec.m_id = 21;
+    spec.m_actors = {VehicleRecord(12)};
+    MissionInstance* const other = Activate(spec);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto* const character = InstanceOf<CharacterInstance>(*own, 0);
+    auto* const car = InstanceOf<VehicleInstance>(*other, 0);
+    ASSERT_NE(car->CreateWorldObject(), nullptr);
+    character->SetInitialVehicle(car);
+    auto* const actor = static_cast<CharacterActor*>(character->CreateWorldObject());
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(static_cast<const void*>(actor->GetVehicleObject()), static_cast<const void*>(car->GetWorldObject()));
+
+    other->Deactivate(false);
+    EXPECT_EQ(character->GetInitialVehicle(), nullptr) << "the instance went with its mission";
+    EXPECT_EQ(actor->GetVehicleObject(), nullptr) << "so did its world object";
+    EXPECT_FALSE(character->IsInOrAtVehicle());
+    EXPECT_EQ(character->GetVehicle(), nullptr);
+}

@@ -3,7 +3,10 @@
 // ambient vehicle when the system has none to give, and the streaming area that waits for the ground
 // under the vehicle before it links.
 #include "core/app/TargetableObject.h"
+#include "missions/actors/MissionEntityTrackerService.h"
 #include "missions/actors/MissionVehicle.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "world/GameWorld.h"
 #include "tests/missions/actors/ActorFixtures.h"
 #include "tests/support/world/InstalledGroundGrid.h"
 #include "tests/support/world/LevelGround.h"
@@ -75,6 +78,20 @@ public:
     int m_removed = 0;
 };
 
+/// The player, whose character sits in a vehicle or stands on foot.
+class SeatablePlayer final : public PlayerObject
+{
+public:
+    class Seated final : public IdleCharacter
+    {
+    public:
+        VehicleBody* GetCurrentVehicle() const override { return m_vehicle; }
+        VehicleBody* m_vehicle = nullptr;
+    };
+    CharacterInterface* GetCharacter() override { return &m_character; }
+    Seated m_character;
+};
+
 class MissionVehicleTest : public VehicleSystemFixture
 {
 protected:
@@ -114,6 +131,12 @@ protected:
         m_missions->ActivateAll();
         auto* const instance = static_cast<VehicleInstance*>(mission->Actors().GetInstance(0));
         return instance != nullptr ? static_cast<MissionVehicle*>(instance->CreateWorldObject()) : nullptr;
+    }
+
+    long Requests(int kind, uint16_t id) const
+    {
+        return std::count_if(m_spooler.GetRequests().begin(), m_spooler.GetRequests().end(),
+                             [&](const LeastSpooler::Request& r) { return r.m_kind == kind && r.m_id == id; });
     }
 
     GameClock m_clock{};
@@ -278,4 +301,62 @@ TEST_F(MissionVehicleTest, ItsStreamingAreaLinksItOnlyOnceTheGroundUnderItIsLoad
     }
     // Where nothing streams the ground (no ground service), there is none to wait for.
     EXPECT_TRUE(vehicle->IsGroundReady());
+}
+
+TEST_F(MissionVehicleTest, TheCarThePlayerSitsInStaysUnderThePlayerAfterItsMissionUntilTheTrackerDisposesOfIt)
+{
+    struct PlayersWorld
+    {
+        PlayersWorld()
+        {
+            m_world.SetPlayer(&m_player);
+            ServiceTable[EWorldService_GameWorld] = &m_world;
+            MissionEntityTracker::Set(&m_tracker);
+        }
+        ~PlayersWorld()
+        {
+            m_tracker.ReleaseAll();
+            MissionEntityTracker::Set(nullptr);
+            ServiceTable[EWorldService_GameWorld] = nullptr;
+            m_world.ClearPlayer();
+        }
+        GameWorld m_world;
+        SeatablePlayer m_player;
+        MissionEntityTrackerService m_tracker;
+    } players;
+    SeatablePlayer& player = players.m_player;
+    MissionEntityTrackerService& tracker = players.m_tracker;
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    tracker.Update();
+    ASSERT_TRUE(tracker.IsHeld(vehicle));
+    ASSERT_TRUE(vehicle->Link());
+    VehicleBody* const body = vehicle->GetBody();
+    player.m_character.m_vehicle = body;
+    const auto carsAtTheKerb = [] {
+        VehicleBody* found[4] = {};
+        return VehicleSystem::Get()->FindVehiclesNear(Vector4{4.0f, 0.5f, -416.0f, 1.0f}, found, 4, 3.0f);
+    };
+
+    // The mission ends under the player: the car stays, held by the tracker, its model kept.
+    m_missions->DeactivateMission(21, false);
+    EXPECT_EQ(carsAtTheKerb(), 1) << "the car the player sits in is not taken away";
+    ASSERT_TRUE(tracker.IsHeld(vehicle));
+    EXPECT_EQ(vehicle->GetBody(), body);
+    EXPECT_EQ(vehicle->GetOwner(), nullptr);
+    EXPECT_EQ(m_provider.FindOwner(body), static_cast<const void*>(vehicle)) << "still offered for entry";
+    EXPECT_EQ(Requests(EResourceKind_Vehicle, ESystemTestModel_Car), 1);
+    tracker.OnMissionStarting(true);
+    tracker.Update();
+    EXPECT_TRUE(tracker.IsHeld(vehicle)) << "in use: a mission's start keeps it";
+
+    // Once the player is out, the next mission's start disposes of it.
+    player.m_character.m_vehicle = nullptr;
+    tracker.OnMissionStarting(true);
+    tracker.Update();
+    EXPECT_FALSE(tracker.IsHeld(vehicle));
+    EXPECT_EQ(carsAtTheKerb(), 0);
+    EXPECT_TRUE(m_provider.m_entries.empty());
+    EXPECT_TRUE(m_hazards.m_entries.empty());
+    EXPECT_EQ(Requests(EResourceKind_Vehicle, ESystemTestModel_Car), 0);
 }
