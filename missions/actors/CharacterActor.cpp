@@ -309,8 +309,7 @@ void CharacterActor::Step(const CharacterStepValues& values)
     input.m_lookAt = values.m_lookPoint;
     auto* const seatObject = static_cast<MissionVehicleBase*>(values.m_vehicle);
     input.m_vehicle = seatObject != nullptr ? seatObject->GetBody() : nullptr;
-    int32_t doorNode = 0;
-    SeatOfRequest(values.m_seat, input.m_seat, doorNode);
+    input.m_seat = values.m_seat;
     if (input.m_vehicle == nullptr && m_character->GetCurrentVehicle() != nullptr)
     {
         // No vehicle asked for: a seated character asks its vehicle use for the way out, as the
@@ -341,7 +340,9 @@ void CharacterActor::OnCharacterEvent(int32_t event, int32_t /*seat*/, int32_t /
             m_vehicle.Set(const_cast<MissionVehicleBase*>(missionVehicle));
         return;
     }
-    if (event == 2 || event == 3 || event == 5)
+    // Put out of the seat because its own vehicle gives its body back: the seat is kept, and the
+    // next link seats the character in that vehicle again.
+    if ((event == 2 || event == 3 || event == 5) && !(m_vehicle != nullptr && m_vehicle->IsGivingBodyBack()))
         m_vehicle.Set(nullptr);
 }
 

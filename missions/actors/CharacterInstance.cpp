@@ -144,7 +144,9 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
     m_values.m_position = m_matrix.m_rows[3];
     m_values.m_position.w = 1.0f;
     m_values.m_heading = HeadingOf(m_matrix);
-    m_values.m_seat = m_seatRequest;
+    // The seat aspect carries seat numbers: the request code is decoded once, here.
+    int32_t doorNode = 0;
+    CharacterActor::SeatOfRequest(m_seatRequest, m_values.m_seat, doorNode);
     block.BindEnum("Weapon", m_weapon);
     m_keptMode[0] = 4;
     m_keptMode[1] = 2;

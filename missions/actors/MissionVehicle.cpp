@@ -191,7 +191,9 @@ void MissionVehicleBase::Unlink()
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->RemoveVehicleListener(this, m_body, 0);
+        m_givingBack = true;
         vehicles->Release(m_body);
+        m_givingBack = false;
     }
     m_body = nullptr;
 }

@@ -129,6 +129,8 @@ public:
     VehicleFollowerList& GetFollowers() { return m_followers; }
 
     VehicleBody* GetBody() const { return m_body; }
+    /// The body is being given back to the vehicle system (its occupants are put out meanwhile).
+    bool IsGivingBodyBack() const { return m_givingBack; }
     bool HasBody() const { return m_body != nullptr; }
     bool IsInWorld() const { return m_membership.IsInWorld(); }
     bool IsActive() const { return m_active; }
@@ -267,6 +269,7 @@ private:
     EDamageMode m_damageMode = EDamageMode_Capture;
     bool m_openDoors = false;
     bool m_openedPart5 = false;
+    bool m_givingBack = false;
     uint32_t m_userWords[2] = {};
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
     ActorStreamingMembership m_membership;

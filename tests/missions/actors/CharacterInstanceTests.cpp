@@ -226,3 +226,21 @@ TEST_F(CharacterInstanceTest, ACarWhoseMissionEndsLeavesNoPointerInTheCharacters
     EXPECT_FALSE(character->IsInOrAtVehicle());
     EXPECT_EQ(character->GetVehicle(), nullptr);
 }
+
+TEST_F(CharacterInstanceTest, TheInitialVehicleSeatIsDecodedOnceIntoTheSeatNumberTheStepCarries)
+{
+    // "Initial Vehicle Seat" is 1-based by door; the seat aspect carries seat numbers.
+    const std::pair<int32_t, int32_t> seats[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {7, 6}, {8, 7}, {5, 0}, {0, 0}};
+    std::vector<MissionRecordSpec> records;
+    for (const auto& [request, seat] : seats)
+        records.push_back(
+            CharacterRecord(88, {Property("Initial Vehicle Seat", EPropertyType_Enum, ValueBytes<int32_t>(request))}));
+    MissionInstance* const mission = ActivateActors(std::move(records));
+    ASSERT_NE(mission, nullptr);
+    for (int32_t n = 0; n < int32_t(std::size(seats)); ++n)
+    {
+        const auto* const instance = InstanceOf<CharacterInstance>(*mission, n);
+        EXPECT_EQ(instance->GetSeatRequest(), seats[n].first);
+        EXPECT_EQ(instance->GetValues().m_seat, seats[n].second) << "request " << seats[n].first;
+    }
+}
