@@ -92,7 +92,8 @@ private:
     float m_initialFelony = 0.0f;
     float m_impactSoftness = 1.0f;
     float m_explosionSoftness = 1.0f;
-    float m_bulletSoftness = 0.0f;
+    /// No default is given for it; a missing key keeps 1, as the other scales do.
+    float m_bulletSoftness = 1.0f;
     float m_impactFragility = 1.0f;
     int32_t m_tint = -1;
     EntityInstance* m_attached = nullptr;

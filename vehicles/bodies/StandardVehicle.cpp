@@ -428,12 +428,22 @@ void StandardVehicle::SetDynamicsOption(int32_t option)
     m_dynamicsOption = option;
 }
 
+namespace
+{
+/// The limit slot each SetLimit index keeps its value in.
+constexpr int32_t kLimitSlotOfIndex[] = {0, 1, 3, 2, 4};
+} // namespace
+
 void StandardVehicle::SetLimit(int32_t index, float value)
 {
-    static constexpr int32_t kSlotOfIndex[kLimitCount] = {0, 1, 3, 2, 4};
     if (index < 0 || index >= kLimitCount)
         return;
-    m_limits[kSlotOfIndex[index]] = value < 0.0f ? 0.0f : value;
+    m_limits[kLimitSlotOfIndex[index]] = value < 0.0f ? 0.0f : value;
+}
+
+float StandardVehicle::GetLimitOf(int32_t index) const
+{
+    return index >= 0 && index < kLimitCount ? m_limits[kLimitSlotOfIndex[index]] : 0.0f;
 }
 
 void StandardVehicle::SetOccupantAtWheel(CharacterInterface* character, int32_t value)

@@ -473,6 +473,7 @@ public:
     void SetPaint(int32_t paint) override;
     int32_t GetPaint() const override { return m_paintIndex; }
     void SetLimit(int32_t index, float value) override;
+    float GetLimitOf(int32_t index) const override;
     void SetAppearanceFlag(int32_t flag) override { m_appearanceFlag = static_cast<uint8_t>(flag); }
     RecordLayout GetSnapshotSize(int32_t flags) const override;
     size_t WriteSnapshot(std::span<uint8_t> destination, uint32_t ignored, int32_t flags) override;

@@ -120,7 +120,7 @@ public:
     float GetVehicleFelonyOf(const CharacterInterface* character, int32_t channel) const;
     void SetDrivingFelony(CharacterInterface* character, float value, int32_t channel);
     float GetFelony(const VehicleBody* vehicle, int32_t channel) const override;
-    void SetVehicleFelony(VehicleBody* vehicle, float value, int32_t channel);
+    void SetVehicleFelony(VehicleBody* vehicle, float value, int32_t channel) override;
     float GetRecognition(const CharacterInterface* character, int32_t channel) const;
     void SetRecognition(CharacterInterface* character, float value, int32_t channel);
     bool IsAnonymous(const CharacterInterface* character, int32_t channel) const;

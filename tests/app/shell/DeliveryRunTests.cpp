@@ -8,7 +8,7 @@
 // car's pose, drive it straight across the city to the north side within the 90 s: Delivery is
 // completed (3), the lap race is open (1) and its data asked for, no mission is being played, the
 // checkpoint is gone and the profile holds both statuses. A second and ten seconds after the
-// delivery the player still sits at the wheel of the car it delivered.
+// delivery the player still sits at the wheel of the car it delivered, in the tint Delivery gave it.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/RespawnPoint.h"
@@ -80,6 +80,8 @@ constexpr float kComingBy = 100.0f;
 constexpr float kMovingSpeed = 1.0f;
 /// The drive keeps the car below this speed, a pace at which it takes the ground's bumps.
 constexpr float kDriveSpeed = 22.0f;
+/// The tint Delivery gives its car.
+constexpr int32_t kDeliveryTint = 3;
 /// The player is looked at this long after the delivery, in the car it delivered.
 constexpr int32_t kLookAfter[2] = {kStepsPerSecond, 10 * kStepsPerSecond};
 
@@ -506,6 +508,9 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_TRUE(run.m_profileRaceOpen);
     // The car the player delivered stays under the player after the mission.
     for (int32_t look = 0; look < 2; ++look)
+    {
         EXPECT_TRUE(run.m_inTheCarAfter[look])
             << "at the wheel of the delivered car " << kLookAfter[look] << " steps on";
+        EXPECT_EQ(run.m_paintAfter[look], kDeliveryTint) << "in its tint " << kLookAfter[look] << " steps on";
+    }
 }
