@@ -247,7 +247,10 @@ void CharacterActor::Unlink()
     m_character->GetMatrix(m_matrix);
     m_values.m_position = m_matrix.m_rows[3];
     m_values.m_heading = m_character->GetHeading();
-    // The registration is kept as a setting and made again at the next link.
+    // The felony the police kept and the registration are kept as settings and given back at the
+    // next link.
+    m_felony[0] = GetFelony(0);
+    m_felony[1] = GetFelony(1);
     if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
         police->RemoveOffender(m_character);
     if (m_player != nullptr)
@@ -278,6 +281,8 @@ void CharacterActor::RegisterOffender()
 
 void CharacterActor::UnregisterOffender()
 {
+    m_felony[0] = GetFelony(0);
+    m_felony[1] = GetFelony(1);
     m_offender = false;
     if (m_character == nullptr)
         return;
@@ -456,21 +461,33 @@ Vector4 CharacterActor::GetPosition() const
     return out;
 }
 
+PoliceResponse* CharacterActor::PoliceOfOffender() const
+{
+    // While the character is linked and registered, its felony is the police's.
+    return m_character != nullptr && m_offender ? GetService<PoliceResponse>(EWorldService_PoliceResponse) : nullptr;
+}
+
 float CharacterActor::GetFelony(int32_t channel) const
 {
-    return channel == 0 || channel == 1 ? m_felony[channel] : 0.0f;
+    if (channel != 0 && channel != 1)
+        return 0.0f;
+    const PoliceResponse* const police = PoliceOfOffender();
+    return police != nullptr ? police->GetOffenderFelony(m_character, channel) : m_felony[channel];
 }
 
 void CharacterActor::SetFelony(float value, int32_t channel)
 {
-    if (channel == 0 || channel == 1)
-        m_felony[channel] = std::clamp(value, 0.0f, 1.0f);
+    if (channel != 0 && channel != 1)
+        return;
+    m_felony[channel] = std::clamp(value, 0.0f, 1.0f);
+    if (PoliceResponse* const police = PoliceOfOffender())
+        police->SetFelony(m_character, m_felony[channel], channel);
 }
 
 void CharacterActor::AddFelony(float delta, int32_t channel)
 {
     if (channel == 0 || channel == 1)
-        m_felony[channel] = std::clamp(m_felony[channel] + delta, 0.0f, 1.0f);
+        SetFelony(GetFelony(channel) + delta, channel);
 }
 
 void* CharacterActor::QueryInterface(int32_t kind)

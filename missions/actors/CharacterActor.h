@@ -20,6 +20,7 @@
 class Character;
 class CharacterInstance;
 class MissionVehicleBase;
+class PoliceResponse;
 class VehicleBody;
 class WeaponInventory;
 struct MissionStateSnapshot;
@@ -91,6 +92,7 @@ public:
     }
     void SetSpawnMode(ESpawnMode mode) { m_spawnMode = mode; }
     void SetOptionByte(uint8_t value) { m_option = value; }
+    uint8_t GetOptionByte() const { return m_option; }
     void SetUnitValue(float value);
     float GetUnitValue() const { return m_unitValue; }
     /// Clamped to [0, 1.5]; the player's scaled by the player's health factor.
@@ -183,6 +185,8 @@ private:
     Character* SpawnCharacter();
     void MakePlayer();
     void ApplyKeptSettings();
+    /// The police, while they keep the linked character's felony as an offender's; else null.
+    PoliceResponse* PoliceOfOffender() const;
     // The snapshot's parts.
     WeaponInventory* GetInventory() const;
     void SaveWeapons(MissionStateSnapshot& snapshot) const;
