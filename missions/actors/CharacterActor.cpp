@@ -200,6 +200,12 @@ bool CharacterActor::Link()
     ApplyKeptSettings();
     if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
         hazards->Register(HazardEntry{EHazardKind_Character, m_character});
+    // A scripted character is something the player may aim at while it is in the world.
+    if (!m_isPlayer)
+    {
+        m_aimTarget.Set(m_character);
+        AddAimTarget(BlipManagerService::ETargetKind_Character, this, m_aimTarget);
+    }
     if (m_streamListener != nullptr)
         m_streamListener->OnCharacterStreamedIn();
     return true;
@@ -241,6 +247,11 @@ void CharacterActor::Unlink()
         return;
     if (m_streamListener != nullptr)
         m_streamListener->OnCharacterStreamedOut();
+    if (!m_isPlayer)
+    {
+        RemoveAimTarget(BlipManagerService::ETargetKind_Character, this);
+        m_aimTarget.Set(nullptr);
+    }
     if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
         hazards->Unregister(HazardEntry{EHazardKind_Character, m_character});
     m_health = m_character->GetHealth();
@@ -328,33 +339,6 @@ void CharacterActor::Step(const CharacterStepValues& values)
     FootControlStep(*m_character, input);
     if (m_vehicle == vehicle)
         m_health = m_character->GetHealth();
-}
-
-void CharacterActor::OnCharacterEvent(int32_t event, int32_t /*seat*/, int32_t /*value*/, CharacterInterface* character)
-{
-    if (character != m_character || m_character == nullptr)
-        return;
-    auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
-    VehicleBody* const vehicle = m_character->GetCurrentVehicle();
-    if (event == 1 || event == 4)
-    {
-        // Seated: a mission vehicle becomes the vehicle this character belongs to.
-        const void* const owner = offered != nullptr && vehicle != nullptr ? offered->FindOwner(vehicle) : nullptr;
-        auto* const missionVehicle = static_cast<const MissionVehicleBase*>(owner);
-        if (missionVehicle != nullptr && missionVehicle->GetBody() == vehicle)
-            m_vehicle.Set(const_cast<MissionVehicleBase*>(missionVehicle));
-        return;
-    }
-    // Put out of the seat because its own vehicle gives its body back: the seat is kept, and the
-    // next link seats the character in that vehicle again.
-    if ((event == 2 || event == 3 || event == 5) && !(m_vehicle != nullptr && m_vehicle->IsGivingBodyBack()))
-        m_vehicle.Set(nullptr);
-}
-
-void CharacterActor::OnFollowedVehicleGone(const void* vehicle)
-{
-    if (m_vehicle.ForgetIf(vehicle) && m_values.m_vehicle == vehicle)
-        m_values.m_vehicle = nullptr;
 }
 
 CharacterInterface* CharacterActor::GetCharacter()

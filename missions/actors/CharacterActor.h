@@ -10,6 +10,7 @@
 #include "core/maths/PositionedObject.h"
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
+#include "missions/actors/MissionAimTargets.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/actors/VehicleFollowers.h"
 #include "world/EntityInstance.h"
@@ -182,6 +183,11 @@ private:
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
     /// The vehicle world object it belongs to went: forgotten.
     void OnFollowedVehicleGone(const void* vehicle) override;
+    // The character's vehicle events, seen from the mission.
+    MissionVehicleBase* MissionVehicleOfBody(VehicleBody* vehicle) const;
+    void OnVehicleChanged(VehicleBody* vehicle);
+    void OnVehicleEntered(VehicleBody* vehicle);
+    void OnVehicleLeft(VehicleBody* vehicle);
     Character* SpawnCharacter();
     void MakePlayer();
     void ApplyKeptSettings();
@@ -213,6 +219,8 @@ private:
     CharacterStepValues m_values;
     int32_t m_weapon = -1;
     FollowedVehicle<MissionVehicleBase> m_vehicle{*this};
+    /// The plain vehicle the player took and the missions are offered, until the player leaves it.
+    VehicleBody* m_offeredPlain = nullptr;
     float m_health = 1.0f;
     float m_unitValue = 1.0f;
     uint32_t m_userWords[2] = {};
@@ -220,6 +228,8 @@ private:
     bool m_offender = false;
     uint8_t m_option = 0;
     KeptPlace m_keptPlace{*this};
+    /// What the aim reads of a linked scripted character.
+    MissionCharacterTarget m_aimTarget;
     CharacterStreamListener* m_streamListener = nullptr;
     ActorStreamingMembership m_membership;
 };
