@@ -10,7 +10,6 @@
 #include "core/maths/PositionedObject.h"
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
-#include "missions/actors/MissionAimTargets.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/actors/VehicleFollowers.h"
 #include "world/EntityInstance.h"
@@ -228,8 +227,6 @@ private:
     bool m_offender = false;
     uint8_t m_option = 0;
     KeptPlace m_keptPlace{*this};
-    /// What the aim reads of a linked scripted character.
-    MissionCharacterTarget m_aimTarget;
     CharacterStreamListener* m_streamListener = nullptr;
     ActorStreamingMembership m_membership;
 };

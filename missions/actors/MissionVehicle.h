@@ -11,7 +11,6 @@
 #include "core/maths/RandomGenerator.h"
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/ActorStreaming.h"
-#include "missions/actors/MissionAimTargets.h"
 #include "missions/actors/MissionVehicleInterfaces.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/actors/VehicleFollowers.h"
@@ -297,8 +296,6 @@ private:
     /// The model held for the body once the instance (and its request) has gone.
     ActorModelRequest m_keptModel{EResourceKind_Vehicle};
     VehicleFollowerList m_followers;
-    /// What the aim reads of the linked body.
-    MissionVehicleTarget m_aimTarget;
 };
 
 class MissionVehicle final : public MissionVehicleBase
