@@ -266,6 +266,8 @@ private:
     void ApplyMissionSettings();
     void OpenDoorsOfBody();
     void CaptureMissionSettings();
+    /// Keeps a damage scale and gives it to the linked body under its limit index.
+    void SetScale(float& kept, int32_t limit, float value);
     /// Takes the mission's hold and switches off a body that goes back.
     void TakeBodySettingsBack();
 

@@ -87,32 +87,31 @@ void MissionVehicleBase::CaptureMissionSettings()
     m_keptDamage = m_body->GetDamage();
 }
 
+void MissionVehicleBase::SetScale(float& kept, int32_t limit, float value)
+{
+    kept = value;
+    if (m_body != nullptr)
+        m_body->SetLimit(limit, value);
+}
+
 void MissionVehicleBase::SetImpactSoftness(float value)
 {
-    m_settings.m_impactSoftness = value;
-    if (m_body != nullptr)
-        m_body->SetLimit(kImpactSoftnessLimit, value);
+    SetScale(m_settings.m_impactSoftness, kImpactSoftnessLimit, value);
 }
 
 void MissionVehicleBase::SetExplosionSoftness(float value)
 {
-    m_settings.m_explosionSoftness = value;
-    if (m_body != nullptr)
-        m_body->SetLimit(kExplosionSoftnessLimit, value);
+    SetScale(m_settings.m_explosionSoftness, kExplosionSoftnessLimit, value);
 }
 
 void MissionVehicleBase::SetBulletSoftness(float value)
 {
-    m_settings.m_bulletSoftness = value;
-    if (m_body != nullptr)
-        m_body->SetLimit(kBulletSoftnessLimit, value);
+    SetScale(m_settings.m_bulletSoftness, kBulletSoftnessLimit, value);
 }
 
 void MissionVehicleBase::SetImpactFragility(float value)
 {
-    m_settings.m_impactFragility = value;
-    if (m_body != nullptr)
-        m_body->SetLimit(kImpactFragilityLimit, value);
+    SetScale(m_settings.m_impactFragility, kImpactFragilityLimit, value);
 }
 
 void MissionVehicleBase::SetTint(int32_t tint)

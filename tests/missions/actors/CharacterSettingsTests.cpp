@@ -46,14 +46,9 @@ protected:
         MissionSpec spec;
         spec.m_id = 23;
         spec.m_actors = {CharacterRecord(uint32_t(kPersonType), {FlagsProperty(flags)})};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(MissionFileWriter::Write(spec, bytes, error)) << error;
-        m_data.push_back(std::move(bytes));
-        auto* const mission = static_cast<MissionInstance*>(m_missions->CreateChunkResource());
-        if (mission == nullptr || mission->Attach(m_data.back().data(), m_data.back().size()) != EMissionFileFault_None)
+        MissionInstance* const mission = ActivateMission(*m_missions, spec, m_data);
+        if (mission == nullptr)
             return nullptr;
-        m_missions->ActivateAll();
         auto* const instance = static_cast<CharacterInstance*>(mission->Actors().GetInstance(0));
         return instance != nullptr ? static_cast<CharacterActor*>(instance->CreateWorldObject()) : nullptr;
     }

@@ -40,14 +40,9 @@ protected:
                          CharacterRecord(uint32_t(kPersonType), {ActorProperty("Initial Vehicle", 0),
                                                                  Property("Initial Vehicle Seat", EPropertyType_Enum,
                                                                           ValueBytes<int32_t>(1))})};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(MissionFileWriter::Write(spec, bytes, error)) << error;
-        m_data.push_back(std::move(bytes));
-        auto* const mission = static_cast<MissionInstance*>(m_missions->CreateChunkResource());
-        if (mission == nullptr || mission->Attach(m_data.back().data(), m_data.back().size()) != EMissionFileFault_None)
+        MissionInstance* const mission = ActivateMission(*m_missions, spec, m_data);
+        if (mission == nullptr)
             return false;
-        m_missions->ActivateAll();
         auto* const car = static_cast<VehicleInstance*>(mission->Actors().GetInstance(0));
         auto* const driver = static_cast<CharacterInstance*>(mission->Actors().GetInstance(1));
         m_car = static_cast<MissionVehicle*>(car->CreateWorldObject());
