@@ -161,6 +161,8 @@ bool MissionVehicleBase::Link()
             physics->SetLinearVelocity(Vector4{m_spawn.m_speed * std::sin(m_keptHeading), 0.0f,
                                                m_spawn.m_speed * std::cos(m_keptHeading), 0.0f});
     }
+    if (!m_bodyModeFlag)
+        SetVehicleBurnsOutQuietly(*body);
     GiveFelonyToPolice();
     ApplyMissionSettings();
     Register();

@@ -1,4 +1,5 @@
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehicleCommands.h"
 
 #include "core/app/CharacterInterface.h"
 #include "core/maths/QuickRandom.h"
@@ -73,6 +74,7 @@ void StandardVehicle::InitialiseShared(VehicleDynamics* dynamics, VehicleDefinit
     m_fireLevel = 0.0f;
     m_explosionCooldown = 0.0f;
     m_noExplosion = 0;
+    m_burnsOutQuietly = 0;
     m_phase30 = 0.0f;
     m_parts = nullptr;
     m_nodePoses = nullptr;
@@ -758,6 +760,9 @@ void StandardVehicle::HandleMessage(VehicleMessage& message)
         break;
     case 44:
         m_physicsAllowed = 1;
+        break;
+    case kMessageBurnOutQuietly:
+        m_burnsOutQuietly = 1;
         break;
     case 58:
         m_drawFlagSwitch = 1;

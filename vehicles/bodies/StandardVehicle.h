@@ -671,6 +671,8 @@ private:
     uint8_t m_wheelLost = 0;
     VehicleBodyEffect* m_bodyEffect = nullptr;
     uint8_t m_noExplosion = 0;
+    /// Message 48: a fire that runs out leaves the vehicle burnt out, not exploded.
+    uint8_t m_burnsOutQuietly = 0;
     float m_fireLevel = 0.0f;
     float m_fireTimer = 0.0f;
     float m_explosionCooldown = 0.0f;

@@ -9,6 +9,7 @@
 #include "tests/support/characters/IdleCharacter.h"
 #include "world/GameWorld.h"
 #include "tests/missions/actors/ActorFixtures.h"
+#include "vehicles/bodies/VehicleCommands.h"
 #include "tests/support/world/InstalledGroundGrid.h"
 #include "tests/support/world/LevelGround.h"
 #include "tests/support/world/QuietHazardRegistry.h"
@@ -293,6 +294,20 @@ const KeptCase kKeptCases[] = {
      [](const MissionVehicle&, SystemTestBody& body, const PoliceResponseService&) {
          for (const uint32_t part : {31u, 32u, 54u, 55u, 4u, 36u})
              EXPECT_TRUE(PartSwung(body, part)) << "part " << part;
+     },
+     NothingUnlinked},
+    {"ClearedBodyModeBurnsOutQuietly",
+     {FlagsProperty(1u | VehicleInstance::EFlag_ClearBodyMode)},
+     Nothing,
+     [](const MissionVehicle&, SystemTestBody& body, const PoliceResponseService&) {
+         EXPECT_EQ(std::count(body.m_messageKinds.begin(), body.m_messageKinds.end(), kMessageBurnOutQuietly), 1);
+     },
+     NothingUnlinked},
+    {"BodyModeKeptSendsNothing",
+     {},
+     Nothing,
+     [](const MissionVehicle&, SystemTestBody& body, const PoliceResponseService&) {
+         EXPECT_EQ(std::count(body.m_messageKinds.begin(), body.m_messageKinds.end(), kMessageBurnOutQuietly), 0);
      },
      NothingUnlinked},
     {"DamageValueAnsweredUnlinked",
