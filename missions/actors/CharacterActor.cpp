@@ -70,7 +70,7 @@ void CharacterActor::Spawn(const CharacterActorSpawn& spawn)
     m_isPlayer = spawn.m_isPlayer;
     m_model = spawn.m_model;
     m_matrix = spawn.m_matrix;
-    m_vehicle = spawn.m_vehicle;
+    m_vehicle.Set(spawn.m_vehicle);
     m_seatRequest = spawn.m_seatRequest;
     m_values = spawn.m_values;
     m_spawnTick = spawn.m_values.m_tick;
@@ -261,7 +261,10 @@ void CharacterActor::Unlink()
     m_character->GetMatrix(m_matrix);
     m_values.m_position = m_matrix.m_rows[3];
     m_values.m_heading = m_character->GetHeading();
-    // The registration is kept as a setting and made again at the next link.
+    // The felony the police kept and the registration are kept as settings and given back at the
+    // next link.
+    m_felony[0] = GetFelony(0);
+    m_felony[1] = GetFelony(1);
     if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
         police->RemoveOffender(m_character);
     if (m_player != nullptr)
@@ -292,6 +295,8 @@ void CharacterActor::RegisterOffender()
 
 void CharacterActor::UnregisterOffender()
 {
+    m_felony[0] = GetFelony(0);
+    m_felony[1] = GetFelony(1);
     m_offender = false;
     if (m_character == nullptr)
         return;
@@ -311,25 +316,6 @@ Weapon CharacterActor::GetHeldWeapon() const
         return none;
     }
     return m_weapon;
-}
-
-void CharacterActor::OnCharacterEvent(int32_t event, int32_t /*seat*/, int32_t /*value*/, CharacterInterface* character)
-{
-    if (character != m_character || m_character == nullptr)
-        return;
-    auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
-    VehicleBody* const vehicle = m_character->GetCurrentVehicle();
-    if (event == 1 || event == 4)
-    {
-        // Seated: a mission vehicle becomes the vehicle this character belongs to.
-        const void* const owner = offered != nullptr && vehicle != nullptr ? offered->FindOwner(vehicle) : nullptr;
-        auto* const missionVehicle = static_cast<const MissionVehicleBase*>(owner);
-        if (missionVehicle != nullptr && missionVehicle->GetBody() == vehicle)
-            m_vehicle = const_cast<MissionVehicleBase*>(missionVehicle);
-        return;
-    }
-    if (event == 2 || event == 3 || event == 5)
-        m_vehicle = nullptr;
 }
 
 CharacterInterface* CharacterActor::GetCharacter()
@@ -436,21 +422,33 @@ Vector4 CharacterActor::GetPosition() const
     return out;
 }
 
+PoliceResponse* CharacterActor::PoliceOfOffender() const
+{
+    // While the character is linked and registered, its felony is the police's.
+    return m_character != nullptr && m_offender ? GetService<PoliceResponse>(EWorldService_PoliceResponse) : nullptr;
+}
+
 float CharacterActor::GetFelony(int32_t channel) const
 {
-    return channel == 0 || channel == 1 ? m_felony[channel] : 0.0f;
+    if (channel != 0 && channel != 1)
+        return 0.0f;
+    const PoliceResponse* const police = PoliceOfOffender();
+    return police != nullptr ? police->GetOffenderFelony(m_character, channel) : m_felony[channel];
 }
 
 void CharacterActor::SetFelony(float value, int32_t channel)
 {
-    if (channel == 0 || channel == 1)
-        m_felony[channel] = std::clamp(value, 0.0f, 1.0f);
+    if (channel != 0 && channel != 1)
+        return;
+    m_felony[channel] = std::clamp(value, 0.0f, 1.0f);
+    if (PoliceResponse* const police = PoliceOfOffender())
+        police->SetFelony(m_character, m_felony[channel], channel);
 }
 
 void CharacterActor::AddFelony(float delta, int32_t channel)
 {
     if (channel == 0 || channel == 1)
-        m_felony[channel] = std::clamp(m_felony[channel] + delta, 0.0f, 1.0f);
+        SetFelony(GetFelony(channel) + delta, channel);
 }
 
 void* CharacterActor::QueryInterface(int32_t kind)

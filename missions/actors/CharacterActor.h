@@ -12,6 +12,7 @@
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/actors/OffenderInterface.h"
+#include "missions/actors/VehicleFollowers.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "world/EntityInstance.h"
@@ -22,6 +23,7 @@
 class Character;
 class CharacterInstance;
 class MissionVehicleBase;
+class PoliceResponse;
 class VehicleBody;
 class WeaponInventory;
 struct MissionStateSnapshot;
@@ -56,7 +58,8 @@ class CharacterActor final : public ActorCharacterSource,
                              public PlayerActor,
                              protected OffenderInterface,
                              protected LocatableInterface,
-                             private CharacterListener
+                             private CharacterListener,
+                             private VehicleFollower
 {
 public:
     static constexpr int32_t kObjectType = 136;
@@ -112,6 +115,7 @@ public:
     }
     void SetSpawnMode(ESpawnMode mode) { m_spawnMode = mode; }
     void SetOptionByte(uint8_t value) { m_option = value; }
+    uint8_t GetOptionByte() const { return m_option; }
     void SetUnitValue(float value);
     float GetUnitValue() const { return m_unitValue; }
     /// Clamped to [0, 1.5]; the player's scaled by the player's health factor.
@@ -199,6 +203,13 @@ private:
     };
 
     void OnCharacterEvent(int32_t event, int32_t seat, int32_t value, CharacterInterface* character) override;
+    /// The vehicle world object it belongs to went: forgotten.
+    void OnFollowedVehicleGone(const void* vehicle) override;
+    // The character's vehicle events, seen from the mission.
+    MissionVehicleBase* MissionVehicleOfBody(VehicleBody* vehicle) const;
+    void OnVehicleChanged(VehicleBody* vehicle);
+    void OnVehicleEntered(VehicleBody* vehicle);
+    void OnVehicleLeft(VehicleBody* vehicle);
     Character* SpawnCharacter();
     /// The kept weapon when the character is to hold it drawn from its spawn, else null.
     Weapon* WeaponDrawnAtLink();
@@ -209,6 +220,8 @@ private:
     void CountDownSpeech(const CharacterStepValues& values);
     void MakePlayer();
     void ApplyKeptSettings();
+    /// The police, while they keep the linked character's felony as an offender's; else null.
+    PoliceResponse* PoliceOfOffender() const;
     // The snapshot's parts.
     WeaponInventory* GetInventory() const;
     void SaveWeapons(MissionStateSnapshot& snapshot) const;
@@ -234,7 +247,9 @@ private:
     int32_t m_seatRequest = 0;
     CharacterStepValues m_values;
     Weapon m_weapon;
-    MissionVehicleBase* m_vehicle = nullptr;
+    FollowedVehicle<MissionVehicleBase> m_vehicle{*this};
+    /// The plain vehicle the player took and the missions are offered, until the player leaves it.
+    VehicleBody* m_offeredPlain = nullptr;
     float m_health = 1.0f;
     float m_unitValue = 1.0f;
     uint32_t m_userWords[2] = {};

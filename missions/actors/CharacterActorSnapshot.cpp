@@ -226,7 +226,7 @@ bool CharacterActor::RestoreMissionVehicle(const MissionStateSnapshot& snapshot)
     VehicleBody* const body = vehicle->GetBody();
     if (body == nullptr)
         return false;
-    m_vehicle = vehicle;
+    m_vehicle.Set(vehicle);
     m_seatRequest = 1;
     SeatAtWheel(*body);
     return true;
@@ -244,7 +244,7 @@ bool CharacterActor::RestorePlainVehicle(MissionStateSnapshot& snapshot)
     // No vehicle could be made: nothing to seat the character in, the level is loaded again.
     if (made == nullptr)
         return false;
-    m_vehicle = nullptr;
+    m_vehicle.Set(nullptr);
     if (snapshot.m_damageSize > 0)
         made->ApplyState(std::span<const uint8_t>(snapshot.m_damageState, snapshot.m_damageSize));
     SeatAtWheel(*made);
@@ -277,7 +277,7 @@ void CharacterActor::SeatAtWheel(VehicleBody& vehicle)
 
 void CharacterActor::PlaceOnFoot(const Vector4& position, float heading)
 {
-    m_vehicle = nullptr;
+    m_vehicle.Set(nullptr);
     if (m_character == nullptr)
         return;
     CharacterFootSpawn spawn;

@@ -114,8 +114,7 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
     }
     auto* const seatObject = static_cast<MissionVehicleBase*>(values.m_vehicle);
     input.m_vehicle = seatObject != nullptr ? seatObject->GetBody() : nullptr;
-    int32_t doorNode = 0;
-    SeatOfRequest(values.m_seat, input.m_seat, doorNode);
+    input.m_seat = values.m_seat;
     if (input.m_vehicle == nullptr && m_character->GetCurrentVehicle() != nullptr)
     {
         // No vehicle asked for: a seated character asks its vehicle use for the way out, as the

@@ -69,7 +69,7 @@ CharacterInstance::~CharacterInstance()
         m_actor = nullptr;
     }
     m_request.Release();
-    m_initialVehicle = nullptr;
+    m_initialVehicle.Set(nullptr);
 }
 
 uint16_t CharacterInstance::ChooseModel(uint16_t skin)
@@ -123,7 +123,7 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
     EntityInstance* vehicle = nullptr;
     if (block.BindActorOrNone("Initial Vehicle", vehicle) && vehicle != nullptr &&
         vehicle->GetTypeId() == EEntityTypeId_Vehicle)
-        m_initialVehicle = static_cast<VehicleInstance*>(vehicle);
+        m_initialVehicle.Set(static_cast<VehicleInstance*>(vehicle));
     block.BindEnum("Initial Vehicle Seat", m_seatRequest);
     block.BindFlags("Flags", m_flags);
 
@@ -144,7 +144,9 @@ EntityInstance* CharacterInstance::Create(const PropertyReader& block, uint32_t 
     m_values.m_position = m_matrix.m_rows[3];
     m_values.m_position.w = 1.0f;
     m_values.m_heading = HeadingOf(m_matrix);
-    m_values.m_seat = m_seatRequest;
+    // The seat aspect carries seat numbers: the request code is decoded once, here.
+    int32_t doorNode = 0;
+    CharacterActor::SeatOfRequest(m_seatRequest, m_values.m_seat, doorNode);
     int32_t weaponType = -1;
     block.BindEnum("Weapon", weaponType);
     m_weapon = MakeMissionCharacterWeapon(weaponType);
@@ -386,9 +388,9 @@ void CharacterInstance::StepActor(int32_t tick, CharacterStepValues& values, con
     {
         const MissionVehicleBase* const now = m_actor->GetVehicleObject();
         EntityInstance* const owner = now != nullptr ? now->GetOwner() : nullptr;
-        m_initialVehicle = owner != nullptr && owner->GetTypeId() == EEntityTypeId_Vehicle
-                               ? static_cast<VehicleInstance*>(owner)
-                               : nullptr;
+        m_initialVehicle.Set(owner != nullptr && owner->GetTypeId() == EEntityTypeId_Vehicle
+                                 ? static_cast<VehicleInstance*>(owner)
+                                 : nullptr);
     }
     if (m_actor->GetHealth() > kLivingHealth)
         MissionCharacterCapsules::Get().Add(m_actor->GetPositionAt(tick));

@@ -8,6 +8,7 @@
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/actors/MissionCharacterWeapon.h"
+#include "missions/actors/VehicleFollowers.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/system/EntityUpdateLists.h"
@@ -21,7 +22,8 @@ class VehicleInstance;
 
 class CharacterInstance final : public MissionEntity<EntityInstance, EEntityTypeId_Character>,
                                 public ActorStateQuery,
-                                private UpdateInterface
+                                private UpdateInterface,
+                                private VehicleFollower
 {
 public:
     enum EFlag : uint32_t
@@ -80,7 +82,7 @@ public:
     float GetFelony(int32_t channel) const;
     float GetSpeedOfType(int32_t type) const;
     VehicleInstance* GetInitialVehicle() const { return m_initialVehicle; }
-    void SetInitialVehicle(VehicleInstance* vehicle) { m_initialVehicle = vehicle; }
+    void SetInitialVehicle(VehicleInstance* vehicle) { m_initialVehicle.Set(vehicle); }
     /// The vehicle the character is in (the initial vehicle's while there is no actor).
     VehicleBody* GetVehicle() const;
     bool IsInOrAtVehicle() const;
@@ -117,12 +119,14 @@ private:
     /// The actor's step with the values (the stopping states and the aim applied first), then what
     /// the step changed: the vehicle, the capsule, the kept mode pair.
     void StepActor(int32_t tick, CharacterStepValues& values, const Vector4& before);
+    /// The initial vehicle's instance went: forgotten.
+    void OnFollowedVehicleGone(const void* vehicle) override { m_initialVehicle.ForgetIf(vehicle); }
 
     MissionInstance* m_mission = nullptr;
     uint16_t m_model = 0;
     Matrix44 m_matrix = Matrix44::Identity();
     int32_t m_creationTick = 0;
-    VehicleInstance* m_initialVehicle = nullptr;
+    FollowedVehicle<VehicleInstance> m_initialVehicle{*this};
     int32_t m_seatRequest = 0;
     float m_felony = 0.0f;
     float m_health = 1.0f;

@@ -169,6 +169,14 @@ bool MissionEntityTrackerService::HasBlockingPending()
     return false;
 }
 
+bool MissionEntityTrackerService::KeepObject(MissionEntityStreamingOps* object)
+{
+    if (object == nullptr)
+        return false;
+    AddOnce(m_held, object, "held object");
+    return m_held.Find(object) != m_held.End();
+}
+
 void MissionEntityTrackerService::QueueDelete(MissionEntityStreamingOps* object)
 {
     if (object != nullptr)

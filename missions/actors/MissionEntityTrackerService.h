@@ -49,6 +49,7 @@ public:
     void RemovePendingInstance(EntityInstance* instance) override;
 
     bool HasBlockingPending() override;
+    bool KeepObject(MissionEntityStreamingOps* object) override;
     /// Queues the object for disposal at the next update (once).
     void QueueDelete(MissionEntityStreamingOps* object);
     /// As OnMissionStarting, for the held objects within the squared radius (across the ground)

@@ -2,6 +2,7 @@
 
 #include "core/app/CharacterInterface.h"
 #include "core/app/TargetableObject.h"
+#include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -57,10 +58,16 @@ float HeadingOf(const Matrix44& matrix)
 }
 } // namespace
 
+VehicleFollowerList& FollowersOf(MissionVehicleBase& vehicle)
+{
+    return vehicle.GetFollowers();
+}
+
 MissionVehicleBase::MissionVehicleBase() = default;
 
 MissionVehicleBase::~MissionVehicleBase()
 {
+    m_followers.TellGone(this);
     MissionEntityTracker::Get().RemoveObject(this);
     Unlink();
     LeaveWorld();
@@ -154,13 +161,19 @@ bool MissionVehicleBase::Link()
             physics->SetLinearVelocity(Vector4{m_spawn.m_speed * std::sin(m_keptHeading), 0.0f,
                                                m_spawn.m_speed * std::cos(m_keptHeading), 0.0f});
     }
+    if (!m_bodyModeFlag)
+        SetVehicleBurnsOutQuietly(*body);
+    GiveFelonyToPolice();
+    ApplyMissionSettings();
     Register();
-    ApplyBodySettings();
     if (m_damageMode == EDamageMode_GiveBack)
     {
         body->ApplyState(std::span<const uint8_t>(m_damageState, m_damageSize));
         m_damageMode = EDamageMode_Capture;
     }
+    if (m_openDoors)
+        OpenDoorsOfBody();
+    ApplyBodySettings();
     return true;
 }
 
@@ -168,6 +181,7 @@ void MissionVehicleBase::Unlink()
 {
     if (m_body == nullptr)
         return;
+    TakeFelonyFromPolice();
     Withdraw();
     if (m_damageMode == EDamageMode_Capture)
     {
@@ -180,11 +194,14 @@ void MissionVehicleBase::Unlink()
         }
     }
     KeepPlace();
+    CaptureMissionSettings();
     TakeBodySettingsBack();
     if (VehicleSystem* const vehicles = VehicleSystem::Get())
     {
         vehicles->RemoveVehicleListener(this, m_body, 0);
+        m_givingBack = true;
         vehicles->Release(m_body);
+        m_givingBack = false;
     }
     m_body = nullptr;
 }
@@ -209,6 +226,26 @@ void MissionVehicleBase::Release()
 {
     m_active = false;
     LeaveWorld();
+}
+
+bool MissionVehicleBase::LetGoOfOwner()
+{
+    m_owner = nullptr;
+    if (!IsPlayersVehicle() || !MissionEntityTracker::Get().KeepObject(this))
+        return false;
+    m_active = false;
+    // The instance's request of the model goes with it: the body keeps its model by this one.
+    const Vector4 at = GetPosition();
+    m_keptModel.SetPlace(at.x, at.z);
+    m_keptModel.Request(m_model);
+    return true;
+}
+
+void MissionVehicleBase::DisposeTracked()
+{
+    Release();
+    if (m_owner == nullptr)
+        DeleteObject(this);
 }
 
 void MissionVehicleBase::Register()
@@ -337,11 +374,6 @@ Matrix44 MissionVehicleBase::GetMatrixAt(int32_t /*tick*/) const
     return out;
 }
 
-Vector4 MissionVehicleBase::GetSeatPoint(int32_t seat) const
-{
-    return DefaultVehicleSize::SeatPoint(seat);
-}
-
 Vector4 MissionVehicleBase::GetWorldSeatPoint(int32_t seat, int32_t tick) const
 {
     return GetMatrixAt(tick).TransformPoint(GetSeatPoint(seat));
@@ -364,7 +396,7 @@ float MissionVehicleBase::GetLength() const
 
 float MissionVehicleBase::GetDamageValue() const
 {
-    return m_body != nullptr ? m_body->GetDamage() : 0.0f;
+    return m_body != nullptr ? m_body->GetDamage() : m_keptDamage;
 }
 
 void MissionVehicleBase::Place(const Vector4& position, float heading)
@@ -389,7 +421,7 @@ void MissionVehicleBase::SaveState(MissionVehicleSavedPart& out) const
     out.m_tint = m_settings.m_tint;
     std::copy(std::begin(m_settings.m_options), std::end(m_settings.m_options), out.m_options);
     out.m_classOption = m_settings.m_classOption;
-    out.m_felony = m_felony[0];
+    out.m_felony = GetFelony(0);
     out.m_matrix = GetMatrixAt(0);
 }
 
@@ -401,7 +433,7 @@ void MissionVehicleBase::RestoreState(const MissionVehicleSavedPart& part)
     m_settings.m_tint = part.m_tint;
     std::copy(std::begin(part.m_options), std::end(part.m_options), m_settings.m_options);
     m_settings.m_classOption = part.m_classOption;
-    m_felony[0] = part.m_felony;
+    SetFelony(part.m_felony, 0);
     SetPlacement(part.m_matrix);
     if (m_body != nullptr)
         TeleportBody(part.m_matrix);
@@ -428,19 +460,26 @@ bool MissionVehicleBase::IsPlayersVehicle() const
 
 float MissionVehicleBase::GetFelony(int32_t channel) const
 {
-    return channel == 0 || channel == 1 ? m_felony[channel] : 0.0f;
+    if (channel != 0 && channel != 1)
+        return 0.0f;
+    // While linked the police keep the vehicle's felony.
+    const auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse);
+    return m_body != nullptr && police != nullptr ? police->GetFelony(m_body, channel) : m_felony[channel];
 }
 
 void MissionVehicleBase::SetFelony(float value, int32_t channel)
 {
-    if (channel == 0 || channel == 1)
-        m_felony[channel] = value;
+    if (channel != 0 && channel != 1)
+        return;
+    m_felony[channel] = value;
+    if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse); police != nullptr && m_body)
+        police->SetVehicleFelony(m_body, value, channel);
 }
 
 void MissionVehicleBase::AddFelony(float delta, int32_t channel)
 {
     if (channel == 0 || channel == 1)
-        m_felony[channel] = std::clamp(m_felony[channel] + delta, 0.0f, 1.0f);
+        SetFelony(std::clamp(GetFelony(channel) + delta, 0.0f, 1.0f), channel);
 }
 
 void* MissionVehicleBase::QueryInterface(int32_t kind)
@@ -458,6 +497,14 @@ void* MissionVehicleBase::QueryInterface(int32_t kind)
         return static_cast<LocatableInterface*>(this);
     case EInterfaceKind_Positioned:
         return m_body != nullptr ? static_cast<PositionedObject*>(m_body) : static_cast<PositionedObject*>(this);
+    case EInterfaceKind_VehicleDamage:
+        return static_cast<VehicleDamageQuery*>(this);
+    case EInterfaceKind_VehicleTransform:
+        return static_cast<VehicleFrameTransform*>(this);
+    case EInterfaceKind_VehicleLamps:
+        return static_cast<VehicleLampSwitch*>(this);
+    case EInterfaceKind_VehicleSettings:
+        return static_cast<MissionVehicleSettingsAccess*>(this);
     default:
         return nullptr;
     }

@@ -9,8 +9,11 @@
 #include "core/maths/PositionedObject.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/RandomGenerator.h"
+#include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/ActorStreaming.h"
+#include "missions/actors/MissionVehicleInterfaces.h"
 #include "missions/actors/OffenderInterface.h"
+#include "missions/actors/VehicleFollowers.h"
 #include "world/EntityInstance.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/StreamingArea.h"
@@ -27,7 +30,7 @@ struct MissionVehicleSettings
     float m_impactSoftness = 1.0f;
     float m_explosionSoftness = 1.0f;
     float m_impactFragility = 1.0f;
-    float m_bulletSoftness = 0.0f;
+    float m_bulletSoftness = 1.0f;
     int32_t m_tint = -1;
     uint8_t m_options[3] = {};
     int32_t m_classOption = 8;
@@ -76,6 +79,10 @@ class MissionVehicleBase : public MissionEntityStreamingOps,
                            protected OffenderInterface,
                            protected LocatableInterface,
                            protected PositionedObject,
+                           protected VehicleDamageQuery,
+                           protected VehicleFrameTransform,
+                           protected VehicleLampSwitch,
+                           protected MissionVehicleSettingsAccess,
                            private VehicleRemovalListener
 {
 public:
@@ -118,8 +125,17 @@ public:
     virtual void Unlink();
     /// The instance lets go: leaves the world when in it.
     void Release();
+    /// The instance goes and releases its link to the object. The vehicle the player is in stays
+    /// under the player: the tracker keeps it (with a model request of its own) and disposes of it
+    /// once the player has left it; true then, and the object is the tracker's. False: the object
+    /// goes with its instance.
+    bool LetGoOfOwner();
+    /// Whatever keeps a pointer to the object follows it and is told when it goes.
+    VehicleFollowerList& GetFollowers() { return m_followers; }
 
     VehicleBody* GetBody() const { return m_body; }
+    /// The body is being given back to the vehicle system (its occupants are put out meanwhile).
+    bool IsGivingBodyBack() const { return m_givingBack; }
     bool HasBody() const { return m_body != nullptr; }
     bool IsInWorld() const { return m_membership.IsInWorld(); }
     bool IsActive() const { return m_active; }
@@ -152,18 +168,23 @@ public:
     /// 2 holds the vehicle (the drive of its controls counts as zero); others let it drive.
     void SetControlMode(int32_t mode);
     /// Body flags added to the body's own.
-    void SetBodyOption(uint32_t flags);
+    void SetBodyOption(uint32_t flags) override;
     void SetBulletproofGlass(bool on);
     void SetGroundShadowSwitch(bool on);
 
     // The settings interface.
     MissionVehicleSettings& Settings() { return m_settings; }
     const MissionVehicleSettings& Settings() const { return m_settings; }
-    void SetTint(int32_t tint)
-    {
-        if (tint != -1)
-            m_settings.m_tint = tint;
-    }
+    // MissionVehicleSettingsAccess. The base offers nothing for entry; `MissionVehicle` does.
+    bool IsEnabled() const override { return false; }
+    void SetEnabled(bool /*enabled*/) override {}
+    void SetImpactSoftness(float value) override;
+    void SetExplosionSoftness(float value) override;
+    void SetBulletSoftness(float value) override;
+    void SetImpactFragility(float value) override;
+    /// A tint of -1 changes nothing; another reaches the linked body at once.
+    void SetTint(int32_t tint) override;
+    void SetSpawnOption(bool atArea) override { m_spawnMode = atArea ? ESpawnMode_Area : ESpawnMode_Kept; }
 
     /// The kept placement: the body's while linked.
     Vector4 GetPositionAt(int32_t tick) const;
@@ -175,7 +196,9 @@ public:
     float GetWidth() const;
     float GetHeight() const;
     float GetLength() const;
-    float GetDamageValue() const;
+    float GetDamageValue() const override;
+    Matrix44 IntoVehicleFrame(const Matrix44& matrix) const override;
+    void SetLamps(bool on) override;
     /// Where the next link makes the vehicle (the kept position), and a new placement.
     void Place(const Vector4& position, float heading);
     void SetPlacement(const Matrix44& matrix);
@@ -211,7 +234,8 @@ public:
     {
         return WritePosition(GetPosition(), x, y, z);
     }
-    void DisposeTracked() override { Release(); }
+    /// Released; an object whose instance has gone is the tracker's alone and is deleted.
+    void DisposeTracked() override;
 
 protected:
     // LocatableInterface.
@@ -236,6 +260,14 @@ private:
     void TeleportBody(const Matrix44& matrix);
     /// Gives a newly linked body what the mission set on the body.
     void ApplyBodySettings();
+    // What each linked body is given and what is taken back from it as it goes.
+    void GiveFelonyToPolice();
+    void TakeFelonyFromPolice();
+    void ApplyMissionSettings();
+    void OpenDoorsOfBody();
+    void CaptureMissionSettings();
+    /// Keeps a damage scale and gives it to the linked body under its limit index.
+    void SetScale(float& kept, int32_t limit, float value);
     /// Takes the mission's hold and switches off a body that goes back.
     void TakeBodySettingsBack();
 
@@ -252,14 +284,20 @@ private:
     bool m_bodyModeFlag = true;
     float m_felony[2] = {};
     MissionVehicleSettings m_settings;
+    /// The body's damage value, kept while there is no body.
+    float m_keptDamage = 0.0f;
     uint8_t m_damageState[kMaxDamageState] = {};
     uint32_t m_damageSize = 0;
     EDamageMode m_damageMode = EDamageMode_Capture;
     bool m_openDoors = false;
     bool m_openedPart5 = false;
+    bool m_givingBack = false;
     uint32_t m_userWords[2] = {};
     RandomGenerator m_random{RandomGenerator::kDefaultSeed};
     ActorStreamingMembership m_membership;
+    /// The model held for the body once the instance (and its request) has gone.
+    ActorModelRequest m_keptModel{EResourceKind_Vehicle};
+    VehicleFollowerList m_followers;
 };
 
 class MissionVehicle final : public MissionVehicleBase
@@ -272,9 +310,9 @@ public:
     MissionVehicle& operator=(const MissionVehicle&) = delete;
     bool Link() override;
     void Unlink() override;
-    bool IsEnabled() const { return m_enabled; }
+    bool IsEnabled() const override { return m_enabled; }
     /// A change while linked offers the vehicle for entry or withdraws it; unlinked it is only kept.
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) override;
 
 private:
     bool m_enabled = false;

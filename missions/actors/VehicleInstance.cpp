@@ -20,14 +20,24 @@ int32_t CurrentTick()
 }
 } // namespace
 
+VehicleFollowerList& FollowersOf(VehicleInstance& vehicle)
+{
+    return vehicle.GetFollowers();
+}
+
 VehicleInstance::~VehicleInstance()
 {
+    m_followers.TellGone(this);
     MissionEntityTracker::Get().RemovePendingInstance(this);
-    if (m_object != nullptr)
+    if (MissionVehicle* const object = m_object)
     {
-        m_object->Release();
-        DeleteObject(m_object);
+        // The link to the object is released; the car the player sits in stays under the player.
         m_object = nullptr;
+        if (!object->LetGoOfOwner())
+        {
+            object->Release();
+            DeleteObject(object);
+        }
     }
     m_request.Release();
 }

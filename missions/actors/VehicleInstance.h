@@ -6,6 +6,7 @@
 #include "core/maths/Matrix44.h"
 #include "core/maths/Quaternion.h"
 #include "missions/actors/ActorModelRequest.h"
+#include "missions/actors/VehicleFollowers.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
 #include "world/EntityInstance.h"
@@ -75,6 +76,8 @@ public:
     EntityInstance* GetAttachedVehicle() const { return m_attached; }
     /// The world object is gone: the instance forgets it (its owner, the tracker, deletes it).
     void ForgetWorldObject() { m_object = nullptr; }
+    /// Whatever keeps a pointer to the instance follows it and is told when it goes.
+    VehicleFollowerList& GetFollowers() { return m_followers; }
 
 private:
     static constexpr int32_t kRequestKind = 0;
@@ -89,7 +92,8 @@ private:
     float m_initialFelony = 0.0f;
     float m_impactSoftness = 1.0f;
     float m_explosionSoftness = 1.0f;
-    float m_bulletSoftness = 0.0f;
+    /// No default is given for it; a missing key keeps 1, as the other scales do.
+    float m_bulletSoftness = 1.0f;
     float m_impactFragility = 1.0f;
     int32_t m_tint = -1;
     EntityInstance* m_attached = nullptr;
@@ -97,4 +101,5 @@ private:
     bool m_active = false;
     ActorModelRequest m_request;
     MissionVehicle* m_object = nullptr;
+    VehicleFollowerList m_followers;
 };

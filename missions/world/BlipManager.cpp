@@ -1,4 +1,5 @@
 #include "missions/world/BlipManager.h"
+#include "missions/world/LocalisedText.h"
 
 #include "core/maths/Matrix44.h"
 #include "core/maths/PositionedObject.h"
@@ -262,6 +263,8 @@ bool BlipManager::BuildElement(const Blip& blip, HudElementRecord& out)
         return true;
     case EEntityTypeId_Point:
         out.m_position = static_cast<PlacedPointSource&>(actor).GetPoint();
+        // A point's element carries the objective's description when it is localised.
+        out.m_label = FindLocalisedString(blip.m_description);
         if (blip.m_displayType == kDisplayTurnedGreen)
             out.m_kind = EHudElementKind_GreenTurned;
         else if (blip.m_displayType == kDisplayGreen)

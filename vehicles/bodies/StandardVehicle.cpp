@@ -1,4 +1,5 @@
 #include "vehicles/bodies/StandardVehicle.h"
+#include "vehicles/bodies/VehicleCommands.h"
 
 #include "core/app/CharacterInterface.h"
 #include "core/maths/QuickRandom.h"
@@ -73,6 +74,7 @@ void StandardVehicle::InitialiseShared(VehicleDynamics* dynamics, VehicleDefinit
     m_fireLevel = 0.0f;
     m_explosionCooldown = 0.0f;
     m_noExplosion = 0;
+    m_burnsOutQuietly = 0;
     m_phase30 = 0.0f;
     m_parts = nullptr;
     m_nodePoses = nullptr;
@@ -428,12 +430,22 @@ void StandardVehicle::SetDynamicsOption(int32_t option)
     m_dynamicsOption = option;
 }
 
+namespace
+{
+/// The limit slot each SetLimit index keeps its value in.
+constexpr int32_t kLimitSlotOfIndex[] = {0, 1, 3, 2, 4};
+} // namespace
+
 void StandardVehicle::SetLimit(int32_t index, float value)
 {
-    static constexpr int32_t kSlotOfIndex[kLimitCount] = {0, 1, 3, 2, 4};
     if (index < 0 || index >= kLimitCount)
         return;
-    m_limits[kSlotOfIndex[index]] = value < 0.0f ? 0.0f : value;
+    m_limits[kLimitSlotOfIndex[index]] = value < 0.0f ? 0.0f : value;
+}
+
+float StandardVehicle::GetLimitOf(int32_t index) const
+{
+    return index >= 0 && index < kLimitCount ? m_limits[kLimitSlotOfIndex[index]] : 0.0f;
 }
 
 void StandardVehicle::SetOccupantAtWheel(CharacterInterface* character, int32_t value)
@@ -748,6 +760,9 @@ void StandardVehicle::HandleMessage(VehicleMessage& message)
         break;
     case 44:
         m_physicsAllowed = 1;
+        break;
+    case kMessageBurnOutQuietly:
+        m_burnsOutQuietly = 1;
         break;
     case 58:
         m_drawFlagSwitch = 1;

@@ -473,6 +473,7 @@ public:
     void SetPaint(int32_t paint) override;
     int32_t GetPaint() const override { return m_paintIndex; }
     void SetLimit(int32_t index, float value) override;
+    float GetLimitOf(int32_t index) const override;
     void SetAppearanceFlag(int32_t flag) override { m_appearanceFlag = static_cast<uint8_t>(flag); }
     RecordLayout GetSnapshotSize(int32_t flags) const override;
     size_t WriteSnapshot(std::span<uint8_t> destination, uint32_t ignored, int32_t flags) override;
@@ -670,6 +671,8 @@ private:
     uint8_t m_wheelLost = 0;
     VehicleBodyEffect* m_bodyEffect = nullptr;
     uint8_t m_noExplosion = 0;
+    /// Message 48: a fire that runs out leaves the vehicle burnt out, not exploded.
+    uint8_t m_burnsOutQuietly = 0;
     float m_fireLevel = 0.0f;
     float m_fireTimer = 0.0f;
     float m_explosionCooldown = 0.0f;

@@ -130,7 +130,7 @@ void StandardVehicle::UpdateFire(float dt)
     if (m_fireTimer <= 0.0f || IsProtected())
         return;
     m_fireTimer = std::max(0.0f, m_fireTimer - dt);
-    if (m_fireTimer == 0.0f && m_definition != nullptr && m_definition->AllowsExplosion())
+    if (m_fireTimer == 0.0f && m_definition != nullptr && m_definition->AllowsExplosion() && m_burnsOutQuietly == 0)
         Explode();
 }
 

@@ -55,6 +55,8 @@ public:
     virtual int32_t GetPaint() const = 0;
     /// One of five values (index 0-4); a negative value becomes 0.
     virtual void SetLimit(int32_t index, float value) = 0;
+    /// The value SetLimit keeps under the index (0 for an index outside 0-4).
+    virtual float GetLimitOf(int32_t index) const = 0;
     virtual void SetAppearanceFlag(int32_t flag) = 0;
 };
 

@@ -46,6 +46,11 @@ void SetVehicleSirenLamps(VehicleBody& vehicle, bool on)
         vehicle.SetLightsById(lamp, on, true);
 }
 
+void SetVehicleBurnsOutQuietly(VehicleBody& vehicle)
+{
+    Send(vehicle, kMessageBurnOutQuietly);
+}
+
 void SettleVehicle(VehicleBody& vehicle)
 {
     Send(vehicle, kMessageSettle);

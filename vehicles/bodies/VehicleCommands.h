@@ -22,6 +22,9 @@ void SetVehicleGroundShadowSwitch(VehicleBody& vehicle, bool on);
 void AddVehicleBodyFlags(VehicleBody& vehicle, uint32_t flags);
 /// Lamp parts 80-83 switched on or off and held so.
 void SetVehicleSirenLamps(VehicleBody& vehicle, bool on);
+/// Message 48: a fire that runs out leaves the vehicle burnt out instead of exploding it.
+inline constexpr int32_t kMessageBurnOutQuietly = 48;
+void SetVehicleBurnsOutQuietly(VehicleBody& vehicle);
 /// Message 53: the motion before the last placement is forgotten, the wheels start at rest.
 void SettleVehicle(VehicleBody& vehicle);
 /// Message 6: the part swings from the start to the end opening over the time (seconds).

@@ -693,6 +693,11 @@ void WrappedVehicleBody::SetLimit(int32_t index, float value)
         m_wrapped->SetLimit(index, value);
 }
 
+float WrappedVehicleBody::GetLimitOf(int32_t index) const
+{
+    return m_wrapped != nullptr ? m_wrapped->GetLimitOf(index) : 0.0f;
+}
+
 void WrappedVehicleBody::SetAppearanceFlag(int32_t flag)
 {
     if (m_wrapped != nullptr)

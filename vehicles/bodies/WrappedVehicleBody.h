@@ -176,6 +176,7 @@ public:
     void SetPaint(int32_t paint) override;
     int32_t GetPaint() const override;
     void SetLimit(int32_t index, float value) override;
+    float GetLimitOf(int32_t index) const override;
     void SetAppearanceFlag(int32_t flag) override;
     // VehicleStateSnapshot
     RecordLayout GetSnapshotSize(int32_t flags) const override;

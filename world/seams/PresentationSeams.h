@@ -240,6 +240,9 @@ public:
     virtual void RemovePendingInstance(EntityInstance* /*instance*/) {}
     /// Whether a blocking instance still waits for its world object.
     virtual bool HasBlockingPending() { return false; }
+    /// Keeps a world object whose instance has gone until it is disposed of; false when the tracker
+    /// cannot hold it (the object then goes with its instance).
+    virtual bool KeepObject(MissionEntityStreamingOps* /*object*/) { return false; }
 
     /// The tracker (never null).
     static MissionEntityTracker& Get();

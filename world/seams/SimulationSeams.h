@@ -453,6 +453,12 @@ public:
     /// The felony of a vehicle on the channel (its own entry, else its driver's while anonymous).
     /// Least: 0.
     virtual float GetFelony(const VehicleBody* /*vehicle*/, int32_t /*channel*/) const { return 0.0f; }
+    /// The felony of a tracked offender on the channel. Least: 0.
+    virtual float GetOffenderFelony(const CharacterInterface* /*character*/, int32_t /*channel*/) const { return 0.0f; }
+    /// Sets a tracked offender's felony on the channel. Least: nothing.
+    virtual void SetFelony(CharacterInterface* /*character*/, float /*value*/, int32_t /*channel*/) {}
+    /// Gives the vehicle a felony on the channel (0 takes its entry away). Least: nothing.
+    virtual void SetVehicleFelony(VehicleBody* /*vehicle*/, float /*value*/, int32_t /*channel*/) {}
     /// Whether the police pursue or still search for the character on the channel. Least: no.
     virtual bool IsPursued(const CharacterInterface* /*character*/, int32_t /*channel*/) const { return false; }
     /// How many members of the response group stand within the radius of the position. Least: 0.

@@ -115,12 +115,12 @@ public:
     bool IsPursued(const CharacterInterface* character, int32_t channel) const override;
     float GetPoliceFelony(const CharacterInterface* character) const { return GetOffenderFelony(character, 0); }
     float GetChannel1Felony(const CharacterInterface* character) const { return GetOffenderFelony(character, 1); }
-    float GetOffenderFelony(const CharacterInterface* character, int32_t channel) const;
-    void SetFelony(CharacterInterface* character, float value, int32_t channel);
+    float GetOffenderFelony(const CharacterInterface* character, int32_t channel) const override;
+    void SetFelony(CharacterInterface* character, float value, int32_t channel) override;
     float GetVehicleFelonyOf(const CharacterInterface* character, int32_t channel) const;
     void SetDrivingFelony(CharacterInterface* character, float value, int32_t channel);
     float GetFelony(const VehicleBody* vehicle, int32_t channel) const override;
-    void SetVehicleFelony(VehicleBody* vehicle, float value, int32_t channel);
+    void SetVehicleFelony(VehicleBody* vehicle, float value, int32_t channel) override;
     float GetRecognition(const CharacterInterface* character, int32_t channel) const;
     void SetRecognition(CharacterInterface* character, float value, int32_t channel);
     bool IsAnonymous(const CharacterInterface* character, int32_t channel) const;

@@ -2,15 +2,14 @@
 
 #include "core/registry/ServiceTable.h"
 #include "core/registry/ServiceTypes.h"
-#include "core/text/StringTableManager.h"
 #include "core/text/TextRef.h"
+#include "missions/world/LocalisedText.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayItem.h"
 #include "ui/hud/OverlayManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
 #include "world/seams/PresentationSeams.h"
-#include "world/Spooling/TextTableChunkManager.h"
 
 #include <cstring>
 
@@ -75,17 +74,8 @@ bool ResolveHudText(const TextRef& text, char* out, uint32_t size)
         out[size - 1] = '\0';
         return true;
     }
-    if (!text.IsLocalised())
-        return false;
-    const auto* const tables = GetService<TextTableChunkManager>(EWorldService_TextTableChunkManager);
-    const auto* const strings = GetService<StringTableManager>(EService_StringTableManager);
-    if (tables == nullptr || strings == nullptr)
-        return false;
-    const int32_t table = tables->FindTable(text.GetTableKey());
-    if (table == TextTableChunkManager::kNoTable)
-        return false;
-    const char16_t* const entry = strings->GetString(table, uint32_t(text.GetTextId()));
-    if (entry == nullptr || entry[0] == u'\0')
+    const char16_t* const entry = FindLocalisedString(text);
+    if (entry == nullptr)
         return false;
     NarrowInto(entry, out, size);
     return true;

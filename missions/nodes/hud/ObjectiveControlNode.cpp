@@ -4,10 +4,12 @@
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
 #include "world/EntityInstance.h"
 #include "world/WorldServiceIds.h"
 #include "world/chunks/LookupTables.h"
+#include "world/seams/MissionProgressTree.h"
 
 #include <cstring>
 
@@ -17,6 +19,10 @@ constexpr int32_t kMinimapRadarOption = 2;
 constexpr int32_t kMinimapPlainLook = 3;
 constexpr int32_t kMinimapSpecialLook = 4;
 constexpr int32_t kSpecialMarkerState = 3;
+constexpr int32_t kShownMarkerState = 1;
+constexpr int32_t kHiddenMarkerState = 2;
+/// The progress tree's node kind of a mission marker.
+constexpr int32_t kMarkerKind = 3;
 constexpr float kSpinHeight = 1.5f;
 constexpr float kPickupHeight = 1.0f;
 
@@ -84,7 +90,16 @@ ObjectiveControlNode::~ObjectiveControlNode()
             blips->RemoveBlip(m_blip.m_actor);
 }
 
-void ObjectiveControlNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mission*/)
+int32_t ObjectiveControlNode::MarkerStateOfMission(int32_t id)
+{
+    // A mission that is a marker of the progress tree: its marker shown or not.
+    const MissionProgressTree* const tree = MissionProgressTree::Get();
+    if (tree == nullptr || id < 0 || tree->GetMissionKind(id) != kMarkerKind)
+        return 0;
+    return tree->IsMarkerShown(id) ? kShownMarkerState : kHiddenMarkerState;
+}
+
+void ObjectiveControlNode::ReadProperties(PropertyReader& reader, MissionInstance* mission)
 {
     m_blip = Blip{};
     reader.BindActorOrNone("Actor", m_blip.m_actor);
@@ -106,8 +121,10 @@ void ObjectiveControlNode::ReadProperties(PropertyReader& reader, MissionInstanc
     m_blip.m_icon = FindInLevelLookupTable(icon.m_code);
     m_blip.m_spin = icon.m_spin ? 1 : 0;
     m_blip.m_markerHeight = icon.m_height;
-    // The mission's progress decides the marker state of the others; it keeps none yet.
-    m_blip.m_markerState = icon.m_special ? kSpecialMarkerState : 0;
+    // The mission's progress decides the marker state of the others.
+    m_blip.m_markerState = icon.m_special
+                               ? kSpecialMarkerState
+                               : MarkerStateOfMission(mission != nullptr ? mission->GetCurrentMissionId() : -1);
     m_blip.m_radarOption = m_minimapDisplayType == kMinimapRadarOption ? 1 : 0;
     if (m_minimapDisplayType == kMinimapSpecialLook)
         m_blip.m_specialLook = 1;

@@ -35,6 +35,10 @@ public:
 
     const Blip& GetBlip() const { return m_blip; }
 
+    /// The marker state the mission's progress gives: 0 unless its node is a marker of the second
+    /// look; then 1 while its marker is shown, 2 while not.
+    static int32_t MarkerStateOfMission(int32_t missionId);
+
 private:
     Blip m_blip;
     int32_t m_minimapDisplayType = 0;

@@ -1,8 +1,9 @@
 // The demo game run with Delivery loaded beside the level's own mission: its car's objective is
 // started as its start wire will start it, and the car shows on the minimap with an arrow above it;
 // the player gets out of the red car, walks to Delivery's car and gets in on the keys, and the
-// drop-off's objective shows a green icon and a spinning ring at the north side; the mission timer
-// is set to 90 s counting down as its clock nodes set it, and the HUD reads 1:30.00, then 1:20.
+// drop-off's objective shows a green icon labelled with its description and a spinning ring at the
+// north side; the mission timer is set to 90 s counting down as its clock nodes set it, and the HUD
+// reads 1:30.00, then 1:20.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -82,6 +84,7 @@ struct ObjectivesSeen
     // In the car, the drop-off's objective.
     bool m_atTheWheel = false;
     bool m_dropOffElement = false;
+    std::string m_dropOffLabel;
     bool m_dropOffMarker = false;
     float m_dropOffTurn = 0.0f;
     // The clock.
@@ -123,6 +126,25 @@ bool ObjectivesHudShowsElementAt(int32_t kind, const Vector4& place)
         if (element.m_kind == kind && ObjectivesFlatDistance(element.m_position, place) < 1.0f)
             return true;
     return false;
+}
+
+/// The label of the first element of the kind the HUD screen took this frame within 1 m of the
+/// place, narrowed; empty when it has none.
+std::string ObjectivesHudLabelAt(int32_t kind, const Vector4& place)
+{
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
+    HudElementRecord element;
+    for (int32_t n = 0; screen != nullptr && screen->GetElementAt(n, element); ++n)
+    {
+        if (element.m_kind != kind || ObjectivesFlatDistance(element.m_position, place) >= 1.0f)
+            continue;
+        std::string label;
+        for (const char16_t* c = element.m_label; c != nullptr && *c != u'\0'; ++c)
+            label.push_back(char(*c));
+        return label;
+    }
+    return {};
 }
 
 /// The marker draw above the place (within 1 m across, higher than it), or null.
@@ -242,6 +264,7 @@ public:
             if (in >= 1 + kObjectivesShowSteps)
             {
                 run.m_dropOffElement = ObjectivesHudShowsElementAt(EHudElementKind_Icon, kObjectivesDropOff);
+                run.m_dropOffLabel = ObjectivesHudLabelAt(EHudElementKind_Icon, kObjectivesDropOff);
                 // As Delivery's clock nodes set it: 90 s counting down, shown (its start is not run here).
                 MissionTimer* const timer = GetService<MissionTimer>(EWorldService_MissionTimer);
                 timer->SetStopped(true);
@@ -354,6 +377,7 @@ TEST(DeliveryObjectivesRun, TheCarAndTheDropOffShowOnTheMinimapAndInTheWorldAndT
     EXPECT_TRUE(run.m_carMarkerStill) << "display type 1 stands still";
     ASSERT_TRUE(run.m_atTheWheel);
     EXPECT_TRUE(run.m_dropOffElement) << "an icon element at the drop-off";
+    EXPECT_EQ(run.m_dropOffLabel, "Deliver the car") << "the objective's description on the drop-off's element";
     EXPECT_TRUE(run.m_dropOffMarker) << "a marker above the drop-off";
     // A radian each 120 radar frames; the HUD takes a frame each world step: 30 steps, 0.25.
     EXPECT_NEAR(std::fabs(run.m_dropOffTurn), 0.25f, 0.01f) << "it turned with the radar frames";

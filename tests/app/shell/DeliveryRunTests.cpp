@@ -8,7 +8,8 @@
 // cars coming by pass, walks round to the car's door, F gets it in, and the arrows, steered from the
 // car's pose, drive it straight across the city to the north side within the 90 s: Delivery is
 // completed (3), the lap race is open (1) and its data asked for, no mission is being played, the
-// checkpoint is gone and the profile holds both statuses.
+// checkpoint is gone and the profile holds both statuses. A second and ten seconds after the
+// delivery the player still sits at the wheel of the car it delivered, in the tint Delivery gave it.
 #include "ai/pursuit/police/PoliceDataRecords.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
@@ -50,7 +51,7 @@
 namespace delivery_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "15000";
+constexpr const char* kFrameLimit = "17000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
@@ -88,6 +89,10 @@ constexpr float kComingBy = 100.0f;
 constexpr float kMovingSpeed = 1.0f;
 /// The drive keeps the car below this speed, a pace at which it takes the ground's bumps.
 constexpr float kDriveSpeed = 22.0f;
+/// The tint Delivery gives its car.
+constexpr int32_t kDeliveryTint = 3;
+/// The player is looked at this long after the delivery, in the car it delivered.
+constexpr int32_t kLookAfter[2] = {kStepsPerSecond, 10 * kStepsPerSecond};
 
 enum EPhase
 {
@@ -143,6 +148,10 @@ struct DeliverySeen
     bool m_checkpointAfter = true;
     bool m_profileDelivered = false;
     bool m_profileRaceOpen = false;
+    // After the delivery: the player at the wheel of the car it delivered, and the car's paint, a
+    // second and ten seconds after the mission ended.
+    bool m_inTheCarAfter[2] = {};
+    int32_t m_paintAfter[2] = {-1, -1};
 };
 DeliverySeen s_delivery;
 
@@ -276,7 +285,9 @@ public:
         const int32_t steps = session->GetWorldSteps();
         m_lastStep = steps;
         const int32_t in = steps - run.m_phaseStart;
-        const int32_t limit = run.m_phase == EPhase_Wait || run.m_phase == EPhase_Drive ? kClockLimit : kPhaseLimit;
+        const int32_t limit = run.m_phase == EPhase_Wait    ? kClockLimit
+                              : run.m_phase == EPhase_Drive ? kClockLimit + kLookAfter[1]
+                                                            : kPhaseLimit;
         if (run.m_phase != EPhase_Settle && in > limit)
         {
             run.m_failedPhase = run.m_phase;
@@ -427,27 +438,29 @@ public:
             if (Status(kDelivery) == kStatusCompleted && !m_completed)
             {
                 m_completed = true;
+                m_delivered = player->GetCurrentVehicle();
                 run.m_driveSteps = steps - m_driveFrom;
                 m_completedAt = steps;
                 HoldScriptedKey(DemoKeys::kUp, m_up, false);
                 HoldScriptedKey(DemoKeys::kLeft, m_left, false);
                 HoldScriptedKey(DemoKeys::kRight, m_right, false);
             }
-            // The mission ends on its next update: look a second later.
-            if (m_completed && steps - m_completedAt >= kStepsPerSecond)
+            // The mission ends on its next update: the player still sits in the car it delivered a
+            // second later and ten seconds later.
+            for (int32_t look = 0; look < 2; ++look)
             {
-                const MissionProgressTree* const tree = MissionProgressTree::Get();
-                run.m_deliveryStatus = Status(kDelivery);
-                run.m_lapRaceStatus = Status(kLapRace);
-                const SpoolableResourceManager* const spooler = GetSpooler();
-                run.m_lapRaceRequested =
-                    spooler != nullptr && spooler->HasActiveRequest(EResourceKind_Mission, uint16_t(kLapRace));
-                run.m_insideMission = tree == nullptr || tree->IsInsideMission();
-                run.m_checkpointAfter = RespawnPoint::Get().m_available;
-                run.m_profileDelivered = ProfileHolds(kDelivery, kStatusCompleted);
-                run.m_profileRaceOpen = ProfileHolds(kLapRace, kStatusAvailable);
-                Finish(steps);
+                if (!m_completed || m_looked[look] || steps - m_completedAt < kLookAfter[look])
+                    continue;
+                m_looked[look] = true;
+                VehicleBody* const now = player->GetCurrentVehicle();
+                run.m_inTheCarAfter[look] =
+                    m_delivered != nullptr && now == m_delivered && player->GetState() == ECharacterState_Seated;
+                run.m_paintAfter[look] = now != nullptr ? now->GetPaint() : -1;
+                if (look == 0)
+                    LookAtTheProgress(run);
             }
+            if (m_looked[1])
+                Finish(steps);
             break;
         }
         case EPhase_Done:
@@ -456,6 +469,20 @@ public:
     }
 
 private:
+    static void LookAtTheProgress(DeliverySeen& run)
+    {
+        const MissionProgressTree* const tree = MissionProgressTree::Get();
+        run.m_deliveryStatus = Status(kDelivery);
+        run.m_lapRaceStatus = Status(kLapRace);
+        const SpoolableResourceManager* const spooler = GetSpooler();
+        run.m_lapRaceRequested =
+            spooler != nullptr && spooler->HasActiveRequest(EResourceKind_Mission, uint16_t(kLapRace));
+        run.m_insideMission = tree == nullptr || tree->IsInsideMission();
+        run.m_checkpointAfter = RespawnPoint::Get().m_available;
+        run.m_profileDelivered = ProfileHolds(kDelivery, kStatusCompleted);
+        run.m_profileRaceOpen = ProfileHolds(kLapRace, kStatusAvailable);
+    }
+
     void Finish(int32_t steps)
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);
@@ -475,6 +502,8 @@ private:
     int32_t m_f9From = -1;
     bool m_f9Tapped = false;
     bool m_completed = false;
+    VehicleBody* m_delivered = nullptr;
+    bool m_looked[2] = {};
     bool m_f = false;
     int32_t m_waypoint = 0;
     int32_t m_stillSteps = 0;
@@ -542,4 +571,11 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_FALSE(run.m_checkpointAfter);
     EXPECT_TRUE(run.m_profileDelivered);
     EXPECT_TRUE(run.m_profileRaceOpen);
+    // The car the player delivered stays under the player after the mission.
+    for (int32_t look = 0; look < 2; ++look)
+    {
+        EXPECT_TRUE(run.m_inTheCarAfter[look])
+            << "at the wheel of the delivered car " << kLookAfter[look] << " steps on";
+        EXPECT_EQ(run.m_paintAfter[look], kDeliveryTint) << "in its tint " << kLookAfter[look] << " steps on";
+    }
 }

@@ -202,3 +202,45 @@ TEST_F(CharacterInstanceTest, TheActorAnswersFromItsKeptValuesWithoutACharacter)
     EXPECT_TRUE(actor->IsOffenderRegistered());
     EXPECT_FLOAT_EQ(actor->GetFelony(1), 1.0f);
 }
+
+TEST_F(CharacterInstanceTest, ACarWhoseMissionEndsLeavesNoPointerInTheCharactersOfAnotherMission)
+{
+    MissionInstance* const own = ActivateActors({CharacterRecord(88)});
+    MissionSpec spec;
+    spec.m_id = 21;
+    spec.m_actors = {VehicleRecord(12)};
+    MissionInstance* const other = Activate(spec);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto* const character = InstanceOf<CharacterInstance>(*own, 0);
+    auto* const car = InstanceOf<VehicleInstance>(*other, 0);
+    ASSERT_NE(car->CreateWorldObject(), nullptr);
+    character->SetInitialVehicle(car);
+    auto* const actor = static_cast<CharacterActor*>(character->CreateWorldObject());
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(static_cast<const void*>(actor->GetVehicleObject()), static_cast<const void*>(car->GetWorldObject()));
+
+    other->Deactivate(false);
+    EXPECT_EQ(character->GetInitialVehicle(), nullptr) << "the instance went with its mission";
+    EXPECT_EQ(actor->GetVehicleObject(), nullptr) << "so did its world object";
+    EXPECT_FALSE(character->IsInOrAtVehicle());
+    EXPECT_EQ(character->GetVehicle(), nullptr);
+}
+
+TEST_F(CharacterInstanceTest, TheInitialVehicleSeatIsDecodedOnceIntoTheSeatNumberTheStepCarries)
+{
+    // "Initial Vehicle Seat" is 1-based by door; the seat aspect carries seat numbers.
+    const std::pair<int32_t, int32_t> seats[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {7, 6}, {8, 7}, {5, 0}, {0, 0}};
+    std::vector<MissionRecordSpec> records;
+    for (const auto& [request, seat] : seats)
+        records.push_back(
+            CharacterRecord(88, {Property("Initial Vehicle Seat", EPropertyType_Enum, ValueBytes<int32_t>(request))}));
+    MissionInstance* const mission = ActivateActors(std::move(records));
+    ASSERT_NE(mission, nullptr);
+    for (int32_t n = 0; n < int32_t(std::size(seats)); ++n)
+    {
+        const auto* const instance = InstanceOf<CharacterInstance>(*mission, n);
+        EXPECT_EQ(instance->GetSeatRequest(), seats[n].first);
+        EXPECT_EQ(instance->GetValues().m_seat, seats[n].second) << "request " << seats[n].first;
+    }
+}

@@ -491,3 +491,37 @@ TEST_F(MissionStateSnapshotTest, AMissionStartedInAPlainCarRestartsInThatModelAt
     EXPECT_NEAR(start.x, kMarker.x, 1e-4f) << "a retry starts at the marker, not where the player sat";
     EXPECT_NEAR(start.z, kMarker.z, 1e-4f);
 }
+
+TEST_F(MissionStateSnapshotTest, APlainCarThePlayerTakesIsOfferedUntilThePlayerLeavesItAndTheTrackerKeepsItsModel)
+{
+    // The program's tracker, as in the game.
+    struct ProgramTracker
+    {
+        ProgramTracker() { MissionEntityTracker::Set(&MissionEntityTrackerService::Global()); }
+        ~ProgramTracker()
+        {
+            // Nothing of this test's missions is left waiting at the program's tracker.
+            MissionEntityTrackerService::Global().ReleaseAll();
+            MissionEntityTracker::Set(m_before);
+        }
+        MissionEntityTracker* m_before = &MissionEntityTracker::Get();
+    } tracker;
+    CharacterActor* const actor = LinkedPlayer();
+    ASSERT_NE(actor, nullptr);
+    SystemTestBody* const car = Spawn(Vector4{40.0f, 0.0f, -420.0f, 1.0f});
+    ASSERT_NE(car, nullptr);
+    MissionEntityTrackerService::Global().ReleaseHeldVehicleModel();
+
+    SeatAt(*actor, *car);
+    ASSERT_EQ(CharacterOf(*actor).GetCurrentVehicle(), car);
+    ASSERT_EQ(m_offered.m_entries.size(), 1u) << "offered among the missions' vehicles";
+    EXPECT_EQ(m_offered.m_entries[0].first, car);
+    EXPECT_EQ(m_offered.m_entries[0].second, nullptr) << "owned by no mission";
+    EXPECT_EQ(MissionEntityTrackerService::Global().GetHeldVehicleModel(), int32_t(ESystemTestModel_Car));
+    EXPECT_EQ(actor->GetVehicleObject(), nullptr) << "no mission vehicle";
+
+    WalkOff(*actor);
+    EXPECT_TRUE(m_offered.m_entries.empty()) << "withdrawn as the player left it";
+    EXPECT_EQ(MissionEntityTrackerService::Global().GetHeldVehicleModel(), int32_t(ESystemTestModel_Car));
+    MissionEntityTrackerService::Global().ReleaseHeldVehicleModel();
+}

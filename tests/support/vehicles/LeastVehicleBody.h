@@ -4,6 +4,7 @@
 #include "vehicles/dynamics/VehicleDynamics.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /// A vehicle body that answers every operation at its least: it keeps the dynamics, definition,
@@ -23,6 +24,12 @@ public:
 
     // Recorded.
     std::vector<int32_t> m_messageKinds;
+    /// Word 1 (the part of a part message) of each message, beside its kind.
+    std::vector<uint32_t> m_messageParts;
+    /// The lamps switched, in order, and how.
+    std::vector<std::pair<int32_t, bool>> m_lightsSet;
+    /// The damage value it answers.
+    float m_damage = 0.0f;
     int32_t m_looseReleases = 0;
     int32_t m_resets = 0;
     bool m_controlsSuppressed = false;
@@ -48,7 +55,12 @@ public:
     void OnImpact(PhysicsBody*, int32_t, ContactReport&, const Vector4&) override {}
     void SetPaint(int32_t paint) override { m_paint = paint; }
     int32_t GetPaint() const override { return m_paint; }
-    void SetLimit(int32_t, float) override {}
+    void SetLimit(int32_t index, float value) override
+    {
+        if (index >= 0 && index < 5)
+            m_limits[index] = value < 0.0f ? 0.0f : value;
+    }
+    float GetLimitOf(int32_t index) const override { return index >= 0 && index < 5 ? m_limits[index] : 0.0f; }
     void SetAppearanceFlag(int32_t) override {}
     RecordLayout GetSnapshotSize(int32_t) const override { return {}; }
     size_t WriteSnapshot(std::span<uint8_t>, uint32_t, int32_t) override { return 0; }
@@ -98,6 +110,7 @@ public:
     void HandleMessage(VehicleMessage& message) override
     {
         m_messageKinds.push_back(message.m_kind);
+        m_messageParts.push_back(message.GetWord(1));
         if (message.m_kind == 47)
             message.SetWord(1, m_partnerAnswer);
     }
@@ -111,6 +124,7 @@ public:
     int32_t GetPassengers(std::span<CharacterInterface*>, int32_t) const override { return 0; }
     void SetLightsOff(bool) override {}
     float GetDamageLevel(bool) override { return 0.0f; }
+    float GetDamage() override { return m_damage; }
     int32_t GetCondition() override { return 0; }
     void SetFullDamage() override {}
     void* GetPart(int32_t) override { return nullptr; }
@@ -135,7 +149,7 @@ public:
     bool ApplyWeaponHit(const Vector4&, const Vector4&, float, int32_t, int32_t, int32_t) override { return false; }
     void Wreck() override {}
     void Explode() override {}
-    void SetLightsById(int32_t, bool, bool) override {}
+    void SetLightsById(int32_t light, bool on, bool) override { m_lightsSet.emplace_back(light, on); }
     void SetSquealMuted(bool) override {}
     void SetDriveScale(float) override {}
     void SetGripScale(float) override {}
@@ -164,5 +178,7 @@ private:
     int32_t m_group = 0;
     uint32_t m_flags = 0;
     int32_t m_paint = 0;
+    /// None set until told.
+    float m_limits[5] = {};
     void* m_userData = nullptr;
 };

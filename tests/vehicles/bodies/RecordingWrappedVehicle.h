@@ -181,6 +181,7 @@ public:
     void SetPaint(int32_t) override { Note("SetPaint"); }
     int32_t GetPaint() const override { Note("GetPaint"); return int32_t{}; }
     void SetLimit(int32_t, float) override { Note("SetLimit"); }
+    float GetLimitOf(int32_t) const override { return 0.0f; }
     void SetAppearanceFlag(int32_t) override { Note("SetAppearanceFlag"); }
     RecordLayout GetSnapshotSize(int32_t) const override { Note("GetSnapshotSize"); return RecordLayout{}; }
     size_t WriteSnapshot(std::span<uint8_t>, uint32_t, int32_t) override { Note("WriteSnapshot"); return size_t{}; }

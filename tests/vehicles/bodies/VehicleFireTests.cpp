@@ -273,6 +273,28 @@ TEST_F(VehicleFireFixture, AFireRunsOutOnTheTickAndExplodesTheVehicle)
     EXPECT_EQ(blast.m_source, static_cast<const void*>(&m_vehicle));
 }
 
+TEST_F(VehicleFireFixture, AfterMessageFortyEightAFireThatRunsOutLeavesTheVehicleUnexploded)
+{
+    Initialise();
+    SetPhysicsLevel(kFirePlayerLevel);
+    m_random.m_script = {0.0f};
+    VehicleMessage quietly;
+    quietly.m_kind = 48;
+    m_vehicle.HandleMessage(quietly);
+    m_vehicle.StartFireTimer(true);
+    RunTicks(125);
+    EXPECT_EQ(m_vehicle.GetFireTimer(), 0.0f);
+    EXPECT_FALSE(m_vehicle.HasExploded());
+    EXPECT_TRUE(m_weapons.m_blasts.empty());
+    // A vehicle made again from its record is as any other.
+    Initialise();
+    SetPhysicsLevel(kFirePlayerLevel);
+    m_random.m_script = {0.0f};
+    m_vehicle.StartFireTimer(true);
+    RunTicks(125);
+    EXPECT_TRUE(m_vehicle.HasExploded());
+}
+
 TEST_F(VehicleFireFixture, WithoutExplosionsAllowedAFireBurnsOut)
 {
     VehicleModelSpec spec = DamageTest::BurningCarModel();
