@@ -3,6 +3,8 @@
 // prompt and the name typed on it, and, after quitting play to the title, the load list's line of
 // that save with its name and its description each in its own place. A second boot finds the save
 // damaged (random bytes 25,000 bytes in) and shows the damaged-save page's text and its Continue.
+// On the way, the pause menu's "Options" shows the options list, and Escape leaves it for the pause
+// menu again.
 // These pages stand on a full-screen picture: each text is read off the picture glyph by glyph.
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "tests/support/app/MenuGlyphReading.h"
@@ -46,6 +48,11 @@ constexpr MenuTextBox kFirstSaveNameBox{0.11f, 0.153f, 0.3f, 0.03f};
 constexpr MenuTextBox kFirstSaveDescriptionBox{0.11f, 0.183f, 0.78f, 0.03f};
 constexpr MenuTextBox kDamagedTextBox{0.2f, 0.35f, 0.6f, 0.1f};
 constexpr MenuTextBox kContinueBox{0.32f, 0.51f, 0.36f, 0.06f};
+/// The options list's first page (data-src/GUI/Options.menu): its title, its first (focused) and
+/// second lines.
+constexpr MenuTextBox kOptionsTitleBox{0.1f, 0.03f, 0.8f, 0.08f};
+constexpr MenuTextBox kOptionsFirstBox{0.32f, 0.135f, 0.37f, 0.048f};
+constexpr MenuTextBox kOptionsSecondBox{0.32f, 0.203f, 0.37f, 0.048f};
 
 constexpr const char16_t* kLegalLines[] = {u"Tamsol: Pelorand is a work of fiction.",
                                            u"Any likeness to real people, places or cars is chance.",
@@ -61,6 +68,7 @@ enum EPicture
     EPicture_NameEntry,
     EPicture_LoadList,
     EPicture_Damaged,
+    EPicture_PauseOptions,
     EPicture_Count,
 };
 
@@ -99,19 +107,26 @@ void TakePicture(EPicture picture)
         white = {LayOutMenuText(u"The save is damaged or gone.", kDamagedTextBox)};
         black = {LayOutMenuText(u"Continue", kContinueBox)};
         break;
+    case EPicture_PauseOptions:
+        white = {LayOutMenuText(u"Options", kOptionsTitleBox), LayOutMenuText(u"Menu keys", kOptionsSecondBox)};
+        black = {LayOutMenuText(u"Controller", kOptionsFirstBox)};
+        break;
     default:
         break;
     }
     TakeMenuPicture(s_seen.m_pictures[picture]);
 }
 
-/// The first run's walk: the title start into "Then", then Escape, "Quit" (Up from "Resume"),
-/// "Yes", and on the title "Load", whose list is the last page.
+/// The first run's walk: the title start into "Then", then Escape, "Options" (Down four times from
+/// "Resume") and Escape back to the pause menu, "Quit" (Up from "Resume"), "Yes", and on the title
+/// "Load", whose list is the last page.
 std::vector<SaveMenuWalk::Step> NewSaveSteps()
 {
     std::vector<SaveMenuWalk::Step> steps = TitleStartSteps(ETitleEra_Then, "Newbie");
     const std::vector<SaveMenuWalk::Step> backToLoad = {
-        {"", SaveMenuWalk::kEscape},        {"MAIN", SaveMenuWalk::kUp},        {"MAIN", SaveMenuWalk::kReturn},
+        {"", SaveMenuWalk::kEscape},        {"MAIN", SaveMenuWalk::kDown},      {"MAIN", SaveMenuWalk::kDown},
+        {"MAIN", SaveMenuWalk::kDown},      {"MAIN", SaveMenuWalk::kDown},      {"MAIN", SaveMenuWalk::kReturn},
+        {"Main", SaveMenuWalk::kEscape},    {"MAIN", SaveMenuWalk::kUp},        {"MAIN", SaveMenuWalk::kReturn},
         {"PMQuest", SaveMenuWalk::kReturn}, {"TitleSc", SaveMenuWalk::kReturn}, {"LSD2", SaveMenuWalk::kEscape}};
     steps.insert(steps.end(), backToLoad.begin(), backToLoad.end());
     return steps;
@@ -187,7 +202,7 @@ int DescriptionInk(const MenuPictureSeen& seen, const MenuTextBox& box)
 }
 } // namespace FrontEndPagesPicture
 
-TEST(FrontEndPagesPicture, TheNoticeTheNamePageTheLoadListAndTheDamagedSavePageReadAsTheirTexts)
+TEST(FrontEndPagesPicture, TheNoticeTheNamePageThePauseOptionsTheLoadListAndTheDamagedSavePageReadAsTheirTexts)
 {
     using namespace FrontEndPagesPicture;
     s_seen = Seen{};
@@ -196,6 +211,8 @@ TEST(FrontEndPagesPicture, TheNoticeTheNamePageTheLoadListAndTheDamagedSavePageR
         const std::string screen = SaveMenuWalk::Screen();
         if (screen == "NameEntr")
             TakePicture(EPicture_NameEntry);
+        else if (screen == "Main")
+            TakePicture(EPicture_PauseOptions);
         else if (screen == "LSD2")
         {
             TakePicture(EPicture_LoadList);
@@ -209,6 +226,7 @@ TEST(FrontEndPagesPicture, TheNoticeTheNamePageTheLoadListAndTheDamagedSavePageR
     ExpectReads(EPicture_Legal, "the legal notice");
     ExpectReads(EPicture_NameEntry, "the name page");
     ExpectReads(EPicture_LoadList, "the load list");
+    ExpectReads(EPicture_PauseOptions, "the options list opened from the pause menu");
     // The description stands on its own line: ink in its box, none of it in the name's box (which
     // the name's reading above finds free of stray ink).
     EXPECT_GT(DescriptionInk(s_seen.m_pictures[EPicture_LoadList], kFirstSaveDescriptionBox), 20)
