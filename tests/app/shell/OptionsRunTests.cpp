@@ -73,13 +73,21 @@ void AddOptionsListKeys(std::vector<SaveMenuWalk::Step>& steps)
     steps.push_back({"Main", SaveMenuWalk::kEscape});
 }
 
-void RunOptionsWalk(std::vector<SaveMenuWalk::Step> steps)
+/// Walks `steps` onto the options list, Down and Escape on it: the list opened and took the Down,
+/// and Escape led to `backTo`.
+void WalkToTheOptionsListAndBack(std::vector<SaveMenuWalk::Step> steps, const char* backTo)
 {
+    AddOptionsListKeys(steps);
     s_optionsSeen = OptionsSeen{};
     s_optionsWalk = std::make_unique<SaveMenuWalk>(std::move(steps));
     s_optionsWalk->m_beforeKey = WatchTheOptionsList;
     RunGameFromTitle(FrameClockedParts(1.0 / 120.0), "20000",
                      [] { RegisterService(&CreateOnHeap<OptionsWatch, CountdownTimer>, EService_CountdownTimer); });
+    ASSERT_TRUE(s_optionsSeen.m_quitPosted)
+        << "step " << s_optionsWalk->NextStep() << ", pages " << s_optionsWalk->Pages();
+    EXPECT_TRUE(s_optionsSeen.m_optionsOpen);
+    EXPECT_NE(s_optionsSeen.m_focusAfterDown, s_optionsSeen.m_focusBefore) << "Down moved the list's focus";
+    EXPECT_EQ(s_optionsSeen.m_screenAfterEscape, backTo) << "pages " << s_optionsWalk->Pages();
 }
 } // namespace
 
@@ -91,14 +99,7 @@ TEST(OptionsRun, PauseOptionsAfterATitleStartOpensTheListWhichTakesKeysAndEscape
     for (int down = 0; down < 4; ++down)
         steps.push_back({"MAIN", SaveMenuWalk::kDown});
     steps.push_back({"MAIN", SaveMenuWalk::kReturn});
-    AddOptionsListKeys(steps);
-    RunOptionsWalk(std::move(steps));
-
-    ASSERT_TRUE(s_optionsSeen.m_quitPosted)
-        << "step " << s_optionsWalk->NextStep() << ", pages " << s_optionsWalk->Pages();
-    EXPECT_TRUE(s_optionsSeen.m_optionsOpen);
-    EXPECT_NE(s_optionsSeen.m_focusAfterDown, s_optionsSeen.m_focusBefore) << "Down moved the list's focus";
-    EXPECT_EQ(s_optionsSeen.m_screenAfterEscape, "MAIN") << "pages " << s_optionsWalk->Pages();
+    WalkToTheOptionsListAndBack(std::move(steps), "MAIN");
 }
 
 TEST(OptionsRun, TitleOptionsTakesKeysAndEscapeGoesBackToTheTitle)
@@ -108,12 +109,5 @@ TEST(OptionsRun, TitleOptionsTakesKeysAndEscapeGoesBackToTheTitle)
     steps.push_back({"TitleSc", SaveMenuWalk::kDown});
     steps.push_back({"TitleSc", SaveMenuWalk::kDown});
     steps.push_back({"TitleSc", SaveMenuWalk::kReturn});
-    AddOptionsListKeys(steps);
-    RunOptionsWalk(std::move(steps));
-
-    ASSERT_TRUE(s_optionsSeen.m_quitPosted)
-        << "step " << s_optionsWalk->NextStep() << ", pages " << s_optionsWalk->Pages();
-    EXPECT_TRUE(s_optionsSeen.m_optionsOpen);
-    EXPECT_NE(s_optionsSeen.m_focusAfterDown, s_optionsSeen.m_focusBefore) << "Down moved the list's focus";
-    EXPECT_EQ(s_optionsSeen.m_screenAfterEscape, "TitleSc") << "pages " << s_optionsWalk->Pages();
+    WalkToTheOptionsListAndBack(std::move(steps), "TitleSc");
 }
