@@ -6,11 +6,15 @@
 #include <cstdint>
 
 /// One change of a key: its scan code in the DirectInput numbering (the numbers the game stores
-/// in its key bindings) and whether it went down.
+/// in its key bindings), whether it went down, and when: seconds on the host clock's counter
+/// (GetCounter / GetCounterFrequency), or kUnknownKeyTime when the device does not know.
 struct KeyEvent
 {
+    static constexpr double kUnknownKeyTime = -1.0;
+
     uint8_t m_scanCode = 0;
     bool m_down = false;
+    double m_seconds = kUnknownKeyTime;
 };
 
 /// One change of the mouse: movement and wheel in device units (the wheel 120 per notch, up

@@ -61,4 +61,10 @@ public:
     virtual float MeasureText(const MenuTextDraw& text, int length = -1) = 0;
     /// The text of a string id of a table, or null.
     virtual const char16_t* LookUpText(int table, uint32_t textId) = 0;
+    /// A page's drawing begins and ends: what it draws between SetBehind(true) and SetBehind(false)
+    /// (its background) shows behind the rest of the page, whatever the order of the calls. A target
+    /// that draws in call order keeps the defaults.
+    virtual void BeginPage() {}
+    virtual void SetBehind(bool /*behind*/) {}
+    virtual void EndPage() {}
 };

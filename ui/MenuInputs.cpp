@@ -1,6 +1,9 @@
 #include "ui/MenuInputs.h"
 
 #include "core/input/InputActions.h"
+#include "core/input/InputService.h"
+#include "core/registry/ServiceIds.h"
+#include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"
 
 #include <algorithm>
@@ -16,6 +19,8 @@ namespace
 double s_due[kMenuActionCount] = {};
 /// A delay ends at its time, give or take rounding of the sum of the delays.
 constexpr double kDueSlack = 1e-6;
+/// Repeats owed for longer than this (the menu took no repeats for a while) start afresh.
+constexpr double kStaleRepeat = 0.5;
 } // namespace
 
 double MenuInputs::GetSeconds() const
@@ -39,7 +44,8 @@ bool MenuInputRepeat::Fires(MenuInputs& inputs, int action, bool repeats)
         action == EMenuAction_Select || action == EMenuAction_Cancel || action == EMenuAction_AltCancel;
     if (!repeats || neverRepeats || now + kDueSlack < s_due[index])
         return false;
-    s_due[index] = now + (inputs.Value(action) > kFastValue ? kFastDelay : kSlowDelay);
+    const double delay = inputs.Value(action) > kFastValue ? kFastDelay : kSlowDelay;
+    s_due[index] = now - s_due[index] > kStaleRepeat ? now + delay : s_due[index] + delay;
     return true;
 }
 
@@ -84,14 +90,22 @@ bool MenuActionInputs::IsActive(int action) const
 
 float MenuActionInputs::Value(int action) const
 {
+    // Keys and buttons are on or off: only a stick has a value that says how far it is pushed.
     const InputActionHandle* const handle = HandleOf(action);
-    return handle != nullptr ? std::min(std::fabs(handle->GetValue()), 1.0f) : 0.0f;
+    return handle != nullptr && handle->IsAnalogue() ? std::min(std::fabs(handle->GetValue()), 1.0f) : 0.0f;
 }
 
 bool MenuActionInputs::IsBlocked(int action) const
 {
     const InputActionHandle* const handle = HandleOf(action);
     return handle != nullptr && handle->IsBlocked();
+}
+
+double MenuActionInputs::GetSeconds() const
+{
+    const InputService* const input = GetService<InputService>(EService_InputService);
+    return input != nullptr && input->GetKeyboardSeconds() >= 0.0 ? input->GetKeyboardSeconds()
+                                                                  : MenuInputs::GetSeconds();
 }
 
 void MenuActionInputs::SetBlocked(int action, bool blocked)

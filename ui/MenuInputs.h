@@ -31,6 +31,9 @@ public:
     float Value(int action) const override;
     bool IsBlocked(int action) const override;
     void SetBlocked(int action, bool blocked) override;
+    /// The time the keyboard's state stands for (the input service's), so that a held key repeats
+    /// by the time it was really held, also when several updates run between two frames.
+    double GetSeconds() const override;
 
 private:
     /// The handle of a menu action; null for any other id.
@@ -51,7 +54,8 @@ public:
     static constexpr float kFastValue = 0.7f;
 
     /// Whether the action fires this update: a new press at once; while held with repeats on,
-    /// each time its delay has run out.
+    /// each time its delay has run out. Repeats that came due between two updates fire one an
+    /// update, each counted from the last, so that they keep to their times.
     static bool Fires(MenuInputs& inputs, int action, bool repeats);
     /// The action's press counts as seen: its repeat delay starts now.
     static void MarkPressSeen(const MenuInputs& inputs, int action);

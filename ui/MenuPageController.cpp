@@ -588,9 +588,11 @@ void MenuPageController::Draw(MenuDrawTarget& target)
     MenuScreen* const screen = CurrentScreen();
     if (screen == nullptr || MenuSharedState::s_teleportRunning || !GateAccepts())
         return;
+    target.BeginPage();
     screen->Draw(target, m_textureGroup);
     const int32_t background = screen->Record().m_background;
     const MenuRect whole{0.0f, 0.0f, 1.0f, 1.0f};
+    target.SetBehind(true);
     if (background == -2)
     {
         MenuMovieFrame frame;
@@ -602,11 +604,13 @@ void MenuPageController::Draw(MenuDrawTarget& target)
     }
     else if (background >= 0)
         target.DrawPicture(uint32_t(m_textureGroup) << 16 | uint32_t(background & 0xFFFF), whole, MenuUv{}, MenuColour{});
+    target.SetBehind(false);
     if ((Shared().m_flags & MenuSharedState::kFlagPointer) && m_designWidth > 0.0f && m_designHeight > 0.0f)
     {
         const MenuRect cursor{m_pointerX, m_pointerY, 32.0f / m_designWidth, 32.0f / m_designHeight};
         target.DrawPicture(kCursorGroup << 16 | (screen->PointerOverWidget() ? 8u : 7u), cursor, MenuUv{}, MenuColour{});
     }
+    target.EndPage();
 }
 
 static const StaticRegistration s_registration{[] {

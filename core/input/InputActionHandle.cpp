@@ -23,3 +23,8 @@ float InputActionHandle::GetValue() const
 {
     return IsActive() ? m_state->m_value : 0.0f;
 }
+
+bool InputActionHandle::IsAnalogue() const
+{
+    return m_state != nullptr && m_state->m_analogue;
+}

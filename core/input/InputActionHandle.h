@@ -17,6 +17,8 @@ public:
     bool IsActive() const;
     /// The action's value while it is active, else 0.
     float GetValue() const;
+    /// Whether the action's value is analogue (how far a stick is pushed), not a key's on or off.
+    bool IsAnalogue() const;
     /// Active, and not blocked by the handle either.
     bool IsPressed() const { return IsActive() && !m_blocked; }
     /// Taken each step while the handle is idle: blocked while its action is active, so that a

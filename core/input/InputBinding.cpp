@@ -41,6 +41,17 @@ float ReadSourceValue(uint32_t source)
     return modifier ? std::max(axis, 0.0f) : std::max(-axis, 0.0f);
 }
 
+bool BindingReadsAxis(const uint8_t* record)
+{
+    const auto isAxis = [](uint32_t source) { return ((source >> 16) & 0xFF) == 0; };
+    if (record[0] != 0)
+        return isAxis(ReadWord(record + 4)) || isAxis(ReadWord(record + 8));
+    for (uint32_t index = 0; index < record[1]; ++index)
+        if (isAxis(ReadWord(record + kChordHeaderBytes + index * kSourceBytes)))
+            return true;
+    return false;
+}
+
 size_t BindingRecordSize(const uint8_t* cursor)
 {
     if (cursor[0] != 0)
@@ -69,6 +80,7 @@ InputActionSet::InputActionSet(InputContext* owner, const uint8_t* bindingBlock,
     for (uint32_t action = 0; action < m_count; ++action)
     {
         InputActionState& state = m_states[action];
+        state.m_analogue = BindingReadsAxis(cursor);
         state.m_value = EvaluateBinding(cursor);
         state.m_blocked = state.m_value != 0.0f;
         state.m_latched = false;
@@ -86,7 +98,10 @@ void InputActionSet::Update()
 {
     const uint8_t* cursor = FirstRecord();
     for (uint32_t action = 0; action < m_count; ++action)
+    {
+        m_states[action].m_analogue = BindingReadsAxis(cursor);
         Store(m_states[action], EvaluateBinding(cursor));
+    }
 }
 
 void InputActionSet::UpdateLatched()
@@ -95,6 +110,7 @@ void InputActionSet::UpdateLatched()
     for (uint32_t action = 0; action < m_count; ++action)
     {
         InputActionState& state = m_states[action];
+        state.m_analogue = BindingReadsAxis(cursor);
         Store(state, EvaluateBinding(cursor));
         if (state.m_value != 0.0f)
             state.m_latched = true;
@@ -112,6 +128,7 @@ void InputActionSet::UpdateLatchedOne(uint32_t action)
             continue;
         }
         InputActionState& state = m_states[index];
+        state.m_analogue = BindingReadsAxis(cursor);
         Store(state, EvaluateBinding(cursor));
         if (state.m_value != 0.0f)
             state.m_latched = true;

@@ -27,6 +27,9 @@ float ReadSourceValue(uint32_t source);
 /// byte 0, then the count n, two bytes and n sources): the smallest of 1 and the n raw values.
 float EvaluateBinding(const uint8_t*& cursor);
 
+/// Whether the binding record at the cursor reads a stick or other axis: its value is analogue.
+bool BindingReadsAxis(const uint8_t* record);
+
 /// Bytes of the binding record at the cursor.
 size_t BindingRecordSize(const uint8_t* cursor);
 
@@ -36,6 +39,7 @@ struct InputActionState
     float m_value = 0.0f;
     bool m_blocked = false;
     bool m_latched = false;   ///< set by the latching updates whenever the value is not 0
+    bool m_analogue = false;  ///< the binding reads an axis, so the value is how far it is pushed
 
     bool IsActive() const { return m_value != 0.0f && !m_blocked; }
 };

@@ -106,6 +106,11 @@ public:
     /// Sets the host's Caps Lock.
     void SetCapsLock(bool on);
 
+    /// The time the keyboard's state stands for, in seconds on the host clock's counter: key changes
+    /// the keyboard timed are shown one poll after the time has come to them, so that the polls
+    /// between two reads (several at a low frame rate) see each key as long as it was held.
+    double GetKeyboardSeconds() const { return m_keyboardSeconds; }
+
     int SelectedSlot() const { return m_selected; }
     ESlotKind SlotKind(int slot) const;
     bool CapsLockToggle() const { return m_keyboard.m_capsToggle; }
@@ -136,6 +141,9 @@ private:
     float DeviceAxis(uint32_t axis) const;
     PlatformService* Platform() const;
     void PollKeyboard(bool read);
+    /// Moves the keyboard's time on and applies the key changes that happened by it, and those of
+    /// unknown time when the poll read the keyboard.
+    void ApplyKeyChanges(bool read);
     void PollMouse(bool read);
     void RoutePointer();
 
@@ -144,6 +152,8 @@ private:
     bool m_subscribed = false;
     bool m_hasRead = false;
     uint32_t m_lastReadMs = 0;
+    /// See GetKeyboardSeconds; negative before the first poll.
+    double m_keyboardSeconds = -1.0;
     ESlotKind m_slots[kSlotCount] = {ESlotKind_Empty, ESlotKind_Empty, ESlotKind_Empty};
     int m_selected = kKeyboardMouseSlot;
     InputKeyboardRecord m_keyboard;

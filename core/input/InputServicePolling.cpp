@@ -17,11 +17,26 @@ namespace
 /// Smoothing of the mouse movement: the share of the old smoothed value kept per poll.
 constexpr float kMouseSmoothing = 0.8f;
 
+/// A key change's time may lie this far ahead of the clock's reading (seconds)...
+constexpr double kKeyTimeSlack = 0.05;
+/// ...and this far behind it; other times are taken for unknown.
+constexpr double kKeyTimeAge = 2.0;
+
 /// Pointer pixels per mouse unit.
 constexpr float kPointerSpeed = 1.0f;
 
 /// Router buttons that get press and release edges: left, right, middle.
 constexpr uint32_t kRoutedMouseButtons = 3;
+
+double NowSeconds()
+{
+    PlatformBackends* platform = GetPlatform();
+    if (platform == nullptr)
+        return 0.0;
+    HostClock& clock = platform->GetClock();
+    const int64_t frequency = clock.GetCounterFrequency();
+    return frequency > 0 ? double(clock.GetCounter()) / double(frequency) : 0.0;
+}
 
 uint32_t NowMs()
 {
@@ -60,14 +75,39 @@ void InputService::PollKeyboard(bool read)
             std::fill(std::begin(m_keyboard.m_current), std::end(m_keyboard.m_current), uint8_t(0));
             m_keyboard.m_waiting.Clear();
         }
+        const double now = NowSeconds();
         for (int index = 0; index < count; ++index)
-            (void)m_keyboard.m_waiting.Push(events[index].m_scanCode, events[index].m_down);
-        m_keyboard.m_waiting.Apply(m_keyboard.m_current, kKeyboardKeyCount, kInputKeyDownBit);
+        {
+            // A time the host clock cannot have given (another clock's) counts as unknown.
+            const double seconds = events[index].m_seconds;
+            const bool plausible = seconds <= now + kKeyTimeSlack && seconds >= now - kKeyTimeAge;
+            (void)m_keyboard.m_waiting.Push(events[index].m_scanCode, events[index].m_down,
+                                            plausible ? seconds : KeyEvent::kUnknownKeyTime);
+        }
     }
+    if (m_device != nullptr && m_keyboard.m_started)
+        ApplyKeyChanges(read);
     const bool capsNow = (m_keyboard.m_current[kScanCodeCapsLock] & kInputKeyDownBit) != 0;
     const bool capsBefore = (m_keyboard.m_previous[kScanCodeCapsLock] & kInputKeyDownBit) != 0;
     if (capsNow && !capsBefore)
         m_keyboard.m_capsToggle = !m_keyboard.m_capsToggle;
+}
+
+void InputService::ApplyKeyChanges(bool read)
+{
+    const double now = NowSeconds();
+    m_keyboardSeconds = std::max(m_keyboardSeconds, m_keyboardSeconds < 0.0 ? now : 0.0);
+    InputChangeQueue& waiting = m_keyboard.m_waiting;
+    if (waiting.HasChangeBy(m_keyboardSeconds, read))
+    {
+        // The poll shows the changes whose time has come (those of unknown time when it read the
+        // keyboard); the time stays where it stood.
+        waiting.Apply(m_keyboard.m_current, kKeyboardKeyCount, kInputKeyDownBit, m_keyboardSeconds, read);
+        return;
+    }
+    // The time moves on up to the next change, which shows in the next poll: in this one the keys
+    // stand as they were until that change.
+    m_keyboardSeconds = std::max(m_keyboardSeconds, std::min(now, waiting.EarliestTime()));
 }
 
 void InputService::PollMouse(bool read)

@@ -146,12 +146,10 @@ void LogoScreenState::LeaveForLevel(CompositeGameState& flow)
 {
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
         events->Post("bootup_over");
-    // Menu 0 is the level's pause menu from here on; the options are loaded again by the front end.
+    // Menu 0 is the level's pause menu from here on. The options stay: the pause menu opens them
+    // (and the front end loads them only when they are not loaded).
     if (MenuManager* menus = GetService<MenuManager>(EService_MenuManager))
-    {
         menus->UnloadMenu(kFrontEndMenuId);
-        menus->UnloadMenu(kOptionsMenuId);
-    }
     // The level comes from the profile: an era switched to in an earlier game is not this one's.
     SetLevelSwitchTarget(kProfileLevel);
     if (!PlaceAtSavedStartPoint() && !ProfileScreenRequests::Get().m_loadProfile)

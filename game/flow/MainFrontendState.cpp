@@ -292,6 +292,12 @@ bool MainFrontendState::HandleTitleEvent(const char* name)
         m_activeMenu = kOptionsMenu;
     else if (std::strcmp(name, "quitoptionsmenu") == 0)
         m_activeMenu = kFrontEndMenu;
+    else if (std::strcmp(name, "exitmenu") == 0 && m_activeMenu == kOptionsMenu)
+    {
+        // Escape on the options' first page: the title comes back, as the page's "Back" brings it.
+        if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+            events->Post("QuitOptionsMenu");
+    }
     else if (std::strcmp(name, "settings_accept") == 0)
     {
         if (MenuManager* menus = Menus())

@@ -35,12 +35,63 @@ void MenuViewTarget::DrawQuad(uint32_t materialKey, const MenuRect& rect, const 
 
 void MenuViewTarget::DrawPicture(uint32_t pictureId, const MenuRect& rect, const MenuUv& uv, const MenuColour& colour)
 {
-    DrawQuad(pictureId, rect, uv, colour);
+    HeldDraw draw;
+    draw.m_materialKey = pictureId;
+    draw.m_rect = rect;
+    draw.m_uv = uv;
+    draw.m_colour = colour;
+    if (!Hold(std::move(draw)))
+        DrawQuad(pictureId, rect, uv, colour);
 }
 
 void MenuViewTarget::DrawMovie(const MenuMovieFrame& frame, const MenuRect& rect, const MenuUv& uv)
 {
-    DrawQuad(frame.m_texture, rect, uv, MenuColour{});
+    DrawPicture(frame.m_texture, rect, uv, MenuColour{});
+}
+
+void MenuViewTarget::BeginPage()
+{
+    m_inPage = true;
+    m_behind = false;
+    m_held[0].clear();
+    m_held[1].clear();
+}
+
+void MenuViewTarget::SetBehind(bool behind)
+{
+    m_behind = behind;
+}
+
+void MenuViewTarget::EndPage()
+{
+    m_inPage = false;
+    m_behind = false;
+    for (std::vector<HeldDraw>& draws : m_held)
+    {
+        for (const HeldDraw& draw : draws)
+            Submit(draw);
+        draws.clear();
+    }
+}
+
+bool MenuViewTarget::Hold(HeldDraw draw)
+{
+    if (!m_inPage)
+        return false;
+    m_held[m_behind ? 0 : 1].push_back(std::move(draw));
+    return true;
+}
+
+void MenuViewTarget::Submit(const HeldDraw& draw)
+{
+    if (!draw.m_isText)
+        return DrawQuad(draw.m_materialKey, draw.m_rect, draw.m_uv, draw.m_colour);
+    MenuTextDraw text = draw.m_text;
+    if (text.m_wide != nullptr)
+        text.m_wide = draw.m_wide.c_str();
+    if (text.m_narrow != nullptr)
+        text.m_narrow = draw.m_narrow.c_str();
+    SubmitText(text);
 }
 
 TextStyle MenuViewTarget::StyleOf(const MenuTextDraw& text) const
@@ -66,6 +117,20 @@ void MenuViewTarget::DrawText(const MenuTextDraw& text)
 {
     if (m_text == nullptr)
         return;
+    HeldDraw draw;
+    draw.m_isText = true;
+    draw.m_text = text;
+    // The characters are kept: a widget may draw a text from a buffer of its own drawing.
+    if (text.m_wide != nullptr)
+        draw.m_wide = text.m_wide;
+    if (text.m_narrow != nullptr)
+        draw.m_narrow = text.m_narrow;
+    if (!Hold(std::move(draw)))
+        SubmitText(text);
+}
+
+void MenuViewTarget::SubmitText(const MenuTextDraw& text)
+{
     const TextStyle style = StyleOf(text);
     const TextFormatArg arguments[3] = {text.m_arguments[0], text.m_arguments[1], text.m_arguments[2]};
     ViewTextTarget target(m_view);

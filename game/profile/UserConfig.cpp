@@ -10,6 +10,7 @@
 #include "platform/PlatformBackends.h"
 #include "platform/SafeFileWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -69,7 +70,10 @@ void UserConfig::Report(const std::string& path, const std::string& reason) cons
     std::string host;
     if (!Files()->ToHostPath(path, host))
         host.clear();
-    ReportDataFile(path.c_str(), host, reason.c_str());
+    // The player reads the path as his system writes paths.
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    ReportDataFile(shown.c_str(), host, reason.c_str());
 }
 
 std::string UserConfig::FreeRefusedName(const std::string& path) const
@@ -99,7 +103,7 @@ bool UserConfig::MoveAside(const std::string& path, const char* reason)
                          ", so it is left as it is and the settings are not written this run");
         return false;
     }
-    const std::string kept = refused.substr(refused.find_last_of('\\') + 1);
+    const std::string kept = refused.substr(refused.find_last_of("/\\") + 1);
     Report(path, std::string(reason) + "; kept as " + kept + ", the settings in use are written anew");
     return true;
 }

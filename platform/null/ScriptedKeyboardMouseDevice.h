@@ -13,6 +13,11 @@ class ScriptedKeyboardMouseDevice final : public KeyboardMouseDevice
 {
 public:
     void QueueKey(uint8_t scanCode, bool down) { m_keyEvents.push_back(KeyEvent{scanCode, down}); }
+    /// A change that happened at `seconds` on the host clock's counter.
+    void QueueKeyAt(uint8_t scanCode, bool down, double seconds)
+    {
+        m_keyEvents.push_back(KeyEvent{scanCode, down, seconds});
+    }
     void QueueMouse(const MouseEvent& event) { m_mouseEvents.push_back(event); }
     /// While set, reads of the keyboard answer kInputDeviceLost (until it is acquired again).
     void SetKeyboardLost(bool lost) { m_keyboardLost = lost; }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <time.h>
+
 namespace
 {
 /// Device units of one wheel notch.
@@ -235,6 +237,16 @@ void SdlKeyboardMouseDevice::PulseLockKey(uint8_t scanCode)
         SDL_SetModState(SDL_Keymod(SDL_GetModState() ^ lock));
 }
 
+double SdlKeyboardMouseDevice::MonotonicSecondsOf(uint32_t sdlTicks)
+{
+    // SDL stamps events in milliseconds of its own; the host clock's counter runs on the
+    // monotonic clock, so the stamp is carried over by the event's age.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint32_t age = SDL_GetTicks() - sdlTicks;
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(age) * 1e-3;
+}
+
 void SdlKeyboardMouseDevice::OnSdlEvent(const SDL_Event& event)
 {
     switch (event.type)
@@ -246,7 +258,7 @@ void SdlKeyboardMouseDevice::OnSdlEvent(const SDL_Event& event)
             return;
         const uint8_t scanCode = ScanCodeFromSdl(event.key.keysym.scancode);
         if (scanCode != 0)
-            m_keys.Push(KeyEvent{scanCode, event.type == SDL_KEYDOWN});
+            m_keys.Push(KeyEvent{scanCode, event.type == SDL_KEYDOWN, MonotonicSecondsOf(event.key.timestamp)});
         return;
     }
     case SDL_MOUSEMOTION:

@@ -41,6 +41,10 @@ public:
     void OnSdlEvent(const SDL_Event& event);
 
 private:
+    /// The time of an event stamped `sdlTicks` (SDL's milliseconds), in seconds of the monotonic
+    /// clock that the host clock counts.
+    static double MonotonicSecondsOf(uint32_t sdlTicks);
+
     /// A ring of at most Capacity events whose overflow is dropped.
     template <typename Event, int Capacity>
     struct EventRing

@@ -40,6 +40,12 @@ constexpr float kZoomMaximum = 2.25f;
 constexpr float kZoomSpeed = 20.0f;
 constexpr float kZoomPerSpeed = 0.03125f;
 constexpr float kPercentScale = 100.00001f;
+
+/// The health gauge's value of a health fraction: a sliver of health still reads 1.
+float ShownHealth(float health)
+{
+    return health > 0.0f && health < 0.01f ? 1.0f : health * kPercentScale;
+}
 constexpr float kFlashStep = 0.1f;
 constexpr float kVehiclePanelFall = 0.1f;
 constexpr float kPanelRise = 0.2f;
@@ -137,6 +143,7 @@ void HudItemSet::Build(OverlaySet& set, int32_t era)
     m_updateCounter = 0;
     ClearPlayState();
     m_built = true;
+    m_primed = false;
 
     const HudEraTable& table = HudItemTables::ForEra(era);
     m_groups = Groups{table.m_groups.m_weapon,   table.m_groups.m_mission1, table.m_groups.m_vehicle,
@@ -211,6 +218,8 @@ void HudItemSet::Update()
 {
     if (!m_built)
         return;
+    if (!m_primed)
+        PrimeFromPlayer();
     const uint32_t phase = m_updateCounter % kPhaseCount;
     ++m_updateCounter;
     switch (phase)
@@ -329,13 +338,21 @@ void HudItemSet::UpdateWeaponPanel(const HudPlayerReading& reading)
         m_weaponAlpha = std::min(m_weaponAlpha + kPanelRise, 1.0f);
 }
 
+void HudItemSet::PrimeFromPlayer()
+{
+    // The first update with a player after the build: the gauges are refreshed before their first
+    // draw, health at the player's value at once rather than rolling up to it from nothing.
+    HudPlayerReading reading;
+    if (!ReadHudPlayer(reading))
+        return;
+    m_health->GetGauge().SetValue(ShownHealth(reading.m_health));
+    RefreshGauges();
+    m_primed = true;
+}
+
 void HudItemSet::SetHealth(float health)
 {
-    float shown = health * kPercentScale;
-    // A sliver of health still reads 1.
-    if (health > 0.0f && health < 0.01f)
-        shown = 1.0f;
-    m_health->SetValue(shown);
+    m_health->SetValue(ShownHealth(health));
 }
 
 void HudItemSet::UpdateOnFoot(const HudPlayerReading& reading)

@@ -71,6 +71,8 @@ public:
     /// Deletes every element; the set is unbuilt afterwards.
     void Release() override;
     HudItemSet* GetItemSet() override { return this; }
+    /// Updates since the build.
+    uint32_t GetUpdateCount() const { return m_updateCounter; }
     bool IsBuilt() const { return m_built; }
 
     // ---- Mission operations ----
@@ -158,6 +160,8 @@ private:
     void UpdateInVehicle(const HudPlayerReading& reading, float worldSecondsSinceLast);
     void SubmitToScreen(const HudPlayerReading* reading);
     void SetHealth(float health);
+    /// Refreshes every gauge at once, health set to the player's rather than aimed at.
+    void PrimeFromPlayer();
     void DrawGroups();
 
     std::unique_ptr<HudBar> m_bars[kBarCount];
@@ -190,6 +194,8 @@ private:
     bool m_flashGroupFlashing = false;
     bool m_suppressed = false;
     bool m_built = false;
+    /// The gauges have been refreshed from a player since the build.
+    bool m_primed = false;
 
     // The player records and the world time of the last player update.
     Vector4 m_playerPosition{0.0f, 0.0f, 0.0f, 1.0f};

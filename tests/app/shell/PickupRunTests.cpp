@@ -96,6 +96,10 @@ struct PickupSeen
     int32_t m_cameraSteps = 0;
     bool m_taken = false;
     bool m_flashAtTake = false;
+    /// World steps from the take until no screen effect is left, and the white flash's share of
+    /// the screen left then (-1: the flash never ended while watched).
+    int32_t m_flashSteps = -1;
+    int32_t m_takeStep = -1;
     int32_t m_countBefore = -1;
     int32_t m_countAfter = -1;
     std::string m_text;
@@ -167,6 +171,12 @@ public:
         {
             run.m_failedPhase = run.m_phase;
             return Finish(steps);
+        }
+        if (run.m_taken && run.m_flashSteps < 0)
+        {
+            const CameraEffectManager* const effects = GetService<CameraEffectManager>(EService_CameraEffectManager);
+            if (effects != nullptr && effects->GetActiveCount() == 0)
+                run.m_flashSteps = steps - run.m_takeStep;
         }
         Vector4 at;
         player->GetPosition(at);
@@ -275,6 +285,7 @@ public:
             if (!run.m_taken && m_collectable->GetPickupState() == PickupInstance::kPickupTaken)
             {
                 run.m_taken = true;
+                run.m_takeStep = steps;
                 NoteTheTake();
             }
             if (run.m_taken && run.m_cameraSteps > 0)
@@ -284,7 +295,7 @@ public:
         case PickupSeen::EPhase_After:
             HoldScriptedKey(DemoKeys::kUp, m_up, false);
             HoldScriptedKey(DemoKeys::kDown, m_down, true);
-            if (in >= 60)
+            if (in >= 60 && (run.m_flashSteps >= 0 || in >= 600))
             {
                 run.m_savesAfter = Saves();
                 uint32_t id = 0;
@@ -416,6 +427,8 @@ TEST(PickupRun, ThePlayerTakesThePistolLeavesTheHealthPackAndDrivesIntoTheCollec
     EXPECT_GT(run.m_speedWhenCameraStarted, 11.0f) << "about 50 km/h";
     EXPECT_EQ(run.m_cameraSteps, 48) << "the pickup camera ran 0.4 s of world steps";
     EXPECT_TRUE(run.m_flashAtTake) << "the white flash started";
+    EXPECT_GE(run.m_flashSteps, 90) << "the flash fades over 0.8 s of world steps";
+    EXPECT_LE(run.m_flashSteps, 100) << "the flash is gone 0.8 s of world steps after the take";
     EXPECT_EQ(run.m_countAfter, run.m_countBefore + 1) << "the profile counts it";
     EXPECT_EQ(run.m_text.substr(0, 5), "1/50 ") << run.m_text;
     EXPECT_EQ(run.m_savesAfter, run.m_savesBefore + 1) << "an autosave started";

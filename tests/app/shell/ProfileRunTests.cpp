@@ -230,6 +230,13 @@ TEST(ProfileRun, TheNamedSaveAndTheConfigurationSurviveRunsAndDamagedOnesAreRefu
     EXPECT_EQ(documents[kProfileRunRefused], damagedConfig) << "the first refused copy is kept";
     EXPECT_EQ(documents[kProfileRunRefusedAgain], damagedAgain) << "the second one is kept beside it";
     EXPECT_EQ(CountReportsNaming("kept as Config.QVRUser.refused.2"), 1);
+    for (const std::string& line : s_profileRunReports)
+    {
+        if (line.find("Config.QVRUser") != std::string::npos)
+        {
+            EXPECT_EQ(line.find('\\'), std::string::npos) << "the configuration's report names it with '/': " << line;
+        }
+    }
 }
 
 TEST(ProfileRun, TheDrivingCameraChosenWithCIsKeptForTheNextRun)

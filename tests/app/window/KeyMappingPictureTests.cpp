@@ -17,6 +17,7 @@
 #include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "render/device/RenderDevice.h"
 #include "tests/support/app/DemoKeys.h"
+#include "tests/support/app/MenuGlyphReading.h"
 #include "tests/support/app/MenuPicture.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/gl/RendererPictureFixture.h"
@@ -89,32 +90,18 @@ constexpr float kActionWidth = 0.44f;
 constexpr float kKeyX = 0.58f;
 constexpr float kKeyWidth = 0.3f;
 
-struct TextBox
-{
-    float m_x;
-    float m_y;
-    float m_width;
-    float m_height;
-};
-
-TextBox ActionBox(int row)
+MenuTextBox ActionBox(int row)
 {
     return {kActionX, kRowTop + float(row) * kRowStep + kTextDown, kActionWidth, kTextHeight};
 }
-TextBox KeyBox(int row)
+MenuTextBox KeyBox(int row)
 {
     return {kKeyX, kRowTop + float(row) * kRowStep + kTextDown, kKeyWidth, kTextHeight};
 }
-constexpr TextBox kTitleBox{0.1f, 0.03f, 0.8f, 0.08f};
-constexpr TextBox kPromptBox{0.12f, 0.42f, 0.76f, 0.06f};
+constexpr MenuTextBox kTitleBox{0.1f, 0.03f, 0.8f, 0.08f};
+constexpr MenuTextBox kPromptBox{0.12f, 0.42f, 0.76f, 0.06f};
 
-/// A text expected in a box, with the glyph rectangles the game's text renderer gives it there.
-struct ExpectedText
-{
-    std::u16string m_text;
-    TextBox m_box;
-    std::vector<TextQuad> m_glyphs;
-};
+using ExpectedText = ExpectedMenuText;
 
 using PictureSeen = MenuPictureSeen;
 
@@ -129,34 +116,9 @@ struct KeyMappingRun : MenuKeyRun
 };
 KeyMappingRun s_run;
 
-/// Collects the glyph quads a text is laid out as.
-class GlyphRecorder final : public TextQuadTarget
+ExpectedText LayOut(const char16_t* text, const MenuTextBox& box)
 {
-public:
-    void DrawTextQuads(const TextQuadBatch& batch) override
-    {
-        for (uint32_t i = 0; i < batch.m_count; ++i)
-            m_glyphs.push_back(batch.m_quads != nullptr ? batch.m_quads[i] : batch.m_vertices[i]);
-    }
-    std::vector<TextQuad> m_glyphs;
-};
-
-ExpectedText LayOut(const char16_t* text, const TextBox& box)
-{
-    ExpectedText expected{text, box, {}};
-    auto* const renderer = GetService<TextRenderer>(EService_TextRenderer);
-    if (renderer == nullptr)
-        return expected;
-    // As the menus lay out a text widget: its box's corner and width, left justified, scale 1.
-    TextStyle style;
-    style.m_fontSlot = renderer->CurrentSlot();
-    style.m_x = box.m_x;
-    style.m_y = box.m_y;
-    style.m_wrapWidth = box.m_width;
-    GlyphRecorder recorder;
-    (void)renderer->DrawWideText(&recorder, style, text);
-    expected.m_glyphs = std::move(recorder.m_glyphs);
-    return expected;
+    return LayOutMenuText(text, box);
 }
 
 /// The driving keys' rows: each action's English name and the name of its demo key.
@@ -225,82 +187,9 @@ bool IsInk(const PresentedFrame& frame, uint32_t x, uint32_t y)
     return most <= 40 || least >= 200;
 }
 
-/// Pixels between a glyph's rectangle and the ink seen in it (the bitmap's padding and its faint
-/// edges): the rectangles are wider than the glyphs' strokes, and as tall.
-constexpr uint32_t kGlyphSlackAcross = 6;
-constexpr uint32_t kGlyphSlackDown = 3;
-
-struct PixelRect
-{
-    uint32_t m_x0, m_y0, m_x1, m_y1;
-};
-
-PixelRect ToPixels(const PictureSeen& seen, float x, float y, float width, float height)
-{
-    const auto column = [&](float fx) {
-        return uint32_t(std::clamp(fx, 0.0f, 1.0f) * float(seen.m_frame.m_width));
-    };
-    const auto row = [&](float fy) {
-        return uint32_t(std::clamp(seen.m_top + fy * seen.m_height, 0.0f, 1.0f) * float(seen.m_frame.m_height));
-    };
-    return {column(x), row(y), column(x + width), row(y + height)};
-}
-
-/// Whether the picture reads the text in its box: every glyph holds ink, and the box holds no ink
-/// outside the glyphs (a pixel of slack round each).
 testing::AssertionResult ReadsAs(const PictureSeen& seen, const ExpectedText& expected)
 {
-    const PresentedFrame& frame = seen.m_frame;
-    std::vector<PixelRect> glyphs;
-    for (const TextQuad& glyph : expected.m_glyphs)
-        glyphs.push_back(ToPixels(seen, glyph.m_x, glyph.m_y, glyph.m_width, glyph.m_height));
-    if (expected.m_glyphs.empty() && !expected.m_text.empty())
-        return testing::AssertionFailure() << "the text renderer laid out no glyphs";
-    for (size_t i = 0; i < glyphs.size(); ++i)
-    {
-        // A blank lays out an empty quad and needs no ink.
-        const PixelRect& rect = glyphs[i];
-        if (rect.m_x1 <= rect.m_x0 + 1 || rect.m_y1 <= rect.m_y0 + 1)
-            continue;
-        // The glyph's ink spans its rectangle: a glyph's bitmap is cut to its shape, so the ink of
-        // another text seldom reaches all four sides of it.
-        PixelRect ink{rect.m_x1, rect.m_y1, rect.m_x0, rect.m_y0};
-        for (uint32_t y = rect.m_y0; y < std::min(rect.m_y1, frame.m_height); ++y)
-        {
-            for (uint32_t x = rect.m_x0; x < std::min(rect.m_x1, frame.m_width); ++x)
-            {
-                if (!IsInk(frame, x, y))
-                    continue;
-                ink = {std::min(ink.m_x0, x), std::min(ink.m_y0, y), std::max(ink.m_x1, x + 1), std::max(ink.m_y1, y + 1)};
-            }
-        }
-        if (ink.m_x1 <= ink.m_x0)
-            return testing::AssertionFailure() << "glyph " << i << " of the text has no ink";
-        if (ink.m_x0 > rect.m_x0 + kGlyphSlackAcross || ink.m_x1 + kGlyphSlackAcross < rect.m_x1 ||
-            ink.m_y0 > rect.m_y0 + kGlyphSlackDown || ink.m_y1 + kGlyphSlackDown < rect.m_y1)
-            return testing::AssertionFailure() << "glyph " << i << "'s ink spans (" << ink.m_x0 << ", " << ink.m_y0
-                                               << ")-(" << ink.m_x1 << ", " << ink.m_y1 << "), its place ("
-                                               << rect.m_x0 << ", " << rect.m_y0 << ")-(" << rect.m_x1 << ", "
-                                               << rect.m_y1 << ")";
-    }
-    const PixelRect box = ToPixels(seen, expected.m_box.m_x, expected.m_box.m_y, expected.m_box.m_width,
-                                   expected.m_box.m_height);
-    int stray = 0;
-    for (uint32_t y = box.m_y0; y < std::min(box.m_y1, frame.m_height); ++y)
-    {
-        for (uint32_t x = box.m_x0; x < std::min(box.m_x1, frame.m_width); ++x)
-        {
-            if (!IsInk(frame, x, y))
-                continue;
-            const bool inGlyph = std::any_of(glyphs.begin(), glyphs.end(), [x, y](const PixelRect& r) {
-                return x + 1 >= r.m_x0 && x <= r.m_x1 && y + 1 >= r.m_y0 && y <= r.m_y1;
-            });
-            stray += inGlyph ? 0 : 1;
-        }
-    }
-    if (stray > 2)
-        return testing::AssertionFailure() << stray << " ink pixels lie outside the text's glyphs";
-    return testing::AssertionSuccess();
+    return MenuTextReadsAs(seen, expected, IsInk);
 }
 
 std::string Narrow(const std::u16string& text)

@@ -389,3 +389,30 @@ TEST_F(InputJoystickTest, TheConstantForceFollowsTheEnvelopeAndEndsAtZeroOnce)
     EXPECT_FALSE(stick.m_opened);
 }
 }  // namespace
+
+TEST_F(InputServiceTest, TimedKeyChangesReadInOneFrameShowAtTheirTimesOverThePollsThatFollow)
+{
+    // At a low frame rate one read hands over a whole frame's changes and several polls run at the
+    // same clock reading. The keyboard's time moves up to each change before showing it, so a key
+    // held 0.1 s stands down until the time reaches 0.1 s after its press.
+    Start();
+    Poll();
+    const double start = m_input.GetKeyboardSeconds();
+    m_platform.Clock().AdvanceSeconds(0.2);
+    Keys().QueueKeyAt(kServiceKeyA, true, start + 0.05);
+    Keys().QueueKeyAt(kServiceKeyA, false, start + 0.15);
+    std::string keyA;
+    std::vector<double> times;
+    for (int poll = 0; poll < 6; ++poll)
+    {
+        m_input.Update(); // the polls of one frame: the clock stands still
+        keyA += Edges(m_input, kServiceKeyA);
+        times.push_back(m_input.GetKeyboardSeconds() - start);
+    }
+    EXPECT_EQ(keyA, "-PHR--");
+    ASSERT_EQ(times.size(), 6u);
+    EXPECT_NEAR(times[0], 0.05, 1e-9) << "up to the press, not yet shown";
+    EXPECT_NEAR(times[1], 0.05, 1e-9) << "the press shown at its time";
+    EXPECT_NEAR(times[2], 0.15, 1e-9) << "held up to the release";
+    EXPECT_NEAR(times[4], 0.2, 1e-9) << "nothing waits: the clock's time";
+}

@@ -105,9 +105,10 @@ public:
                 dynamic_cast<const FmvPlaybackState*>(GetService<GameState>(EService_FmvPlaybackState));
             return FilmScreen(film != nullptr ? film->GetVideoName() : "");
         }
-        // Menu 0 holds the front end's and the pause menu's pages, menu 1 the developer menu's.
+        // Menu 0 holds the front end's and the pause menu's pages, menu 1 the developer menu's,
+        // menu 3 the options list's.
         const MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
-        for (const int menu : {0, 1})
+        for (const int menu : {0, 1, 3})
         {
             const char* const name = menus != nullptr && menus->IsOpen(menu) ? menus->GetScreenName(menu) : nullptr;
             if (name != nullptr)

@@ -38,19 +38,26 @@ inline const char* TitleEraName(ETitleEra era)
     return era == ETitleEra_Now ? "Now" : "Then";
 }
 
-/// The keys from the boot to play in `era`, the new profile saved as `name`.
-inline std::vector<SaveMenuWalk::Step> TitleStartSteps(ETitleEra era, const char* name)
+/// The keys from the boot to the title: Space on the legal and the logo films (the legal notice
+/// runs its course between them). The walk is done once the title stands.
+inline std::vector<SaveMenuWalk::Step> TitleReachSteps()
 {
     static const std::string legalFilm = SaveMenuWalk::FilmScreen("TERR:FMV\\LEGAL.XMV");
     static const std::string logoFilm = SaveMenuWalk::FilmScreen("FMV\\LOGO.XMV");
     constexpr uint8_t kSpace = 0x39;
-    std::vector<SaveMenuWalk::Step> steps = {{legalFilm.c_str(), kSpace},
-                                             {logoFilm.c_str(), kSpace},
-                                             {"TitleSc", SaveMenuWalk::kDown}, // onto "New game"
-                                             {"TitleSc", SaveMenuWalk::kReturn},
-                                             {"NewGame", SaveMenuWalk::kReturn}, // "Yes": keep a save
-                                             {"NameEntr", SaveMenuWalk::kReturn, name},
-                                             {"LSDok", SaveMenuWalk::kReturn}};
+    return {{legalFilm.c_str(), kSpace}, {logoFilm.c_str(), kSpace}};
+}
+
+/// The keys from the boot to play in `era`, the new profile saved as `name`.
+inline std::vector<SaveMenuWalk::Step> TitleStartSteps(ETitleEra era, const char* name)
+{
+    std::vector<SaveMenuWalk::Step> steps = TitleReachSteps();
+    const std::vector<SaveMenuWalk::Step> newGame = {{"TitleSc", SaveMenuWalk::kDown}, // onto "New game"
+                                                     {"TitleSc", SaveMenuWalk::kReturn},
+                                                     {"NewGame", SaveMenuWalk::kReturn}, // "Yes": keep a save
+                                                     {"NameEntr", SaveMenuWalk::kReturn, name},
+                                                     {"LSDok", SaveMenuWalk::kReturn}};
+    steps.insert(steps.end(), newGame.begin(), newGame.end());
     if (era == ETitleEra_Now)
     {
         // Escape in play, Down past "Restart" onto "Other era", Return, and "Yes".

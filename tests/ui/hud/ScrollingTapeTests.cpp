@@ -132,3 +132,25 @@ TEST(ScrollingTape, TheThenErasTapeReadsTheSpeedToTheNearestTenAtItsMiddle)
         EXPECT_NEAR(reading.m_offset, 2.5f * (float(label) - speed), 1.0f) << "at " << speed << " mph";
     }
 }
+
+TEST(ScrollingTape, TheThenErasPointerStandsUnderTheMiddleOfTheTapesWindow)
+{
+    // The label under the pointer is the one the tape brings to its window's middle: the speed.
+    constexpr int32_t kPointerSprite = 241;
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(DemoHudData::BuildOverlayFile(TAMSOL_DATA_SRC_DIR, 0, file, error)) << error;
+    OverlaySet set;
+    ASSERT_TRUE(set.ReadImage(file.data(), file.size()));
+    const OverlayItem* const tape = set.FindSprite(kTapeSprite);
+    const OverlayItem* const pointer = set.FindSprite(kPointerSprite);
+    ASSERT_NE(tape, nullptr);
+    ASSERT_NE(pointer, nullptr) << "the Then HUD marks the tape's middle";
+    EXPECT_TRUE(pointer->m_visible);
+    const float tapeMiddle = tape->m_x + 0.5f * tape->m_width;
+    const float pointerMiddle = pointer->m_x + 0.5f * pointer->m_width;
+    EXPECT_NEAR(pointerMiddle, tapeMiddle, 1.0f / 1280.0f) << "within a reference pixel";
+    const float tapeBottom = tape->m_y + tape->m_height;
+    EXPECT_GE(pointer->m_y, tapeBottom - 1.0f / 720.0f) << "below the tape, not over its labels";
+    EXPECT_LT(pointer->m_y, tapeBottom + 4.0f / 720.0f) << "right under it";
+}
