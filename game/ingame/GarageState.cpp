@@ -25,6 +25,7 @@
 #include "game/garage/GarageTable.h"
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileHeldWeapons.h"
 #include "game/session/PlayServices.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
@@ -978,6 +979,8 @@ void GarageState::TeleportAction(const char* name)
         Leave();
         if (PlayerProfile* profile = GetProfile())
         {
+            // What the player picked up since the last save goes into the save with the garage.
+            KeepHeldWeapons(*profile);
             profile->CommitGarage();
             profile->CommitProgressAndSettings();
         }

@@ -9,6 +9,8 @@
 #include "game/garage/GarageFlags.h"
 #include "game/ingame/GarageState.h"
 #include "game/session/RelocationSeams.h"
+#include "world/GameWorld.h"
+#include "world/seams/SimulationSeams.h"
 #include "tests/game/session/SessionFixture.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "sound/music/MusicChannel.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +41,31 @@ public:
     }
     VehicleSetup* GetSetup() const override { return m_setup; }
     VehicleSetup* m_setup = nullptr;
+};
+
+/// The weapons the player's character holds, by type, with their ammunition.
+class HeldWeapons final : public PlayerWeaponStore
+{
+public:
+    bool Owns(int32_t type) const override { return m_ammunition.contains(type); }
+    int32_t GetAmmunition(int32_t type) const override
+    {
+        const auto found = m_ammunition.find(type);
+        return found != m_ammunition.end() ? found->second : 0;
+    }
+    bool IsUnlimited(int32_t) const override { return false; }
+    void Clear() override { m_ammunition.clear(); }
+    void AddWeapon(int32_t type, int32_t clips, bool) override { m_ammunition[type] += clips; }
+    void Restore(int32_t type, int32_t ammunition, bool) override { m_ammunition[type] = ammunition; }
+    void GiveAmmo(int32_t type, int32_t rounds) override { m_ammunition[type] += rounds; }
+    std::map<int32_t, int32_t> m_ammunition;
+};
+
+class ArmedWorldPlayer final : public PlayerObject
+{
+public:
+    PlayerWeaponStore* GetWeaponStore() override { return &m_weapons; }
+    HeldWeapons m_weapons;
 };
 
 /// The player standing (or sitting in a car) where the test puts it; records where its car is set.
@@ -348,6 +376,32 @@ TEST_F(GarageStateTest, ATeleportChoiceLeavesAndAsksForTheChosenGarage)
     EXPECT_EQ(GameFlowFlags::Get().m_teleportRequest, 2);
     EXPECT_EQ(m_parent.m_switches, std::vector<int>{EService_SessionController});
     m_garage.Exit();
+}
+
+TEST_F(GarageStateTest, ATeleportChoiceKeepsTheWeaponsPickedUpSinceTheLastSaveInTheProfile)
+{
+    GameWorld* const world = GameWorld::Get();
+    ASSERT_NE(world, nullptr);
+    PlayerObject* const before = world->GetPlayer(0);
+    ArmedWorldPlayer armed;
+    armed.m_weapons.m_ammunition = {{3, 24}, {5, 8}};
+    world->SetPlayer(&armed);
+    DriveIn(kCarModel);
+    m_garage.Enter();
+    Tick();
+    Post("ve_tel_westshore");
+    m_garage.Exit();
+    if (before != nullptr)
+        world->SetPlayer(before);
+    else
+        world->ClearPlayer();
+
+    for (const auto& [type, ammunition] : armed.m_weapons.m_ammunition)
+    {
+        EXPECT_TRUE(m_profile.IsWeaponUnlocked(type)) << "weapon " << type;
+        EXPECT_EQ(m_profile.GetWeaponAmmo(type), ammunition) << "weapon " << type;
+    }
+    EXPECT_FALSE(m_profile.IsWeaponUnlocked(4));
 }
 
 TEST_F(GarageStateTest, SpringsBoughtThroughTheMenuCostTheThenPriceAndAreFitted)
