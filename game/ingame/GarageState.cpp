@@ -28,7 +28,6 @@
 #include "game/profile/ProfileHeldWeapons.h"
 #include "game/session/PlayServices.h"
 #include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "game/session/RelocationSeams.h"
@@ -226,6 +225,7 @@ void ResetActionDomains(bool block)
 void GarageState::Enter()
 {
     GarageEditor& editor = GarageEditor::Get();
+    m_visit.StopSubtitles();
     m_shop.EnterGarage();
     ResetActionDomains(true);
     LoadingScreen* const loading = GetLoadingScreen();
@@ -290,6 +290,7 @@ void GarageState::Enter()
             m_menuOpen = menus->IsOpen(kMenuId);
         }
     }
+    m_visit.ClearWorldForVisit(IsTutorial());
     if (loading != nullptr)
         loading->Hide();
     if (!m_menuOpen)
@@ -323,6 +324,7 @@ void GarageState::Update()
     m_turntable.Update();
     if (Camera* camera = GetCurrentCamera())
         camera->Update();
+    m_visit.UpdateWorld();
     if (SpoolableResourceManager* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
         spooler->Update(false);
     UpdatePreview();
@@ -342,6 +344,7 @@ void GarageState::Update()
         else
             menus->SetFlags(kMenuInputFlag);
     }
+    m_visit.UpdateSounds();
 }
 
 void GarageState::UpdatePreview()
@@ -416,6 +419,7 @@ void GarageState::Leave()
     if (Camera* camera = GetCurrentCamera())
         camera->SetOverrideMode(nullptr, 0);
 
+    m_visit.RevealPlayer();
     (void)GarageExitFade::AddTo(GetCameraEffects());
     GarageFlags::SetFreezeCountdown(true);
     // Left before the turntable showed anything: the car the player came in with still leaves.
@@ -456,8 +460,10 @@ void GarageState::Exit()
     ResetActionDomains(false);
     GarageFlags::SetWorldEffectsVisible(true);
     ShowOverlaysAndHud(true);
+    m_visit.ResetSpeedTape();
     if (Camera* camera = GetCurrentCamera())
         camera->RefreshMatrix();
+    m_visit.RefreshSky();
     GarageFlags::SetInGarage(false);
     m_shop.LeaveGarage();
 }
