@@ -261,6 +261,7 @@ void GarageState::Enter()
     editor.TakePlayerVehicle(GetRelocationPlayer().GetCurrentVehicle());
     m_selection = editor.GetVehicle() != nullptr ? editor.GetEntryModelWord() : kNoSelection;
     m_remembered = m_selection;
+    editor.SetNearbyVehiclesShown(false);
 
     ShowOverlaysAndHud(false);
     if (Camera* camera = GetCurrentCamera())
@@ -439,6 +440,7 @@ void GarageState::Leave()
         (void)player.PlaceByMatrix(Upright(heading, exit));
 
     editor.ReleasePreview();
+    editor.SetNearbyVehiclesShown(true);
     m_turntable.SetVehicle(nullptr);
     GarageFlags::SetTurntableShown(false);
     if (m_zoneLoaned)
