@@ -8,8 +8,6 @@
 #include "game/garage/GarageData.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/RecordingAudioDevice.h"
-#include "sound/SoundSystem.h"
-#include "sound/SoundVoice.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GarageVisitKeys.h"
 #include "tests/support/app/RunDrawingRate.h"
@@ -50,9 +48,6 @@ constexpr RoadPoint kRoute[] = {
 };
 constexpr float kReached = 8.0f;
 constexpr float kNearbyRadius = 30.0f;
-/// The purchase sound: the menus' bank slot, sound 5.
-constexpr int kPurchaseBank = 0;
-constexpr int kPurchaseSound = 5;
 
 struct GarageTitleSeen
 {
@@ -79,19 +74,6 @@ struct GarageTitleSeen
 };
 GarageTitleSeen s_titleGarageSeen;
 std::unique_ptr<TitleStart> s_titleGarageStart;
-
-/// The purchase sound's voices now playing.
-int PurchaseVoices()
-{
-    SoundSystem* const sound = GetService<SoundSystem>(EService_SoundSystem);
-    int count = 0;
-    for (int index = 0; sound != nullptr && index < SoundSystem::kVoiceCount; ++index)
-    {
-        const Voice& voice = sound->GetVoice(index);
-        count += !voice.IsFree() && voice.GetBank() == kPurchaseBank && voice.GetSound() == kPurchaseSound ? 1 : 0;
-    }
-    return count;
-}
 
 /// Drives from the start to the west garage's door on the arrows, then in the garage asks for
 /// springs, confirms, drives out and looks around.
@@ -289,14 +271,14 @@ private:
         if (GuiQueryChannel* channel = GetService<GuiQueryChannel>(EService_GuiQueryChannel))
             s_titleGarageSeen.m_price = channel->QueryQuad("ve_stat_buy_price").m_values[0];
         Log("confirming");
-        m_voicesBefore = PurchaseVoices();
+        m_voicesBefore = PurchaseSoundVoices();
         Press(kReturn, EStep_Refused);
     }
 
     void Refused()
     {
         s_titleGarageSeen.m_purchaseSounds =
-            std::max(s_titleGarageSeen.m_purchaseSounds, PurchaseVoices() - m_voicesBefore);
+            std::max(s_titleGarageSeen.m_purchaseSounds, PurchaseSoundVoices() - m_voicesBefore);
         if (ScreenOf(kGarageMenu) == "NotEnou")
             s_titleGarageSeen.m_notEnough = true;
         if (!Settled())

@@ -16,8 +16,6 @@
 #include "tests/support/app/ProgressSave.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/RecordingAudioDevice.h"
-#include "sound/SoundSystem.h"
-#include "sound/SoundVoice.h"
 #include "vehicles/VehicleSetup.h"
 
 #include <algorithm>
@@ -86,13 +84,7 @@ private:
     /// Counts the purchase sound's voices as they begin.
     void ListenForThePurchase()
     {
-        SoundSystem* const sound = GetService<SoundSystem>(EService_SoundSystem);
-        int playing = 0;
-        for (int index = 0; sound != nullptr && index < SoundSystem::kVoiceCount; ++index)
-        {
-            const Voice& voice = sound->GetVoice(index);
-            playing += !voice.IsFree() && voice.GetBank() == 0 && voice.GetSound() == 5 ? 1 : 0;
-        }
+        const int playing = PurchaseSoundVoices();
         s_garageSeen.m_purchaseSounds += std::max(playing - m_purchaseVoices, 0);
         m_purchaseVoices = playing;
     }

@@ -20,6 +20,7 @@
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 #include "tests/game/session/SessionFixture.h"
+#include "tests/support/world/ArmedTestPlayer.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
@@ -49,31 +50,6 @@ public:
     }
     VehicleSetup* GetSetup() const override { return m_setup; }
     VehicleSetup* m_setup = nullptr;
-};
-
-/// The weapons the player's character holds, by type, with their ammunition.
-class HeldWeapons final : public PlayerWeaponStore
-{
-public:
-    bool Owns(int32_t type) const override { return m_ammunition.contains(type); }
-    int32_t GetAmmunition(int32_t type) const override
-    {
-        const auto found = m_ammunition.find(type);
-        return found != m_ammunition.end() ? found->second : 0;
-    }
-    bool IsUnlimited(int32_t) const override { return false; }
-    void Clear() override { m_ammunition.clear(); }
-    void AddWeapon(int32_t type, int32_t clips, bool) override { m_ammunition[type] += clips; }
-    void Restore(int32_t type, int32_t ammunition, bool) override { m_ammunition[type] = ammunition; }
-    void GiveAmmo(int32_t type, int32_t rounds) override { m_ammunition[type] += rounds; }
-    std::map<int32_t, int32_t> m_ammunition;
-};
-
-class ArmedWorldPlayer final : public PlayerObject
-{
-public:
-    PlayerWeaponStore* GetWeaponStore() override { return &m_weapons; }
-    HeldWeapons m_weapons;
 };
 
 /// The player standing (or sitting in a car) where the test puts it; records where its car is set.
@@ -391,7 +367,7 @@ TEST_F(GarageStateTest, ATeleportChoiceKeepsTheWeaponsPickedUpSinceTheLastSaveIn
     GameWorld* const world = GameWorld::Get();
     ASSERT_NE(world, nullptr);
     PlayerObject* const before = world->GetPlayer(0);
-    ArmedWorldPlayer armed;
+    ArmedTestPlayer armed;
     armed.m_weapons.m_ammunition = {{3, 24}, {5, 8}};
     world->SetPlayer(&armed);
     DriveIn(kCarModel);
