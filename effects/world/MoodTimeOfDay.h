@@ -33,7 +33,7 @@ public:
     void Update() override;
     void PushRenderParameters(RenderView& view) override;
     /// The step from the rate, twenty times as long while the shortest-day reward is on.
-    void UpdateRate();
+    void UpdateRate() override;
     double GetTimeSeconds() const override { return m_clock.m_seconds; }
     void SetTimeSeconds(double seconds) override { m_clock.SetSeconds(seconds); }
     const TimeOfDayClock& GetClock() const { return m_clock; }

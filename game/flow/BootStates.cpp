@@ -309,14 +309,6 @@ void ReloadLevelFont()
 
 void FontReloadState::Enter()
 {
-    m_switch = true;
-}
-
-void FontReloadState::Update()
-{
-    if (!m_switch)
-        return;
-    m_switch = false;
     (void)PlaceAtSavedStartPoint();
     PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
     int level = GetLevelSwitchTarget();
@@ -333,6 +325,10 @@ void FontReloadState::Update()
     if (CompositeGameState* flow = GetParent())
         flow->SwitchTo(EService_InGameRootState);
     GameFlowFlags::Get().m_worldFrozen = false;
+}
+
+void FontReloadState::Update()
+{
 }
 
 static const StaticRegistration s_registration{[] {

@@ -76,9 +76,6 @@ public:
 
     /// "LANG:FONTS\<font>FONT.BNK" into `out`; false (out untouched) when it does not fit.
     static bool BuildFontBankPath(const char* fontName, char (&out)[kFontPathChars]);
-
-private:
-    bool m_switch = false;
 };
 
 /// Sets the level list's start position from the profile's saved start point (a garage), when it

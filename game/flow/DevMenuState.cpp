@@ -6,6 +6,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "core/time/PerfTimer.h"
+#include "game/flow/FlowRenderParameters.h"
 #include "game/flow/FlowServices.h"
 #include "game/flow/FlowTargets.h"
 #include "game/flow/LowBatteryNotice.h"
@@ -88,6 +89,9 @@ void DevMenuState::Update()
 void DevMenuState::Exit()
 {
     CompositeGameState::Exit();
+    // No movie plays behind the game that follows, and the video state is back to its rest.
+    SetMoviePlayingParameter(0);
+    SetVideoPlaybackParameter(kVideoStateEnded);
     DestroyService<SoundEmitterResource>(EService_SoundEmitterResource);
     if (MenuManager* menus = Menus())
     {

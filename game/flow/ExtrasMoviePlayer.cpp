@@ -12,7 +12,7 @@
 #include "core/text/TextRendererQuads.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/PlayerProfile.h"
-#include "render/core/RenderParameters.h"
+#include "game/flow/FlowRenderParameters.h"
 #include "render/services/ViewTextTarget.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundSystem.h"
@@ -48,11 +48,6 @@ bool AcceptsRenderMode(uint32_t mode)
     return renderer == nullptr || renderer->SetRenderMode(mode);
 }
 
-void SetMoviePlaying(int32_t value)
-{
-    const auto byte = uint8_t(value);
-    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_MoviePlaying, &byte);
-}
 } // namespace
 
 ExtrasMoviePlayer::ExtrasMoviePlayer() = default;
@@ -177,7 +172,7 @@ bool ExtrasMoviePlayer::Step()
     case EStep_Play:
         if (AcceptsRenderMode(ERenderMode_ScreenCapture))
         {
-            SetMoviePlaying(1);
+            SetMoviePlayingParameter(1);
             m_step = !m_player.Play(m_loop, m_holdLastFrame) ? EStep_Close
                      : m_stopRequested                       ? EStep_Fading
                                                              : EStep_Running;
@@ -207,7 +202,7 @@ bool ExtrasMoviePlayer::Step()
     case EStep_Restore:
         if (AcceptsRenderMode(ERenderMode_Normal))
         {
-            SetMoviePlaying(0);
+            SetMoviePlayingParameter(0);
             m_step = EStep_Finished;
         }
         break;

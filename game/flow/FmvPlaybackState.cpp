@@ -10,7 +10,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/flow/ExtrasMoviePlayer.h"
-#include "render/core/RenderParameters.h"
+#include "game/flow/FlowRenderParameters.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
 
@@ -20,8 +20,6 @@
 namespace
 {
 /// Renderer parameter 27 while a film plays and after it.
-constexpr int32_t kVideoStatePlaying = 1;
-constexpr int32_t kVideoStateEnded = 2;
 /// The countdown a skip starts: a timed kind, a second long.
 constexpr int kSkipCountdownKind = 2;
 constexpr uint32_t kSkipCountdownMilliseconds = 1000;
@@ -29,11 +27,6 @@ constexpr uint32_t kSkipCountdownMilliseconds = 1000;
 bool StartsWith(const char* name, const char* prefix)
 {
     return strncasecmp(name, prefix, std::strlen(prefix)) == 0;
-}
-
-void SetVideoState(int32_t state)
-{
-    GetRenderParameterBlock().SetRenderParameter(ERenderParameter_VideoPlaybackState, &state);
 }
 
 } // namespace
@@ -99,7 +92,7 @@ void FmvPlaybackState::Enter()
     m_movie = std::make_unique<ExtrasMoviePlayer>();
     // A name refused by Play opens nothing: the film ends at the next update.
     m_movie->Start(m_name, m_subtitleName, m_loop, m_holdLastFrame, m_lengthLimit, m_subtitleFlag);
-    SetVideoState(kVideoStatePlaying);
+    SetVideoPlaybackParameter(kVideoStatePlaying);
     if (ViewportUpdater* viewports = GetService<ViewportUpdater>(EService_ViewportUpdater))
     {
         viewports->AddHook(this);
@@ -158,7 +151,7 @@ void FmvPlaybackState::Exit()
             viewports->RemoveHook(this);
         m_drawing = false;
     }
-    SetVideoState(kVideoStateEnded);
+    SetVideoPlaybackParameter(kVideoStateEnded);
     m_movie.reset();
     m_listener = nullptr;
 }

@@ -21,8 +21,11 @@ void CheckLowBattery()
         !FrontEndFlags::Get().m_frontEndReached)
         return;
     AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger);
-    if (autosave != nullptr)
+    if (autosave != nullptr && !notice.m_autosaveStarted)
+    {
+        notice.m_autosaveStarted = true;
         (void)autosave->StartSilently();
+    }
     MenuManager* const menus = GetService<MenuManager>(EService_MenuManager);
     if (menus == nullptr)
         return;

@@ -17,6 +17,8 @@ struct LowBatteryNoticeState
 {
     bool m_openedOnOpenMenu = false;
     bool m_handled = false;
+    /// The notice's silent autosave has been started: it is written once while the notice waits.
+    bool m_autosaveStarted = false;
 
     static LowBatteryNoticeState& Get()
     {

@@ -14,6 +14,7 @@
 #include "core/time/PerfTimer.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/flow/BootStates.h"
+#include "game/flow/FlowRenderParameters.h"
 #include "game/flow/FlowTargets.h"
 #include "game/flow/LowBatteryNotice.h"
 #include "game/profile/PlayerProfile.h"
@@ -81,6 +82,7 @@ MainFrontendState::~MainFrontendState() = default;
 void MainFrontendState::Enter()
 {
     m_enteredAt = PerfTimer::GetCounter();
+    SetMoviePlayingParameter(1);
     if (MenuBackgroundMovie* movie = StoreCreatedService<MenuBackgroundMovie>(EService_MenuBackgroundMovie))
         movie->Initialise();
     m_step = EStep_Load;
@@ -96,6 +98,7 @@ void MainFrontendState::Exit()
             events->Unsubscribe(this);
         m_listening = false;
     }
+    SetMoviePlayingParameter(0);
     // The movie winds down over the next frames; the job lets the service go once it is idle.
     JobQueue* const jobs = GetService<JobQueue>(EService_JobQueue);
     Job* const stop = CreateObjectOfType<Job>(EObjectType_MenuNullObject);

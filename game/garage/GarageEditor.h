@@ -232,6 +232,13 @@ public:
     /// on-foot exit). A vehicle made for the preview becomes the player's and is no longer the
     /// editor's to remove.
     VehicleBody* DriveOut(int32_t garage, Vector4& position, float& heading);
+    /// The vehicles around the garage while it shows: at most this many, within this radius.
+    static constexpr int32_t kNearbyHidden = 32;
+    static constexpr float kNearbyRadius = 30.0f;
+    /// Hidden (false): the vehicles within 30 m of the garage, up to 32, the edited one excepted,
+    /// are not drawn. Shown (true): those, and no others, are drawn again.
+    void SetNearbyVehiclesShown(bool shown);
+    int32_t GetHiddenNearbyCount() const { return m_hiddenNearbyCount; }
 
 private:
     GarageSlots Slots() const;
@@ -263,4 +270,7 @@ private:
     bool m_ownsPreview = false;
     bool m_hasTestBackup = false;
     int32_t m_garage = 0;
+    /// The vehicles hidden around the garage (compared only: one may have gone meanwhile).
+    const VehicleBody* m_hiddenNearby[kNearbyHidden] = {};
+    int32_t m_hiddenNearbyCount = 0;
 };

@@ -77,6 +77,7 @@ bool GarageShop::Pay(int32_t index)
         return false;
     if (account != nullptr && price > 0)
         account->SetMoney(money - price);
+    m_purchaseSound.Play(kPurchaseSoundSlot, kPurchaseSound, 1.0f, 1.0f);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/SoundHandle.h"
+
 #include <cstdint>
 
 class GarageEditor;
@@ -54,7 +56,12 @@ public:
     /// a repair by the vehicle's damage (× 500, 50-200); else the list's; × 10 in the "Now" garage
     /// (not in the tutorial). 0 for an index outside the list.
     int32_t GetPrice(int32_t index) const;
-    /// Takes the price from the money when it is enough; false (nothing taken) otherwise.
+    /// The purchase sound: bank slot 0, sound 5, at normal pitch and full volume.
+    static constexpr int kPurchaseSoundSlot = 0;
+    static constexpr int kPurchaseSound = 5;
+
+    /// Takes the price from the money when it is enough and plays the purchase sound on the
+    /// garage's own handle; false (nothing taken, silent) otherwise.
     bool Pay(int32_t index);
 
     /// Asks to buy: the screen to open ("BuyConf", or "Damaged" for an engine, suspension,
@@ -82,6 +89,7 @@ private:
     float GetDamage() const;
 
     GarageEditor& m_editor;
+    SoundHandle m_purchaseSound;
     bool m_now = false;
     bool m_gangWarfareWasOn = false;
     int32_t m_type = EPurchase_None;

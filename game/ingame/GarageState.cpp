@@ -25,9 +25,9 @@
 #include "game/garage/GarageTable.h"
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileHeldWeapons.h"
 #include "game/session/PlayServices.h"
 #include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
 #include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "game/session/RelocationSeams.h"
@@ -225,6 +225,7 @@ void ResetActionDomains(bool block)
 void GarageState::Enter()
 {
     GarageEditor& editor = GarageEditor::Get();
+    m_visit.StopSubtitles();
     m_shop.EnterGarage();
     ResetActionDomains(true);
     LoadingScreen* const loading = GetLoadingScreen();
@@ -260,6 +261,7 @@ void GarageState::Enter()
     editor.TakePlayerVehicle(GetRelocationPlayer().GetCurrentVehicle());
     m_selection = editor.GetVehicle() != nullptr ? editor.GetEntryModelWord() : kNoSelection;
     m_remembered = m_selection;
+    editor.SetNearbyVehiclesShown(false);
 
     ShowOverlaysAndHud(false);
     if (Camera* camera = GetCurrentCamera())
@@ -289,6 +291,7 @@ void GarageState::Enter()
             m_menuOpen = menus->IsOpen(kMenuId);
         }
     }
+    m_visit.ClearWorldForVisit(IsTutorial());
     if (loading != nullptr)
         loading->Hide();
     if (!m_menuOpen)
@@ -322,6 +325,7 @@ void GarageState::Update()
     m_turntable.Update();
     if (Camera* camera = GetCurrentCamera())
         camera->Update();
+    m_visit.UpdateWorld();
     if (SpoolableResourceManager* spooler = GetService<SpoolableResourceManager>(EService_SpoolableResourceManager))
         spooler->Update(false);
     UpdatePreview();
@@ -341,6 +345,7 @@ void GarageState::Update()
         else
             menus->SetFlags(kMenuInputFlag);
     }
+    m_visit.UpdateSounds();
 }
 
 void GarageState::UpdatePreview()
@@ -415,6 +420,7 @@ void GarageState::Leave()
     if (Camera* camera = GetCurrentCamera())
         camera->SetOverrideMode(nullptr, 0);
 
+    m_visit.RevealPlayer();
     (void)GarageExitFade::AddTo(GetCameraEffects());
     GarageFlags::SetFreezeCountdown(true);
     // Left before the turntable showed anything: the car the player came in with still leaves.
@@ -434,6 +440,7 @@ void GarageState::Leave()
         (void)player.PlaceByMatrix(Upright(heading, exit));
 
     editor.ReleasePreview();
+    editor.SetNearbyVehiclesShown(true);
     m_turntable.SetVehicle(nullptr);
     GarageFlags::SetTurntableShown(false);
     if (m_zoneLoaned)
@@ -455,8 +462,10 @@ void GarageState::Exit()
     ResetActionDomains(false);
     GarageFlags::SetWorldEffectsVisible(true);
     ShowOverlaysAndHud(true);
+    m_visit.ResetSpeedTape();
     if (Camera* camera = GetCurrentCamera())
         camera->RefreshMatrix();
+    m_visit.RefreshSky();
     GarageFlags::SetInGarage(false);
     m_shop.LeaveGarage();
 }
@@ -978,6 +987,8 @@ void GarageState::TeleportAction(const char* name)
         Leave();
         if (PlayerProfile* profile = GetProfile())
         {
+            // What the player picked up since the last save goes into the save with the garage.
+            KeepHeldWeapons(*profile);
             profile->CommitGarage();
             profile->CommitProgressAndSettings();
         }

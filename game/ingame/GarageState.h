@@ -6,6 +6,7 @@
 #include "game/garage/GaragePages.h"
 #include "game/garage/GarageShop.h"
 #include "game/garage/GarageTurntable.h"
+#include "game/ingame/GarageVisitServices.h"
 #include "sound/music/MusicTrack.h"
 
 #include <cstdint>
@@ -126,6 +127,7 @@ private:
 
     GarageShop m_shop;
     GaragePages m_pages;
+    GarageVisitServices m_visit;
     GarageTurntable m_turntable;
     GarageTurntableCamera m_camera{m_turntable};
     int32_t m_garage = 0;

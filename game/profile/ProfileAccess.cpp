@@ -5,6 +5,7 @@
 #include "game/garage/GarageData.h"
 #include "game/profile/AutosaveTrigger.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/profile/ProfileHeldWeapons.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -244,18 +245,7 @@ void ProfileMissionAccess::WriteStatusPairs(const MissionStatusPair* pairs, int3
 
 void ProfileMissionAccess::KeepPlayerWeapons()
 {
-    GameWorld* const world = GameWorld::Get();
-    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-    const PlayerWeaponStore* const weapons = player != nullptr ? player->GetWeaponStore() : nullptr;
-    if (weapons == nullptr)
-        return;
-    for (int32_t type = 0; type < kKeptWeaponTypes; ++type)
-    {
-        if (!weapons->Owns(type))
-            continue;
-        m_profile.UnlockWeapon(type);
-        m_profile.SetWeaponAmmo(type, weapons->GetAmmunition(type));
-    }
+    KeepHeldWeapons(m_profile);
 }
 
 void ProfileMissionAccess::KeepNearestGarage()

@@ -93,9 +93,6 @@ private:
 class ProfileMissionAccess final : public MissionProfileAccess
 {
 public:
-    /// The weapon types the progress keeps.
-    static constexpr int32_t kKeptWeaponTypes = 15;
-
     explicit ProfileMissionAccess(PlayerProfile& profile) : m_profile(profile) {}
 
     /// At most 256 pairs: a stored count beyond is not read past them.

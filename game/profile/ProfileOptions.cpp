@@ -8,6 +8,9 @@
 #include "game/profile/ProfileRenderer.h"
 #include "sound/SoundSystem.h"
 #include "game/session/QueryAnswers.h"
+#include "render/services/VisualEffectSeams.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
 #include "platform/HostClock.h"
@@ -37,6 +40,7 @@ constexpr int kMaxChannels = 64;
 constexpr uint32_t kCameraModes[] = {74, 77, 81};
 constexpr uint8_t kSubtitleBit = 0x40;
 constexpr int kZeroCostReward = 6;
+constexpr int kShortestDayReward = 9;
 /// The language order of "next_locale" and "prev_locale", by language index.
 constexpr int kNextLanguage[kLanguageCount] = {1, 2, 3, 4, 5, 6, 8, 9, 7, 10, 11, 12, 13, 0};
 constexpr int kPreviousLanguage[kLanguageCount] = {13, 0, 1, 2, 3, 4, 5, 8, 6, 7, 9, 10, 11, 12};
@@ -562,6 +566,12 @@ bool PlayerProfile::HandleCheatOption(const char* name, const char* argument)
             if (reward == kZeroCostReward)
                 GameFlowFlags::Get().m_moneyRewardHold = true;
             ToggleReward(reward);
+            if (reward == kShortestDayReward)
+            {
+                // The clock's pace follows the reward from the next tick on.
+                if (TimeOfDay* clock = GetService<TimeOfDay>(EWorldService_TimeOfDay))
+                    clock->UpdateRate();
+            }
             PlayChangeSound();
             return true;
         }

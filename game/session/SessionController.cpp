@@ -39,6 +39,7 @@
 #include "world/seams/LoadingScreen.h"
 #include "world/seams/MissionProgressTree.h"
 #include "physics/world/PhysicsWorldService.h"
+#include "game/garage/GarageFlags.h"
 #include "world/GameWorld.h"
 #include "world/frame/InGameView.h"
 #include "world/MissionTextDisplay.h"
@@ -227,6 +228,8 @@ void SessionController::StepWorld()
             world->Update();
             ++m_worldSteps;
         }
+        // The world runs again after a garage: its exit fade may count down from now on.
+        GarageFlags::SetFreezeCountdown(false);
         if (CameraEffectManager* effects = GetCameraEffects())
             effects->RemoveFinishedEffects();
         if (SubtitlePlayer* subtitles = GetService<SubtitlePlayer>(EService_SubtitlePlayer))

@@ -407,6 +407,8 @@ public:
     virtual void ApplyStartTime() {}
     /// Advances the clock one world step and blends the mood of the hour.
     virtual void Update() {}
+    /// Works out the clock's step from its rate again (a reward that changes the rate changed).
+    virtual void UpdateRate() {}
     /// The clock: game seconds since midnight of the first day; a clock set anew runs from there.
     virtual double GetTimeSeconds() const { return 0.0; }
     virtual void SetTimeSeconds(double /*seconds*/) {}

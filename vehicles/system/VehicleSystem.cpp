@@ -200,6 +200,8 @@ void VehicleSystem::Draw(RenderView& view)
     m_drawCount = 0;
     for (int32_t i = 0; i < m_recordCount; ++i)
     {
+        if (m_records[i].m_hidden)
+            continue;
         const int32_t state = m_records[i].m_body->GetDrawState();
         if (state == 1 || state == 2)
             m_records[i].m_body->Draw(view);
@@ -215,7 +217,7 @@ void VehicleSystem::Draw(RenderView& view)
     {
         VehicleBody* const body = m_records[i].m_body;
         const int32_t state = body->GetDrawState();
-        if (state == 1 || state == 2)
+        if (state == 1 || state == 2 || m_records[i].m_hidden)
             continue;
         Vector4 centre = PositionOf(*body);
         float radius = body->GetAuxValue();
@@ -242,6 +244,29 @@ void VehicleSystem::Draw(RenderView& view)
     }
     for (int32_t i = 0; i < count; ++i)
         visible[i]->Draw(view);
+}
+
+bool VehicleSystem::SetHidden(const VehicleBody* vehicle, bool hidden)
+{
+    for (int32_t i = 0; i < m_recordCount; ++i)
+    {
+        if (m_records[i].m_body == vehicle)
+        {
+            m_records[i].m_hidden = hidden;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VehicleSystem::IsHidden(const VehicleBody* vehicle) const
+{
+    for (int32_t i = 0; i < m_recordCount; ++i)
+    {
+        if (m_records[i].m_body == vehicle)
+            return m_records[i].m_hidden;
+    }
+    return false;
 }
 
 bool VehicleSystem::TakeDrawSlot()

@@ -97,6 +97,8 @@ public:
         bool m_hasListeners = false;
         /// Frozen by the ground hold while no ground is loaded below it (VehicleGroundHold).
         bool m_groundHeld = false;
+        /// Not drawn while hidden (the vehicles around a garage while it shows).
+        bool m_hidden = false;
     };
 
     struct ListenerRegistration
@@ -149,6 +151,10 @@ public:
     /// within the radius (0: any distance), at most max (clamped to 0-32); the count.
     int32_t FindVehiclesNear(const Vector4& point, VehicleBody** out, int32_t max, float radius) const;
     int32_t GetAllVehicles(VehicleBody** out) const;
+    /// Hides the vehicle from the drawing, or shows it again; false when it is not the system's
+    /// (the pointer is only compared, so one that has gone is safe to name).
+    bool SetHidden(const VehicleBody* vehicle, bool hidden);
+    bool IsHidden(const VehicleBody* vehicle) const;
     int32_t GetVehicleCount() const { return m_recordCount; }
     const VehicleRecord& GetRecord(int32_t index) const { return m_records[index]; }
     bool AddVehicleListener(VehicleRemovalListener* listener, VehicleBody* vehicle, uint32_t key);

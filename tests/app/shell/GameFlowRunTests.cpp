@@ -228,9 +228,9 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     });
 
     // What free roam opens as the world starts (Delivery, beside the start) streams in during the
-    // play start: play itself never waits for it.
-    const std::vector<int> expected = {132, 133, 157, 142, 144, 145, 146, 147, 148,
-                                       153, 154, 142, 144, 145, 146, 147, 148};
+    // play start: play itself never waits for it. After the leave (153) the font reload starts the
+    // in-game root again within the tick it is entered, so the next tick finds the level's start.
+    const std::vector<int> expected = {132, 133, 157, 142, 144, 145, 146, 147, 148, 153, 144, 145, 146, 147, 148};
     EXPECT_EQ(s_seen.m_trace, expected);
     EXPECT_EQ(s_seen.m_firstLevel, 0) << "the builder's list starts level 0 at once";
     EXPECT_EQ(s_seen.m_firstEra, LevelList::kEraNow);

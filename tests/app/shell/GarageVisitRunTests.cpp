@@ -1,9 +1,10 @@
 // A visit to the garage in play, driven by scripted keys on the null platform: level 1 starts from
 // a save of 5000 money through the level list's forced start; the pause menu's teleport takes the
 // car to the north garage's vehicle exit and the arrow keys drive it to the door, where free roam
-// opens the garage with the car on its turntable. The arrows and Return buy springs, "Drive out"
-// and "Yes" put the tuned car back at the exit with the player at the wheel, and the pause menu's
-// save writes a file whose garage slot holds the springs and whose money is what is left.
+// opens the garage with the car on its turntable. The arrows and Return buy springs (the recording
+// audio device hears the purchase sound once), "Drive out" and "Yes" put the tuned car back at the
+// exit with the player at the wheel, and the pause menu's save writes a file whose garage slot
+// holds the springs and whose money is what is left.
 #include "core/files/SaveHeader.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/codec/ProfileLayout.h"
@@ -13,7 +14,12 @@
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GarageVisitKeys.h"
 #include "tests/support/app/ProgressSave.h"
+#include "platform/null/NullParts.h"
+#include "platform/null/RecordingAudioDevice.h"
 #include "vehicles/VehicleSetup.h"
+
+#include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +53,8 @@ struct GarageRunSeen
     float m_exitDistance = -1.0f;
     bool m_playerAtWheel = false;
     bool m_carTuned = false;
+    /// The purchase sound (the menus' bank slot 0, sound 5) begun while in the garage.
+    int m_purchaseSounds = 0;
     /// The save file as the run left it.
     std::vector<uint8_t> m_saveFile;
     bool m_quitPosted = false;
@@ -73,8 +81,17 @@ private:
         EStep_Done,
     };
 
+    /// Counts the purchase sound's voices as they begin.
+    void ListenForThePurchase()
+    {
+        const int playing = PurchaseSoundVoices();
+        s_garageSeen.m_purchaseSounds += std::max(playing - m_purchaseVoices, 0);
+        m_purchaseVoices = playing;
+    }
+
     void InGarage() override
     {
+        ListenForThePurchase();
         GarageEditor& editor = GarageEditor::Get();
         switch (EStep(Step()))
         {
@@ -188,6 +205,7 @@ private:
     }
 
     int m_returns = 0;
+    int m_purchaseVoices = 0;
 };
 
 /// The save file's fields as `tamsol-data profile` reads them: its money and its slot's model word
@@ -231,6 +249,7 @@ TEST(GarageVisitRunTest, TheCarDrivesInBuysSpringsDrivesOutTunedAndTheSaveKeepsT
     s_garageSeen = GarageRunSeen{};
     LevelData::Get().Reset();
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
+    parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
     StartWithSave(parts, kSaveName);
     const LowRateDrawing lowRate;
     RunGameOverDemoTree(
@@ -254,6 +273,7 @@ TEST(GarageVisitRunTest, TheCarDrivesInBuysSpringsDrivesOutTunedAndTheSaveKeepsT
     EXPECT_EQ(s_garageSeen.m_moneyAfterPurchase, kStartMoney - kSpringsPrice);
     EXPECT_GE(s_garageSeen.m_slot, 1);
     EXPECT_TRUE(s_garageSeen.m_slotHasSprings);
+    EXPECT_EQ(s_garageSeen.m_purchaseSounds, 1) << "the recording device hears the purchase once";
     EXPECT_GE(s_garageSeen.m_exitDistance, 0.0f);
     EXPECT_LT(s_garageSeen.m_exitDistance, 1.0f) << "the car stands at the vehicle exit";
     EXPECT_TRUE(s_garageSeen.m_playerAtWheel);

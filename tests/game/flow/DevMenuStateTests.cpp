@@ -11,6 +11,9 @@
 #include "world/levels/VehicleNameTable.h"
 #include "world/levels/VehicleSelector.h"
 
+#include "game/flow/FlowRenderParameters.h"
+#include "render/core/RenderParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,5 +137,20 @@ TEST_F(DevMenuStateTest, QuitGoesBackToTheMainMenu)
     Post("dev_quit");
     ASSERT_TRUE(m_parent.ApplyPendingSwitch());
     EXPECT_EQ(m_parent.GetCurrentStateId(), EService_MainFrontendState);
+    m_parent.RemoveChild(EService_MainFrontendState);
+}
+
+TEST_F(DevMenuStateTest, LeavingSaysNoMovieAndNoVideoPlays)
+{
+    SetMoviePlayingParameter(1);
+    SetVideoPlaybackParameter(kVideoStatePlaying);
+    Post("dev_quit");
+    RegisterLoggedState<EService_MainFrontendState>();
+    m_parent.AddChild(EService_MainFrontendState);
+    m_parent.SwitchTo(EService_MainFrontendState);
+    ASSERT_TRUE(m_parent.ApplyPendingSwitch());
+
+    EXPECT_EQ(GetRenderParameterBlock().GetInteger(ERenderParameter_MoviePlaying), 0);
+    EXPECT_EQ(GetRenderParameterBlock().GetInteger(ERenderParameter_VideoPlaybackState), kVideoStateEnded);
     m_parent.RemoveChild(EService_MainFrontendState);
 }

@@ -1,8 +1,12 @@
 // The front end's background movie: made and started when the front end is entered, stepped by its
-// update, told its film by a "Movie=" event, and let go by a job once the front end is left.
+// update, told its film by a "Movie=" event, and let go by a job once the front end is left; the
+// renderer hears that a movie plays while the front end shows.
 #include "game/flow/MainFrontendState.h"
 #include "tests/game/GameFlowFixture.h"
 #include "ui/MenuBackgroundMovie.h"
+
+#include "game/flow/FlowRenderParameters.h"
+#include "render/core/RenderParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +68,15 @@ TEST(LegalNoticeDeadline, IsReachedByTheDifferenceOfTheTicksSoTheClocksWrapChang
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasReachedTick(c.m_now, c.m_deadline), c.m_reached) << std::hex << c.m_now << " " << c.m_deadline;
+}
+
+TEST_F(MainFrontendStateTest, TheFrontEndSaysAMoviePlaysWhileItShows)
+{
+    SetMoviePlayingParameter(0);
+    m_frontEnd.Enter();
+    EXPECT_EQ(GetRenderParameterBlock().GetInteger(ERenderParameter_MoviePlaying), 1);
+    m_frontEnd.Exit();
+    EXPECT_EQ(GetRenderParameterBlock().GetInteger(ERenderParameter_MoviePlaying), 0);
+    for (int i = 0; i < 20 && Movie() != nullptr; ++i)
+        m_jobs.Run();
 }

@@ -3,6 +3,7 @@
 #include "tests/game/garage/GarageFixture.h"
 
 #include "game/garage/GarageAmmunition.h"
+#include "tests/support/world/ArmedTestPlayer.h"
 #include "game/garage/GaragePages.h"
 #include "game/garage/GarageShop.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
@@ -14,30 +15,6 @@
 
 namespace
 {
-class MemoryWeaponStore final : public PlayerWeaponStore
-{
-public:
-    bool Owns(int32_t type) const override { return m_ammunition.contains(type); }
-    int32_t GetAmmunition(int32_t type) const override
-    {
-        const auto found = m_ammunition.find(type);
-        return found != m_ammunition.end() ? found->second : 0;
-    }
-    bool IsUnlimited(int32_t) const override { return false; }
-    void Clear() override { m_ammunition.clear(); }
-    void AddWeapon(int32_t type, int32_t clips, bool) override { m_ammunition[type] += clips; }
-    void Restore(int32_t type, int32_t ammunition, bool) override { m_ammunition[type] = ammunition; }
-    void GiveAmmo(int32_t type, int32_t rounds) override { m_ammunition[type] += rounds; }
-    std::map<int32_t, int32_t> m_ammunition;
-};
-
-class ArmedPlayer final : public PlayerObject
-{
-public:
-    PlayerWeaponStore* GetWeaponStore() override { return &m_weapons; }
-    MemoryWeaponStore m_weapons;
-};
-
 class GarageAmmunitionTest : public GarageFixture
 {
 protected:
@@ -53,7 +30,7 @@ protected:
     }
 
     GameWorld m_world;
-    ArmedPlayer m_player;
+    ArmedTestPlayer m_player;
     GarageShop m_shop{m_editor};
     GaragePages m_pages{m_editor, m_shop};
 };

@@ -4,10 +4,15 @@
 
 #include "game/garage/GarageShop.h"
 #include "game/garage/GarageStatsBars.h"
+#include "sound/SoundSystem.h"
+#include "sound/SoundVoice.h"
+#include "tests/sound/SoundSystemFixture.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -188,3 +193,48 @@ TEST_P(GarageShopTest, Case)
 
 INSTANTIATE_TEST_SUITE_P(Prices, GarageShopTest, ::testing::ValuesIn(kPriceCases),
                          [](const ::testing::TestParamInfo<PriceCase>& param) { return param.param.m_name; });
+
+namespace
+{
+/// The shop with a started sound system whose bank slot 0 holds six sounds.
+class GarageShopSoundTest : public GarageShopTest
+{
+protected:
+    GarageShopSoundTest()
+    {
+        EXPECT_TRUE(m_sound.Register(GarageShop::kPurchaseSoundSlot, std::vector<TestSound>(6)));
+        SetService<SoundSystem>(EService_SoundSystem, m_sound.m_system.get());
+    }
+    ~GarageShopSoundTest() override { SetService<SoundSystem>(EService_SoundSystem, nullptr); }
+
+    /// The voices that play a sound of bank slot 0, as "sound pitch volume".
+    std::vector<std::string> BankZeroVoices()
+    {
+        std::vector<std::string> voices;
+        for (int index = 0; index < SoundSystem::kVoiceCount; ++index)
+        {
+            const Voice& voice = m_sound.m_system->GetVoice(index);
+            if (!voice.IsFree() && voice.GetBank() == GarageShop::kPurchaseSoundSlot)
+                voices.push_back(std::to_string(voice.GetSound()) + " " + std::to_string(voice.GetPitch()) + " " +
+                                 std::to_string(voice.GetVolume()));
+        }
+        return voices;
+    }
+
+    SoundSystemFixture m_sound;
+};
+} // namespace
+
+TEST_F(GarageShopSoundTest, APurchasePlaysSoundFiveOfBankZeroOnceAndTooLittleMoneyIsSilent)
+{
+    Bind(0.0f);
+    m_account.m_money = 150;
+    ASSERT_EQ(m_shop.RequestPurchase(GarageShop::EPurchase_Suspension, 0, 12), GarageShop::EOutcome_Confirm);
+    EXPECT_EQ(m_shop.ConfirmPurchase(), GarageShop::EOutcome_NotEnough);
+    EXPECT_TRUE(BankZeroVoices().empty()) << "not enough money: no sound";
+
+    m_account.m_money = 500;
+    ASSERT_EQ(m_shop.RequestPurchase(GarageShop::EPurchase_Suspension, 0, 12), GarageShop::EOutcome_Confirm);
+    EXPECT_EQ(m_shop.ConfirmPurchase(), GarageShop::EOutcome_Bought);
+    EXPECT_EQ(BankZeroVoices(), std::vector<std::string>{"5 " + std::to_string(1.0f) + " " + std::to_string(1.0f)});
+}

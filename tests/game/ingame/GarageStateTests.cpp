@@ -8,8 +8,19 @@
 #include "game/garage/GarageEditor.h"
 #include "game/garage/GarageFlags.h"
 #include "game/ingame/GarageState.h"
+#include "game/ingame/GarageVisitServices.h"
+#include "core/app/DrawModeHolder.h"
+#include "tests/support/characters/IdleCharacter.h"
+#include "ui/hud/SubtitlePlayer.h"
+#include "world/MissionTextDisplay.h"
+#include "world/levels/LevelServiceSeams.h"
+#include "world/seams/PresentationSeams.h"
+#include "world/static/WorldInstanceLists.h"
 #include "game/session/RelocationSeams.h"
+#include "world/GameWorld.h"
+#include "world/seams/SimulationSeams.h"
 #include "tests/game/session/SessionFixture.h"
+#include "tests/support/world/ArmedTestPlayer.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
@@ -21,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,6 +362,32 @@ TEST_F(GarageStateTest, ATeleportChoiceLeavesAndAsksForTheChosenGarage)
     m_garage.Exit();
 }
 
+TEST_F(GarageStateTest, ATeleportChoiceKeepsTheWeaponsPickedUpSinceTheLastSaveInTheProfile)
+{
+    GameWorld* const world = GameWorld::Get();
+    ASSERT_NE(world, nullptr);
+    PlayerObject* const before = world->GetPlayer(0);
+    ArmedTestPlayer armed;
+    armed.m_weapons.m_ammunition = {{3, 24}, {5, 8}};
+    world->SetPlayer(&armed);
+    DriveIn(kCarModel);
+    m_garage.Enter();
+    Tick();
+    Post("ve_tel_westshore");
+    m_garage.Exit();
+    if (before != nullptr)
+        world->SetPlayer(before);
+    else
+        world->ClearPlayer();
+
+    for (const auto& [type, ammunition] : armed.m_weapons.m_ammunition)
+    {
+        EXPECT_TRUE(m_profile.IsWeaponUnlocked(type)) << "weapon " << type;
+        EXPECT_EQ(m_profile.GetWeaponAmmo(type), ammunition) << "weapon " << type;
+    }
+    EXPECT_FALSE(m_profile.IsWeaponUnlocked(4));
+}
+
 TEST_F(GarageStateTest, SpringsBoughtThroughTheMenuCostTheThenPriceAndAreFitted)
 {
     DriveIn(kCarModel);
@@ -463,3 +501,182 @@ TEST_F(GarageStateTest, AGarageMenuThatCannotBeLoadedLetsThePlayerDriveOutAtOnce
     m_garage.Exit();
     EXPECT_FALSE(GarageFlags::IsInGarage());
 }
+
+namespace
+{
+/// The calls the visit makes on the services around it, in order, as "<phase> <call>".
+std::vector<std::string>& VisitCalls()
+{
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+
+std::string& VisitPhase()
+{
+    static std::string s_phase;
+    return s_phase;
+}
+
+void NoteVisitCall(const char* call)
+{
+    VisitCalls().push_back(VisitPhase() + " " + call);
+}
+
+class NotedSubtitles final : public SubtitlePlayer
+{
+public:
+    void Stop() override
+    {
+        NoteVisitCall("subtitles stop");
+        SubtitlePlayer::Stop();
+    }
+};
+
+class NotedLights final : public LightGatherer
+{
+public:
+    void Update() override { NoteVisitCall("lights"); }
+};
+
+class NotedSounds final : public SoundManager
+{
+public:
+    void Update(int inPlay) override
+    {
+        NoteVisitCall(inPlay != 0 ? "sounds in play" : "sounds stopped");
+        SoundManager::Update(inPlay);
+    }
+};
+
+class NotedSky final : public SkyRenderer
+{
+public:
+    void Refresh() override { NoteVisitCall("sky refresh"); }
+};
+
+/// The player's character, which the garage hides by its draw mode.
+class DrawnCharacter final : public IdleCharacter, public DrawModeHolder
+{
+public:
+    int32_t GetDrawMode() const override { return m_mode; }
+    void SetDrawMode(int32_t mode) override
+    {
+        if (mode != m_mode)
+            NoteVisitCall(("draw mode " + std::to_string(mode)).c_str());
+        m_mode = mode;
+    }
+    int32_t m_mode = 1;
+};
+
+class CharacterPlayer final : public PlayerObject
+{
+public:
+    CharacterInterface* GetCharacter() override { return &m_character; }
+    DrawnCharacter m_character;
+};
+
+struct VisitCase
+{
+    const char* m_name;
+    bool m_tutorial;
+    std::vector<std::string> m_calls;
+    float m_masterVolume;
+};
+
+void PrintTo(const VisitCase& c, std::ostream* out)
+{
+    *out << c.m_name;
+}
+
+const VisitCase kVisitCases[] = {
+    {"AGarage",
+     false,
+     {"enter subtitles stop", "tick draw mode 2", "tick lights", "tick sounds in play", "tick lights",
+      "tick sounds in play", "leave draw mode 1", "exit sky refresh"},
+     0.25f},
+    {"TheTutorial",
+     true,
+     {"enter subtitles stop", "tick draw mode 2", "tick lights", "tick sounds in play", "tick lights",
+      "tick sounds in play", "leave draw mode 1", "exit sky refresh"},
+     1.0f},
+};
+
+class GarageVisitCallsTest : public GarageStateTest, public testing::WithParamInterface<VisitCase>
+{
+protected:
+    GarageVisitCallsTest()
+    {
+        VisitCalls().clear();
+        Borrow(EService_SubtitlePlayer, static_cast<SubtitlePlayer*>(&m_subtitles));
+        Borrow(EWorldService_LightGatherer, static_cast<LightGatherer*>(&m_lights));
+        Borrow(EService_SoundManager, static_cast<SoundManager*>(&m_sounds));
+        Borrow(EService_SkyRenderer, static_cast<SkyRenderer*>(&m_sky));
+        Borrow(EWorldService_MissionTextDisplay, &m_texts);
+        // The game world's own lists, as the session made them.
+        m_lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+        m_world = GameWorld::Get();
+        m_before = m_world != nullptr ? m_world->GetPlayer(0) : nullptr;
+        if (m_world != nullptr)
+            m_world->SetPlayer(&m_player);
+    }
+    ~GarageVisitCallsTest() override
+    {
+        if (m_world != nullptr && m_before != nullptr)
+            m_world->SetPlayer(m_before);
+        else if (m_world != nullptr)
+            m_world->ClearPlayer();
+        for (const auto& [slot, service] : m_borrowed)
+            ServiceTable[slot] = service;
+        GarageFlags::SetTutorial(false);
+    }
+    /// The slot holds the test's service until the end of the test.
+    void Borrow(int slot, void* service)
+    {
+        m_borrowed.emplace_back(slot, ServiceTable[slot]);
+        ServiceTable[slot] = service;
+    }
+
+    NotedSubtitles m_subtitles;
+    NotedLights m_lights;
+    NotedSounds m_sounds;
+    NotedSky m_sky;
+    MissionTextDisplay m_texts;
+    WorldInstanceLists* m_lists = nullptr;
+    CharacterPlayer m_player;
+    std::vector<std::pair<int, void*>> m_borrowed;
+    GameWorld* m_world = nullptr;
+    PlayerObject* m_before = nullptr;
+};
+} // namespace
+
+TEST_P(GarageVisitCallsTest, EnterUpdateAndExitCallTheServicesAroundTheVisitInOrder)
+{
+    const VisitCase& visit = GetParam();
+    ASSERT_NE(m_world, nullptr);
+    ASSERT_NE(m_lists, nullptr);
+    GarageFlags::SetTutorial(visit.m_tutorial);
+    m_soundSystem.SetGroupVolume(GarageVisitServices::kMasterSoundGroup, 0.25f);
+    m_texts.Add(TextRef{7, 1, nullptr}, 5.0f, true);
+    ASSERT_TRUE(m_lists->AddDebris({}));
+    ASSERT_TRUE(m_lists->AddFlash({}));
+    DriveIn(kCarModel);
+
+    VisitPhase() = "enter";
+    m_garage.Enter();
+    EXPECT_EQ(m_texts.GetCount(), 0);
+    EXPECT_EQ(m_lists->GetCount(WorldInstanceLists::EList_Flashes), 0u);
+    EXPECT_EQ(m_lists->GetCount(WorldInstanceLists::EList_Debris), 1u) << "list 1 is not the garage's to clear";
+    EXPECT_FLOAT_EQ(m_soundSystem.GetGroupVolume(GarageVisitServices::kMasterSoundGroup), visit.m_masterVolume);
+    VisitPhase() = "tick";
+    Tick(2);
+    VisitPhase() = "leave";
+    m_garage.Leave();
+    VisitPhase() = "exit";
+    m_garage.Exit();
+
+    EXPECT_EQ(VisitCalls(), visit.m_calls);
+    EXPECT_EQ(m_player.m_character.m_mode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visits, GarageVisitCallsTest, testing::ValuesIn(kVisitCases),
+                         [](const auto& entry) { return std::string(entry.param.m_name); });

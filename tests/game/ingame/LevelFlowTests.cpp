@@ -308,7 +308,9 @@ TEST_F(LevelFlowTest, ALevelSwitchLeavesThroughTheLeaveStateAndStartsTheOtherLev
             flow.push_back(CurrentOf(EService_GameFlowState));
     }
 
-    EXPECT_EQ(flow, (std::vector<int>{142, 154, 142}));
+    // The font reload starts the in-game root as it is entered: the flow is back on it by the
+    // tick's end.
+    EXPECT_EQ(flow, (std::vector<int>{142}));
     EXPECT_EQ(CurrentOf(EService_PlayState), EService_SessionController);
     EXPECT_EQ(LevelList::GetCurrentIndex(), 1);
     EXPECT_EQ(LevelData::Get().GetLevelEra(), LevelList::kEraThen);
@@ -334,8 +336,9 @@ TEST_F(LevelFlowTest, OfTwoFlowEventsBeforeTheLeaveCompletesTheLastIdSentWins)
     FakeSpooler::s_holdShutdown = false;
     Tick();
     Tick();
-    EXPECT_EQ(CurrentOf(EService_GameFlowState), EService_FontReloadState)
-        << "a forced start has no front end: the flow comes back through the font reload";
+    EXPECT_EQ(CurrentOf(EService_GameFlowState), EService_InGameRootState)
+        << "a forced start has no front end: the flow comes back through the font reload, which starts the "
+           "in-game root as it is entered";
 }
 
 TEST_F(LevelFlowTest, QuittingInPlayLeavesTheLevelSynchronously)

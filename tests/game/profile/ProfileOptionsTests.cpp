@@ -19,6 +19,11 @@
 #include "ui/MenuSoundLoader.h"
 #include "world/levels/LevelData.h"
 
+#include "effects/world/MoodTimeOfDay.h"
+#include "vehicles/bodies/VehicleDamageServices.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -451,4 +456,25 @@ TEST_F(ProfileOptionsTest, AKeptResolutionStaysWhenTheConfirmationEnds)
     EXPECT_EQ(m_menus.m_calls.back(), "back -2 now") << "the page leaves at once";
     EXPECT_EQ(LoadU32(Settings(), kDisplayMode + kModeWidth), width);
     EXPECT_EQ(LoadU32(Settings(), kDisplayMode + kModeRefresh), refresh);
+}
+
+TEST_F(ProfileOptionsTest, TheShortestDaySwitchChangesTheClocksStepAtOnce)
+{
+    // The running game's clock over the profile's rewards, as the game root installs them.
+    MoodTimeOfDay clock;
+    clock.UpdateRate();
+    const float usual = clock.GetStep();
+    SetService<TimeOfDay>(EWorldService_TimeOfDay, &clock);
+    VehicleDamageServices::SetRewards(&m_profile);
+    m_profile.EarnReward(MoodTimeOfDay::kRewardShortestDay);
+
+    Ask("shortestday_toggle");
+    const float shortest = clock.GetStep();
+    Ask("shortestday_toggle");
+    const float again = clock.GetStep();
+    VehicleDamageServices::SetRewards(nullptr);
+    SetService<TimeOfDay>(EWorldService_TimeOfDay, nullptr);
+
+    EXPECT_FLOAT_EQ(shortest, usual * 20.0f);
+    EXPECT_FLOAT_EQ(again, usual);
 }

@@ -1,7 +1,10 @@
 // The session's world step on the real game world: the interpolation fraction, a frozen world,
-// missing streamed data and the game speed, driven by the session ticker's advances.
+// missing streamed data, the game speed and the garage exit fade let go by the first step, driven
+// by the session ticker's advances.
 #include "core/app/GameRoot.h"
 #include "core/time/Ticker.h"
+#include "game/garage/GarageExitFade.h"
+#include "game/garage/GarageFlags.h"
 #include "tests/game/session/SessionFixture.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +143,17 @@ TEST_F(SessionWorldStepTest, PlayEnteredLateInAFrameStepsAsFromTheNextFramesFirs
     mainTicker.RemoveEntry(root);
     SetService<GameRoot>(EService_GameRoot, nullptr);
     SetService<Ticker>(EService_Ticker, nullptr);
+}
+
+TEST_F(SessionWorldStepTest, TheFirstWorldStepAfterAGarageLetsItsExitFadeCountDown)
+{
+    GarageFlags::SetFreezeCountdown(true);
+    GarageExitFade fade;
+    EXPECT_TRUE(fade.Update());
+    EXPECT_FLOAT_EQ(fade.GetAlpha(), 1.0f) << "the picture holds while the world has not stepped";
+
+    Advance(StepTicks());
+    EXPECT_FALSE(GarageFlags::IsFreezeCountdown());
+    EXPECT_TRUE(fade.Update());
+    EXPECT_LT(fade.GetAlpha(), 1.0f) << "the fade counts down";
 }

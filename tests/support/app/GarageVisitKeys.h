@@ -12,6 +12,9 @@
 #include "game/garage/GarageEditor.h"
 #include "game/garage/GarageTable.h"
 #include "game/ingame/GarageState.h"
+#include "game/garage/GarageShop.h"
+#include "sound/SoundSystem.h"
+#include "sound/SoundVoice.h"
 #include "game/profile/PlayerProfile.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "tests/support/app/DemoTreeInMemory.h"
@@ -93,6 +96,22 @@ inline int32_t Money()
 {
     const PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
     return profile != nullptr ? profile->GetMoney() : -1;
+}
+
+/// The voices now playing the garage's purchase sound (the menus' bank slot 0, sound 5).
+inline int PurchaseSoundVoices()
+{
+    SoundSystem* const sound = GetService<SoundSystem>(EService_SoundSystem);
+    int count = 0;
+    for (int index = 0; sound != nullptr && index < SoundSystem::kVoiceCount; ++index)
+    {
+        const Voice& voice = sound->GetVoice(index);
+        count += !voice.IsFree() && voice.GetBank() == GarageShop::kPurchaseSoundSlot &&
+                         voice.GetSound() == GarageShop::kPurchaseSound
+                     ? 1
+                     : 0;
+    }
+    return count;
 }
 
 inline float DistanceTo(const VehicleBody* car, const float (&point)[4])

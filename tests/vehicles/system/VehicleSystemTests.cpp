@@ -336,6 +336,28 @@ TEST_F(VehicleSystemFixture, DrawsStatedVehiclesFirstThenVisibleOnesNearestFirst
               (std::vector<const VehicleBody*>{stated, around, near, tieSecond, tieFirst, far}));
 }
 
+TEST_F(VehicleSystemFixture, AHiddenVehicleIsNotDrawnUntilShownAgain)
+{
+    SystemTestBody* const stated = Spawn(SystemPlace(0, 50));
+    stated->m_drawState = 2;
+    SystemTestBody* const ahead = Spawn(SystemPlace(0, -10));
+    SystemTestBody* const farther = Spawn(SystemPlace(0, -20));
+    EXPECT_TRUE(m_system->SetHidden(stated, true));
+    EXPECT_TRUE(m_system->SetHidden(ahead, true));
+    const VehicleBody* const stranger = reinterpret_cast<const VehicleBody*>(&m_system);
+    EXPECT_FALSE(m_system->SetHidden(stranger, true)) << "not the system's";
+    RenderView systemView(0);
+    m_system->Draw(systemView);
+    EXPECT_EQ(SystemTestLog::Get().m_drawn, std::vector<const VehicleBody*>{farther});
+    EXPECT_TRUE(m_system->IsHidden(ahead));
+
+    SystemTestLog::Get().m_drawn.clear();
+    EXPECT_TRUE(m_system->SetHidden(stated, false));
+    EXPECT_TRUE(m_system->SetHidden(ahead, false));
+    m_system->Draw(systemView);
+    EXPECT_EQ(SystemTestLog::Get().m_drawn, (std::vector<const VehicleBody*>{stated, ahead, farther}));
+}
+
 struct NearCase
 {
     const char* m_name;

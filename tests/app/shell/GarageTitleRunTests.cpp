@@ -1,0 +1,374 @@
+// The garage as a new player reaches it, in each era: the title's "New game" (and for "Now" the
+// pause menu's "Other era"), then the arrow keys drive the car from the start across the city to
+// the nearest garage door, where free roam opens the garage with the car on its turntable. The
+// traffic within 30 m of the garage is hidden while it shows; springs offered at the era's price
+// are refused for want of money, without the purchase sound; driving out shows the traffic again.
+#include "core/registry/ServiceRegistry.h"
+#include "game/flow/FlowTargets.h"
+#include "game/garage/GarageData.h"
+#include "platform/null/NullParts.h"
+#include "platform/null/RecordingAudioDevice.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/GarageVisitKeys.h"
+#include "tests/support/app/RunDrawingRate.h"
+#include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitleStart.h"
+#include "ui/GuiQueryChannel.h"
+#include "vehicles/system/VehicleSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the shard builds its tests as one unit.
+namespace GarageTitleRun
+{
+using namespace GarageVisitKeys;
+
+/// The west garage: the nearest door to the start on the south side.
+constexpr int32_t kWestGarage = 1;
+/// From the start straight across the city's middle towards the west side, then north along the
+/// inner kerb to the door.
+struct RoadPoint
+{
+    float m_x;
+    float m_z;
+    /// The pace towards the point, metres a second.
+    float m_speed;
+};
+constexpr RoadPoint kRoute[] = {
+    {-380.0f, 40.0f, 14.0f},
+    {-417.0f, 95.0f, 7.0f},
+    {-417.0f, 117.0f, 4.0f},
+};
+constexpr float kReached = 8.0f;
+constexpr float kNearbyRadius = 30.0f;
+
+struct GarageTitleSeen
+{
+    std::string m_log;
+    bool m_inPlay = false;
+    bool m_inGarage = false;
+    int m_garage = -1;
+    float m_previewFromTurntable = -1.0f;
+    uint32_t m_playerModel = 0;
+    uint32_t m_previewModel = 0;
+    /// The vehicles within 30 m of the garage as it opened (the player's excepted), and how many of
+    /// them were hidden while it showed and are shown again after.
+    int m_nearby = 0;
+    int m_nearbyHidden = 0;
+    int m_nearbyShownAfter = 0;
+    int32_t m_price = -1;
+    int32_t m_moneyBefore = -1;
+    int32_t m_moneyAfter = -1;
+    bool m_notEnough = false;
+    /// Purchase sounds begun between "Yes" and "NotEnou".
+    int m_purchaseSounds = 0;
+    bool m_drivenOut = false;
+    bool m_quitPosted = false;
+};
+GarageTitleSeen s_titleGarageSeen;
+std::unique_ptr<TitleStart> s_titleGarageStart;
+
+/// Drives from the start to the west garage's door on the arrows, then in the garage asks for
+/// springs, confirms, drives out and looks around.
+class GarageTitleScript final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        s_titleGarageStart->Update();
+        ++m_ticks;
+        if (m_release)
+        {
+            ReleaseMenuKeys();
+            m_release = false;
+        }
+        if (!s_titleGarageStart->InPlay())
+            return;
+        s_titleGarageSeen.m_inPlay = true;
+        switch (m_step)
+        {
+        case EStep_Drive:
+            Drive();
+            break;
+        case EStep_Opened:
+            Opened();
+            break;
+        case EStep_ToPerformance:
+            if (Settled() && FocusOn(kGaragePerformance))
+                Press(kReturn, EStep_ToSprings);
+            break;
+        case EStep_ToSprings:
+            // "Suspension", "Springs": each page opens on its first button.
+            if (Settled())
+            {
+                Log("towards springs");
+                if (ScreenOf(kGarageMenu) == "BuyConf")
+                    Next(EStep_Confirm);
+                else
+                    Press(kReturn, EStep_ToSprings);
+            }
+            break;
+        case EStep_Confirm:
+            Confirm();
+            break;
+        case EStep_Refused:
+            Refused();
+            break;
+        case EStep_ToDriveOut:
+            if (Settled())
+            {
+                if (ScreenOf(kGarageMenu) != "Main")
+                    Press(kEscape, EStep_ToDriveOut);
+                else if (FocusOn(kGarageDriveOut))
+                    Press(kReturn, EStep_Leave);
+            }
+            break;
+        case EStep_Leave:
+            if (Settled())
+                Press(kReturn, EStep_Out);
+            break;
+        case EStep_Out:
+            Out();
+            break;
+        case EStep_Done:
+            if (m_ticks > 30)
+                PostQuitOnce(s_titleGarageSeen.m_quitPosted);
+            break;
+        }
+    }
+
+private:
+    enum EStep
+    {
+        EStep_Drive,
+        EStep_Opened,
+        EStep_ToPerformance,
+        EStep_ToSprings,
+        EStep_Confirm,
+        EStep_Refused,
+        EStep_ToDriveOut,
+        EStep_Leave,
+        EStep_Out,
+        EStep_Done,
+    };
+
+    bool Settled() const { return m_ticks >= kSettle; }
+    void Next(EStep step)
+    {
+        m_step = step;
+        m_ticks = 0;
+    }
+    void Press(uint8_t key, EStep next)
+    {
+        ReleaseMenuKeys();
+        HoldScriptedKey(key, m_menuKeys[key], true);
+        m_release = true;
+        Next(next);
+    }
+    void ReleaseMenuKeys()
+    {
+        for (int key = 0; key < 256; ++key)
+            HoldScriptedKey(uint8_t(key), m_menuKeys[key], false);
+    }
+    bool FocusOn(int32_t widget)
+    {
+        if (Menus().GetFocus(kGarageMenu) == widget)
+            return true;
+        if (++m_moves > 40)
+            Log("focus stuck");
+        else
+            Press(kDown, m_step);
+        return false;
+    }
+    void Log(const std::string& what)
+    {
+        const std::string line = what + " [garage " + ScreenOf(kGarageMenu) + " focus " +
+                                 std::to_string(Menus().GetFocus(kGarageMenu)) + ", money " + std::to_string(Money()) +
+                                 "]\n";
+        s_titleGarageSeen.m_log += line;
+    }
+
+    void Drive()
+    {
+        VehicleBody* const car = PlayerCar();
+        if (GarageCurrent())
+        {
+            m_arrows.Release();
+            HoldScriptedKey(DemoKeys::kDown, m_brake, false);
+            NoteNearby();
+            Next(EStep_Opened);
+            return;
+        }
+        if (car == nullptr)
+            return;
+        Matrix44 matrix;
+        car->GetMatrix(matrix);
+        const Vector4 at = matrix.m_rows[3];
+        const RoadPoint& point = kRoute[m_point];
+        if (std::hypot(point.m_x - at.x, point.m_z - at.z) < kReached && m_point + 1 < int(std::size(kRoute)))
+        {
+            ++m_point;
+            Log("road point " + std::to_string(m_point) + " damage " + std::to_string(car->GetDamage()) + " speed " +
+                std::to_string(car->GetSpeed()));
+        }
+        const RoadPoint& target = kRoute[m_point];
+        SteerOnKeysTowards(*car, target.m_x, target.m_z, m_arrows.m_left, m_arrows.m_right);
+        const float speed = std::fabs(car->GetSpeed());
+        HoldScriptedKey(DemoKeys::kUp, m_arrows.m_up, speed < target.m_speed);
+        HoldScriptedKey(DemoKeys::kDown, m_brake, speed > target.m_speed + 4.0f);
+    }
+
+    /// The vehicles within 30 m of the garage as it opens, the player's own excepted.
+    void NoteNearby()
+    {
+        m_nearby.clear();
+        VehicleSystem* const system = VehicleSystem::Get();
+        if (system == nullptr)
+            return;
+        VehicleBody* found[VehicleSystem::kMaxNear] = {};
+        const Vector4 garage = GarageData::GetGaragePosition(kWestGarage);
+        const int32_t count = system->FindVehiclesNear(garage, found, VehicleSystem::kMaxNear, kNearbyRadius);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (found[i] != GarageEditor::Get().GetVehicle())
+                m_nearby.push_back(found[i]);
+        }
+        s_titleGarageSeen.m_nearby = int(m_nearby.size());
+    }
+
+    void Opened()
+    {
+        GarageEditor& editor = GarageEditor::Get();
+        if (!Settled() || !Menus().IsOpen(kGarageMenu) || editor.GetPreviewVehicle() == nullptr)
+            return;
+        s_titleGarageSeen.m_inGarage = true;
+        s_titleGarageSeen.m_garage = editor.GetGarage();
+        s_titleGarageSeen.m_playerModel = ModelOf(editor.GetVehicle());
+        s_titleGarageSeen.m_previewModel = ModelOf(editor.GetPreviewVehicle());
+        s_titleGarageSeen.m_previewFromTurntable =
+            DistanceTo(editor.GetPreviewVehicle(), GarageTable::kGarages[kWestGarage].m_position);
+        const VehicleSystem* const system = VehicleSystem::Get();
+        for (const VehicleBody* vehicle : m_nearby)
+            s_titleGarageSeen.m_nearbyHidden += system != nullptr && system->IsHidden(vehicle) ? 1 : 0;
+        s_titleGarageSeen.m_moneyBefore = Money();
+        Log("in the garage");
+        Next(EStep_ToPerformance);
+    }
+
+    void Confirm()
+    {
+        if (!Settled())
+            return;
+        // The price as the confirmation's widget asks for it.
+        if (GuiQueryChannel* channel = GetService<GuiQueryChannel>(EService_GuiQueryChannel))
+            s_titleGarageSeen.m_price = channel->QueryQuad("ve_stat_buy_price").m_values[0];
+        Log("confirming");
+        m_voicesBefore = PurchaseSoundVoices();
+        Press(kReturn, EStep_Refused);
+    }
+
+    void Refused()
+    {
+        s_titleGarageSeen.m_purchaseSounds =
+            std::max(s_titleGarageSeen.m_purchaseSounds, PurchaseSoundVoices() - m_voicesBefore);
+        if (ScreenOf(kGarageMenu) == "NotEnou")
+            s_titleGarageSeen.m_notEnough = true;
+        if (!Settled())
+            return;
+        s_titleGarageSeen.m_moneyAfter = Money();
+        Log("refused");
+        Press(kEscape, EStep_ToDriveOut);
+    }
+
+    void Out()
+    {
+        VehicleBody* const car = PlayerCar();
+        if (PlaySession() == nullptr || car == nullptr)
+            return;
+        if (!s_titleGarageSeen.m_drivenOut)
+        {
+            s_titleGarageSeen.m_drivenOut = true;
+
+            const VehicleSystem* const system = VehicleSystem::Get();
+            for (const VehicleBody* vehicle : m_nearby)
+                s_titleGarageSeen.m_nearbyShownAfter += system != nullptr && !system->IsHidden(vehicle) ? 1 : 0;
+            Log("driven out");
+        }
+        Next(EStep_Done);
+    }
+
+    EStep m_step = EStep_Drive;
+    int m_ticks = 0;
+    int m_moves = 0;
+    int m_point = 0;
+    int m_voicesBefore = 0;
+    bool m_release = false;
+    bool m_brake = false;
+    bool m_menuKeys[256] = {};
+    HeldArrowKeys m_arrows;
+    std::vector<const VehicleBody*> m_nearby;
+};
+
+struct GarageTitleCase
+{
+    ETitleEra m_era;
+    int32_t m_springsPrice;
+};
+
+} // namespace GarageTitleRun
+
+class GarageTitleRunTest : public testing::TestWithParam<GarageTitleRun::GarageTitleCase>
+{
+};
+
+TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefusesAndLetsTheCarOut)
+{
+    using namespace GarageTitleRun;
+    const GarageTitleCase& era = GetParam();
+    s_titleGarageSeen = GarageTitleSeen{};
+    s_titleGarageStart = std::make_unique<TitleStart>(era.m_era);
+    PlatformParts parts = FrameClockedParts(1.0 / 120.0);
+    parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
+    const LowRateDrawing lowRate;
+    RunGameFromTitle(std::move(parts), "100000", [] {
+        RegisterService(&CreateOnHeap<GarageTitleScript, CountdownTimer>, EService_CountdownTimer);
+    });
+    // The era switch's level target outlives the run in this process; the next run begins anew.
+    SetLevelSwitchTarget(kProfileLevel);
+
+    ASSERT_TRUE(s_titleGarageSeen.m_inPlay) << s_titleGarageStart->WhereItStands();
+    EXPECT_TRUE(s_titleGarageSeen.m_quitPosted) << "the script ran to its end\n" << s_titleGarageSeen.m_log;
+    ASSERT_TRUE(s_titleGarageSeen.m_inGarage) << s_titleGarageSeen.m_log;
+    EXPECT_EQ(s_titleGarageSeen.m_garage, kWestGarage) << "the nearest door";
+    EXPECT_NE(s_titleGarageSeen.m_playerModel, 0u);
+    EXPECT_EQ(s_titleGarageSeen.m_previewModel, s_titleGarageSeen.m_playerModel)
+        << "the turntable shows the player's car";
+    EXPECT_GE(s_titleGarageSeen.m_previewFromTurntable, 0.0f);
+    EXPECT_LT(s_titleGarageSeen.m_previewFromTurntable, 0.5f) << "on the turntable's spot";
+    EXPECT_EQ(s_titleGarageSeen.m_nearbyHidden, s_titleGarageSeen.m_nearby)
+        << "the traffic around the garage is hidden inside";
+    EXPECT_EQ(s_titleGarageSeen.m_price, era.m_springsPrice);
+    EXPECT_TRUE(s_titleGarageSeen.m_notEnough) << "a new game's money buys no springs\n" << s_titleGarageSeen.m_log;
+    EXPECT_EQ(s_titleGarageSeen.m_moneyAfter, s_titleGarageSeen.m_moneyBefore);
+    EXPECT_EQ(s_titleGarageSeen.m_purchaseSounds, 0) << "a refused purchase is silent";
+    EXPECT_TRUE(s_titleGarageSeen.m_drivenOut) << s_titleGarageSeen.m_log;
+    EXPECT_EQ(s_titleGarageSeen.m_nearbyShownAfter, s_titleGarageSeen.m_nearby) << "and shown again outside";
+    std::printf("garage run %s: %d vehicles within 30 m at entry\n", TitleEraName(era.m_era),
+                s_titleGarageSeen.m_nearby);
+    s_titleGarageStart.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Eras, GarageTitleRunTest,
+                         testing::Values(GarageTitleRun::GarageTitleCase{ETitleEra_Then, 200},
+                                         GarageTitleRun::GarageTitleCase{ETitleEra_Now, 2000}),
+                         [](const testing::TestParamInfo<GarageTitleRun::GarageTitleCase>& eraCase) {
+                             return std::string(TitleEraName(eraCase.param.m_era));
+                         });
