@@ -1,7 +1,8 @@
 // The seeds of the mission fuzz targets are the builder's: each demo mission's entry data (Now
 // era) for the archive target, and its node and actor property chunks for the chunk target. Run
 // this test with TAMSOL_WRITE_MISSION_SEEDS=<corpus folder>/mission_archive and
-// TAMSOL_WRITE_PROPERTY_SEEDS=<corpus folder>/property_chunk to (re)write them there.
+// TAMSOL_WRITE_PROPERTY_SEEDS=<corpus folder>/property_chunk to (re)write them there; the stop
+// loops go to the mission system target's corpus (TAMSOL_WRITE_MISSION_SYSTEM_SEEDS).
 #include "missions/files/MissionInstance.h"
 #include "tests/content/CorpusSeedCheck.h"
 #include "tools/content/DemoMissionData.h"
@@ -63,6 +64,6 @@ TEST(MissionSeeds, TheMissionSystemCorpusHoldsTheStopLoops)
         ASSERT_TRUE(MissionSourceReader::Read(loop.m_text, loop.m_seed, noModels, source, error)) << error;
         std::vector<uint8_t> data;
         ASSERT_TRUE(MissionFileWriter::Write(source.m_spec, data, error)) << error;
-        WriteOrCheckSeed("TAMSOL_WRITE_MISSION_SEEDS", "mission_system", loop.m_seed, data);
+        WriteOrCheckSeed("TAMSOL_WRITE_MISSION_SYSTEM_SEEDS", "mission_system", loop.m_seed, data);
     }
 }
