@@ -71,7 +71,7 @@ constexpr float kKerbZ = -416.0f;
 constexpr float kDropOffX = 0.0f;
 constexpr float kDropOffZ = 424.0f;
 /// Where the mission places its police car as it starts, and how soon and how near one must stand.
-constexpr float kPoliceSpawnX = 44.0f;
+constexpr float kPoliceSpawnX = 64.0f;
 constexpr float kPoliceSpawnZ = -416.0f;
 constexpr int32_t kPoliceSpawnLimit = 2 * kStepsPerSecond;
 constexpr float kPoliceSpawnReach = 1.0f;
