@@ -15,7 +15,6 @@
 #include "vehicle_use/SeatDoors.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
-#include "world/GameWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +65,6 @@ std::unique_ptr<TitleStart> s_doorSideStart;
 float s_doorSideAcross = 0.0f;
 float s_doorSideAlong = 0.0f;
 
-CharacterInterface* DoorSidePlayer()
-{
-    GameWorld* const world = GameWorld::Get();
-    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-    return player != nullptr ? player->GetCharacter() : nullptr;
-}
-
 /// The vehicle standing nearest Delivery's kerb place, within 2 m.
 VehicleBody* DoorSideCar()
 {
@@ -115,7 +107,7 @@ public:
         DoorSideSeen& run = s_doorSide;
         s_doorSideStart->Update();
         SessionController* const session = PlaySession();
-        CharacterInterface* const player = DoorSidePlayer();
+        CharacterInterface* const player = PlayersCharacter();
         if (!s_doorSideStart->InPlay() || session == nullptr || player == nullptr ||
             run.m_phase == EDoorSidePhase_Done || session->GetWorldSteps() == m_lastStep)
             return;
@@ -125,7 +117,7 @@ public:
         if (run.m_phase != EDoorSidePhase_Title && in > kDoorSidePhaseLimit)
         {
             run.m_failedPhase = run.m_phase;
-            const Vector4 stuck = DoorSidePlayer() != nullptr ? DoorSidePlayer()->GetPositionValue() : Vector4{};
+            const Vector4 stuck = PlayersCharacter() != nullptr ? PlayersCharacter()->GetPositionValue() : Vector4{};
             const Vector4 goal = DoorSideCar() != nullptr ? DoorSidePoint(*DoorSideCar()) : Vector4{};
             char text[160];
             std::snprintf(text, sizeof text, "player at (%.2f, %.2f), goal (%.2f, %.2f)", stuck.x, stuck.z, goal.x,

@@ -12,7 +12,6 @@
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/TitleStart.h"
 #include "vehicles/bodies/VehicleBody.h"
-#include "world/GameWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +55,6 @@ ExitSeen s_exit;
 std::unique_ptr<TitleStart> s_exitStart;
 float s_exitSpeed = 0.0f;
 
-CharacterInterface* ExitPlayer()
-{
-    GameWorld* const world = GameWorld::Get();
-    PlayerObject* const player = world != nullptr ? world->GetPlayer(0) : nullptr;
-    return player != nullptr ? player->GetCharacter() : nullptr;
-}
-
 /// Whether a world point lies within the car's drawn body: within its width and length, from half a
 /// metre below its underside to its roof.
 bool InsideDrawnCar(const VehicleBody& car, const Vector4& point)
@@ -86,7 +78,7 @@ public:
         ExitSeen& run = s_exit;
         s_exitStart->Update();
         SessionController* const session = PlaySession();
-        CharacterInterface* const player = ExitPlayer();
+        CharacterInterface* const player = PlayersCharacter();
         if (!s_exitStart->InPlay() || session == nullptr || player == nullptr || run.m_phase == EExitPhase_Done ||
             session->GetWorldSteps() == m_lastStep)
             return;
