@@ -8,6 +8,7 @@
 // the thread's processor time.
 #include "bench/BenchActiveMission.h"
 #include "bench/BenchNowAnimations.h"
+#include "bench/MissionPropertyValue.h"
 #include "bench/ThreadClock.h"
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
@@ -41,14 +42,6 @@ constexpr int32_t kCycle = 4;
 /// After this many steps the first character must have walked off its start.
 constexpr int64_t kWalkedSteps = 600;
 
-template <typename T>
-MissionPropertySpec LinkedValue(const char* name, uint8_t type, T value)
-{
-    std::vector<uint8_t> bytes(sizeof value);
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return MissionPropertySpec{name, type, std::move(bytes), {}};
-}
-
 /// Each character on its own path 40 m along +z, 1.5 m apart, walking it back and forth.
 MissionSpec LinkedCharactersMission()
 {
@@ -68,23 +61,24 @@ MissionSpec LinkedCharactersMission()
             MissionRecordSpec{10, 0, 0, 0, {MissionPropertySpec{"Path", EPropertyType_RawData, path, {}}}});
         Matrix44 at = Matrix44::Identity();
         at.m_rows[3] = points[0];
-        spec.m_actors.push_back(
-            MissionRecordSpec{2,
+        spec.m_actors.push_back(MissionRecordSpec{
+            2,
+            0,
+            0,
+            0,
+            {MissionPropertyValue("Character Skin Type", EPropertyType_Word28, uint32_t(kCharacterType)),
+             MissionPropertyValue("Matrix", EPropertyType_Matrix, at)}});
+        spec.m_nodes.push_back(
+            MissionRecordSpec{uint8_t(FindMissionNodeType("MNTYPE_CHARACTERPATHMOVE")),
                               0,
                               0,
                               0,
-                              {LinkedValue("Character Skin Type", EPropertyType_Word28, uint32_t(kCharacterType)),
-                               LinkedValue("Matrix", EPropertyType_Matrix, at)}});
-        spec.m_nodes.push_back(MissionRecordSpec{uint8_t(FindMissionNodeType("MNTYPE_CHARACTERPATHMOVE")),
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 {LinkedValue("Character", EPropertyType_ActorReference, 2 * n + 1),
-                                                  LinkedValue("Path", EPropertyType_ActorReference, 2 * n),
-                                                  LinkedValue("Start Path Parameter", EPropertyType_Scalar, 0.0f),
-                                                  LinkedValue("End Path Parameter", EPropertyType_Scalar, 1.0f),
-                                                  LinkedValue("Repeat", EPropertyType_Enum, int32_t(1)),
-                                                  LinkedValue("Speed Type", EPropertyType_Enum, int32_t(1))}});
+                              {MissionPropertyValue("Character", EPropertyType_ActorReference, 2 * n + 1),
+                               MissionPropertyValue("Path", EPropertyType_ActorReference, 2 * n),
+                               MissionPropertyValue("Start Path Parameter", EPropertyType_Scalar, 0.0f),
+                               MissionPropertyValue("End Path Parameter", EPropertyType_Scalar, 1.0f),
+                               MissionPropertyValue("Repeat", EPropertyType_Enum, int32_t(1)),
+                               MissionPropertyValue("Speed Type", EPropertyType_Enum, int32_t(1))}});
     }
     return spec;
 }

@@ -4,6 +4,7 @@
 // of its controllers' values. "step_fraction" is one step's time over the 8.33 ms of one world step,
 // measured in the thread's processor time.
 #include "bench/BenchActiveMission.h"
+#include "bench/MissionPropertyValue.h"
 #include "bench/ThreadClock.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceTable.h"
@@ -29,14 +30,6 @@ namespace
 constexpr double kStepSeconds = kWorldStepSeconds;
 constexpr int32_t kCharacters = 32;
 
-template <typename T>
-MissionPropertySpec Value(const char* name, uint8_t type, T value)
-{
-    std::vector<uint8_t> bytes(sizeof value);
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return MissionPropertySpec{name, type, std::move(bytes), {}};
-}
-
 MissionRecordSpec Node(const char* type, std::vector<MissionPropertySpec> properties)
 {
     return MissionRecordSpec{uint8_t(FindMissionNodeType(type)), 0, 0, 0, std::move(properties)};
@@ -58,23 +51,25 @@ MissionSpec CharactersMission()
         MissionRecordSpec{10, 0, 0, 0, {MissionPropertySpec{"Path", EPropertyType_RawData, path, {}}}});
     Matrix44 at = Matrix44::Identity();
     at.m_rows[3] = Vector4{20.0f, 0.0f, 20.0f, 1.0f};
-    spec.m_actors.push_back(MissionRecordSpec{105, 0, 0, 0, {Value("Matrix", EPropertyType_Matrix, at)}});
+    spec.m_actors.push_back(
+        MissionRecordSpec{105, 0, 0, 0, {MissionPropertyValue("Matrix", EPropertyType_Matrix, at)}});
     spec.m_nodes.push_back(Node("MNTYPE_COMMENT", {}));
     for (int32_t n = 0; n < kCharacters; ++n)
     {
         at.m_rows[3] = Vector4{float(n) * 0.02f, 0.0f, 0.0f, 1.0f};
-        spec.m_actors.push_back(MissionRecordSpec{2, 0, 0, 0, {Value("Matrix", EPropertyType_Matrix, at)}});
+        spec.m_actors.push_back(
+            MissionRecordSpec{2, 0, 0, 0, {MissionPropertyValue("Matrix", EPropertyType_Matrix, at)}});
         const int32_t character = 2 + n;
-        spec.m_nodes.push_back(
-            Node("MNTYPE_CHARACTERPATHMOVE", {Value("Character", EPropertyType_ActorReference, character),
-                                              Value("Path", EPropertyType_ActorReference, int32_t(0)),
-                                              Value("Start Path Parameter", EPropertyType_Scalar, 0.0f),
-                                              Value("End Path Parameter", EPropertyType_Scalar, 1.0f),
-                                              Value("Repeat", EPropertyType_Enum, int32_t(1)),
-                                              Value("Speed Type", EPropertyType_Enum, int32_t(1))}));
+        spec.m_nodes.push_back(Node("MNTYPE_CHARACTERPATHMOVE",
+                                    {MissionPropertyValue("Character", EPropertyType_ActorReference, character),
+                                     MissionPropertyValue("Path", EPropertyType_ActorReference, int32_t(0)),
+                                     MissionPropertyValue("Start Path Parameter", EPropertyType_Scalar, 0.0f),
+                                     MissionPropertyValue("End Path Parameter", EPropertyType_Scalar, 1.0f),
+                                     MissionPropertyValue("Repeat", EPropertyType_Enum, int32_t(1)),
+                                     MissionPropertyValue("Speed Type", EPropertyType_Enum, int32_t(1))}));
         spec.m_nodes.push_back(Node("MNTYPE_CHARACTER_FACE_DRAW_TARGET_SHOOT",
-                                    {Value("Character", EPropertyType_ActorReference, character),
-                                     Value("Target", EPropertyType_ActorReference, int32_t(1))}));
+                                    {MissionPropertyValue("Character", EPropertyType_ActorReference, character),
+                                     MissionPropertyValue("Target", EPropertyType_ActorReference, int32_t(1))}));
     }
     return spec;
 }

@@ -5,6 +5,7 @@
 // mission characters; the player drives along x at 20 m/s. "step_fraction" is one step's time over
 // the 8.33 ms of one world step, measured in the thread's processor time.
 #include "bench/BenchActiveMission.h"
+#include "bench/MissionPropertyValue.h"
 #include "bench/ThreadClock.h"
 #include "core/app/GameClock.h"
 #include "core/registry/ServiceTable.h"
@@ -37,19 +38,11 @@ constexpr int32_t kPlayerActor = -2;
 constexpr uint32_t kPlayerVehicleFlag = 1u << 4;
 constexpr float kPlayerSpeed = 20.0f;
 
-template <typename T>
-MissionPropertySpec Value(const char* name, uint8_t type, T value)
-{
-    std::vector<uint8_t> bytes(sizeof value);
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return MissionPropertySpec{name, type, std::move(bytes), {}};
-}
-
 MissionPropertySpec At(float x, float z)
 {
     Matrix44 at = Matrix44::Identity();
     at.m_rows[3] = Vector4{x, 0.0f, z, 1.0f};
-    return Value("Matrix", EPropertyType_Matrix, at);
+    return MissionPropertyValue("Matrix", EPropertyType_Matrix, at);
 }
 
 MissionRecordSpec Node(const char* type, std::vector<MissionPropertySpec> properties)
@@ -111,26 +104,28 @@ MissionSpec WatchesMission()
             0,
             0,
             0,
-            {Value("Attach To", EPropertyType_ActorReference, int32_t(-1)),
-             Value("Primitive", EPropertyType_Block16, Primitive{{1.0f, 5.0f, 0.0f, 4.0f}}), At(float(n) * 10.0f, 0.0f)}});
+            {MissionPropertyValue("Attach To", EPropertyType_ActorReference, int32_t(-1)),
+             MissionPropertyValue("Primitive", EPropertyType_Block16, Primitive{{1.0f, 5.0f, 0.0f, 4.0f}}),
+             At(float(n) * 10.0f, 0.0f)}});
     for (int32_t n = 0; n < kCharacterWatches; ++n)
         spec.m_actors.push_back(MissionRecordSpec{2, 0, 0, 0, {At(float(n), 30.0f)}});
     spec.m_nodes.push_back(Node("MNTYPE_COMMENT", {}));
     for (int32_t n = 0; n < kAreaWatches; ++n)
-        spec.m_nodes.push_back(Node("MNTYPE_AREA_WATCH", {Value("Actor", EPropertyType_ActorReference, kPlayerActor),
-                                                          Value("Volume", EPropertyType_ActorReference, n)}));
+        spec.m_nodes.push_back(
+            Node("MNTYPE_AREA_WATCH", {MissionPropertyValue("Actor", EPropertyType_ActorReference, kPlayerActor),
+                                       MissionPropertyValue("Volume", EPropertyType_ActorReference, n)}));
     const int32_t vehicleWatchOvers[] = {1, 2, 3, 4, 10, 11, 12, 5};
     for (int32_t n = 0; n < kVehicleWatches; ++n)
-        spec.m_nodes.push_back(
-            Node("MNTYPE_VEHICLE_WATCH", {Value("Flags", EPropertyType_Flags, kPlayerVehicleFlag),
-                                          Value("WatchOver", EPropertyType_Enum, vehicleWatchOvers[n % 8]),
-                                          Value("Value", EPropertyType_Scalar, 30.0f),
-                                          Value("Wheel Type", EPropertyType_Enum, int32_t(2))}));
+        spec.m_nodes.push_back(Node("MNTYPE_VEHICLE_WATCH",
+                                    {MissionPropertyValue("Flags", EPropertyType_Flags, kPlayerVehicleFlag),
+                                     MissionPropertyValue("WatchOver", EPropertyType_Enum, vehicleWatchOvers[n % 8]),
+                                     MissionPropertyValue("Value", EPropertyType_Scalar, 30.0f),
+                                     MissionPropertyValue("Wheel Type", EPropertyType_Enum, int32_t(2))}));
     for (int32_t n = 0; n < kCharacterWatches; ++n)
-        spec.m_nodes.push_back(
-            Node("MNTYPE_CHARACTER_WATCH", {Value("Character", EPropertyType_ActorReference, kAreaWatches + n),
-                                            Value("Watchover", EPropertyType_Enum, 1 + n % 9),
-                                            Value("Value", EPropertyType_Scalar, 0.5f)}));
+        spec.m_nodes.push_back(Node("MNTYPE_CHARACTER_WATCH",
+                                    {MissionPropertyValue("Character", EPropertyType_ActorReference, kAreaWatches + n),
+                                     MissionPropertyValue("Watchover", EPropertyType_Enum, 1 + n % 9),
+                                     MissionPropertyValue("Value", EPropertyType_Scalar, 0.5f)}));
     return spec;
 }
 
