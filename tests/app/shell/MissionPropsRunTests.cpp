@@ -167,15 +167,14 @@ public:
         case PropsSeen::EPhase_RunEast:
             // Onto the inner lane within 30 m: the outer pavement further east passes free roam's
             // garage doors, whose check opens the vehicle editor.
-            Drive(matrix, std::fmin(matrix.m_rows[3].x + kLaneCarrot, kNorthCornerX + 40.0f), kLaneZ, kRunSpeed,
-                  speed);
+            Drive(matrix, std::fmin(matrix.m_rows[3].x + kLaneCarrot, kNorthCornerX + 40.0f), kLaneZ, kRunSpeed, speed);
             if (matrix.m_rows[3].x > kNorthCornerX)
                 NextScriptPhase(run, steps, PropsSeen::EPhase_RunNorth);
             break;
         case PropsSeen::EPhase_RunNorth:
             // Round the corner and north up the east side until On foot has come in.
-            Drive(matrix, kNorthLaneX, matrix.m_rows[3].z + 40.0f, matrix.m_rows[3].z < kLaneZ + 40.0f ? kRamSpeed : kRunSpeed,
-                  speed);
+            Drive(matrix, kNorthLaneX, matrix.m_rows[3].z + 40.0f,
+                  matrix.m_rows[3].z < kLaneZ + 40.0f ? kRamSpeed : kRunSpeed, speed);
             if (run.m_found == kTargets)
                 NextScriptPhase(run, steps, PropsSeen::EPhase_Lane);
             break;
@@ -298,7 +297,9 @@ TEST(MissionPropsRun, OnFootsTargetsStandOnTheEastRoadAndTheFirstFallsWhenTheCar
     RunGameOverDemoTree(
         std::move(parts), kPropsFrames,
         [] { RegisterService(&CreateOnHeap<PropsScript, CountdownTimer>, EService_CountdownTimer); },
-        [](MemoryHostFileSystem& files) { AddProgressSave(files, kPropsSave, {11, 12, 13}, 0, {kOnFoot}); });
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kPropsSave, {11, 12, 13}, 0, {kOnFoot});
+        });
     LevelData::Get().Reset();
 
     EXPECT_EQ(s_props.m_failedPhase, -1) << "every phase ended in time";

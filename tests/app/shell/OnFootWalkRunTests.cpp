@@ -6,7 +6,9 @@
 // driver's seat and the mission's watch reports it seated; then it drives off under the vehicle AI.
 // Once the walker sits in its car the second character on the kerb draws its pistol and fires at the
 // board ahead of it, and the mission's watch sees it shooting. When the mission goes, no pilot of its
-// nodes is left with the vehicle AI. The walk and the entry are reproduced by every build.
+// nodes is left with the vehicle AI. The walk and the entry are reproduced by every build. The save's
+// forced start plays in the "Now" era; from the title, "Load" takes the save into "Then", and the
+// pause menu's "Other era" into "Now", and both eras see the same.
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
@@ -33,6 +35,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/ProgressSave.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitleStart.h"
 #include "tests/support/app/TutorialBoxKeys.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -49,6 +52,8 @@
 
 #include <cmath>
 #include <ios>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -88,6 +93,9 @@ constexpr int32_t kM4DrawDelaySteps = 90;
 /// The shooter is watched this long from the start of its aim-and-shoot node.
 constexpr int32_t kM4ShooterWatch = 20 * 120;
 constexpr int32_t kM4LeastShots = 3;
+/// The pistol's weapon type in each era.
+constexpr int32_t kM4PistolThen = 0;
+constexpr int32_t kM4PistolNow = 7;
 /// The walker's place and heading are hashed from the walk's start until it sits in its car, within
 /// this many steps.
 constexpr int32_t kM4HashSteps = 2400;
@@ -150,9 +158,14 @@ struct M4WalkSeen
     int32_t m_shots = 0;
     bool m_shooterDrawn = false;
     bool m_shootingWatched = false;
+    /// The level in play at the settle, and the type of the weapon the shooter held.
+    int32_t m_level = -1;
+    int32_t m_shooterWeapon = -1;
     BitHash m_hash;
 };
 M4WalkSeen s_m4WalkSeen;
+/// The walk from the title into play when the run starts there (null when it starts in play).
+std::unique_ptr<TitleStart> s_m4Title;
 
 int32_t M4WalkStatus()
 {
@@ -166,6 +179,12 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
+        if (s_m4Title != nullptr)
+        {
+            s_m4Title->Update();
+            if (!s_m4Title->InPlay())
+                return;
+        }
         // On foot opens with a tutorial box that holds the world until it is read.
         m_tutorial.OnFrame();
         M4WalkSeen& run = s_m4WalkSeen;
@@ -196,6 +215,7 @@ public:
             if (steps < kM4SettleSteps)
                 break;
             run.m_statusAtSettle = M4WalkStatus();
+            run.m_level = LevelData::Get().GetCurrentIndex();
             if (const MissionProgressTree* const tree = MissionProgressTree::Get())
                 run.m_markerShown = tree->IsMarkerShown(kM4OnFoot);
             EmptyTheStreets();
@@ -358,6 +378,8 @@ private:
         run.m_shots += firing && !m_shooterWasFiring ? 1 : 0;
         m_shooterWasFiring = firing;
         run.m_shooterDrawn = run.m_shooterDrawn || IsCharacterWeaponDrawn(*m_shooter);
+        if (run.m_shooterDrawn)
+            run.m_shooterWeapon = m_shooter->GetHeldWeapon().GetWeaponType();
         run.m_shootingWatched = run.m_shootingWatched || m_shooting->GetLastValue();
     }
 
@@ -491,22 +513,10 @@ private:
 };
 } // namespace
 
-TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInAndDrivesOff)
+/// What both eras' runs see: On foot opened by the save and started at its marker, the walker's
+/// walk, entry and drive-off, the shooter's shots and its watch, and the mission gone.
+void ExpectOnFootsCharacters(const M4WalkSeen& seen)
 {
-    s_m4WalkSeen = M4WalkSeen{};
-    LevelData::Get().Reset();
-    PlatformParts parts = FrameClockedParts(kM4SecondsPerFrame);
-    StartWithSave(parts, kM4Save);
-    const LowRateDrawing lowRate;
-    RunGameOverDemoTree(
-        std::move(parts), kM4Frames,
-        [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },
-        [](MemoryHostFileSystem& files) {
-            AddProgressSave(files, kM4Save, {11, 12, 13}, 0, {kM4OnFoot});
-        });
-    LevelData::Get().Reset();
-
-    const M4WalkSeen& seen = s_m4WalkSeen;
     EXPECT_EQ(seen.m_failedPhase, -1) << "every phase ended in time";
     EXPECT_EQ(seen.m_statusAtSettle, kM4StatusAvailable) << "the save left On foot open";
     EXPECT_TRUE(seen.m_markerShown) << "its marker shows";
@@ -541,6 +551,69 @@ TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInA
     EXPECT_TRUE(seen.m_shootingWatched) << "and its shooting watch saw it";
     EXPECT_TRUE(seen.m_deactivated);
     EXPECT_EQ(seen.m_pilotsLeft, 0) << "no pilot of its nodes left with the vehicle AI";
+}
+
+TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInAndDrivesOff)
+{
+    s_m4WalkSeen = M4WalkSeen{};
+    s_m4Title.reset();
+    LevelData::Get().Reset();
+    PlatformParts parts = FrameClockedParts(kM4SecondsPerFrame);
+    StartWithSave(parts, kM4Save);
+    const LowRateDrawing lowRate;
+    RunGameOverDemoTree(
+        std::move(parts), kM4Frames,
+        [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kM4Save, {11, 12, 13}, 0, {kM4OnFoot});
+        });
+    LevelData::Get().Reset();
+
+    const M4WalkSeen& seen = s_m4WalkSeen;
+    ExpectOnFootsCharacters(seen);
+    // The save's forced start is the demo level list's forced level, the "Now" era's.
+    EXPECT_EQ(seen.m_level, TitleEraLevel(ETitleEra_Now));
+    EXPECT_EQ(seen.m_shooterWeapon, kM4PistolNow) << "the era's pistol";
+
     // The walk and the entry from the fixed seeds: every build reproduces them.
     EXPECT_EQ(seen.m_hash.Get(), 0x7aa80a551f18af14ull) << std::hex << seen.m_hash.Get();
 }
+
+struct M4EraCase
+{
+    ETitleEra m_era;
+    int32_t m_pistol;
+};
+
+class OnFootWalkTitleRun : public testing::TestWithParam<M4EraCase>
+{
+};
+
+TEST_P(OnFootWalkTitleRun, FromTheTitleTheWalkerWalksAndTheShooterFiresInTheEra)
+{
+    // From the title: "Load" the save into "Then"; for "Now" the pause menu's "Other era" follows.
+    const M4EraCase& era = GetParam();
+    s_m4WalkSeen = M4WalkSeen{};
+    s_m4Title = std::make_unique<TitleStart>(era.m_era, TitleLoadSteps(era.m_era));
+    const LowRateDrawing lowRate;
+    RunGameFromTitle(
+        FrameClockedParts(kM4SecondsPerFrame), "20000",
+        [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kM4Save, {11, 12, 13}, 0, {kM4OnFoot});
+        });
+    const bool inPlay = s_m4Title->InPlay();
+    const std::string where = s_m4Title->WhereItStands();
+    s_m4Title.reset();
+    ASSERT_TRUE(inPlay) << where;
+    ExpectOnFootsCharacters(s_m4WalkSeen);
+    EXPECT_EQ(s_m4WalkSeen.m_level, TitleEraLevel(era.m_era));
+    EXPECT_EQ(s_m4WalkSeen.m_shooterWeapon, era.m_pistol) << "the era's pistol";
+}
+
+INSTANTIATE_TEST_SUITE_P(Eras, OnFootWalkTitleRun,
+                         testing::Values(M4EraCase{ETitleEra_Then, kM4PistolThen},
+                                         M4EraCase{ETitleEra_Now, kM4PistolNow}),
+                         [](const testing::TestParamInfo<M4EraCase>& eraCase) {
+                             return std::string(TitleEraName(eraCase.param.m_era));
+                         });

@@ -413,8 +413,8 @@ TEST_F(OutlivingCharacterTest, AMissionThatGoesWhileItsNodesSteerAnotherMissions
     m_missionId = 21;
     ASSERT_NE(Build({PointRecord(0, 0, 10)},
                     {NodeRecord("MNTYPE_CHARACTERCROUCH", {ActorProperty("Character", kPlayerReference)}),
-                     NodeRecord("MNTYPE_CHARACTERFACE", {ActorProperty("Character", kPlayerReference),
-                                                         ActorProperty("Face Target", 0)})}),
+                     NodeRecord("MNTYPE_CHARACTERFACE",
+                                {ActorProperty("Character", kPlayerReference), ActorProperty("Face Target", 0)})}),
               nullptr);
     Node(0)->Start();
     Node(1)->Start();

@@ -73,10 +73,10 @@ TEST_P(LinkedClipTypeTest, TheClipTypeChoosesTheClipAndItsLayerAndTheNodeEndsWit
 
 // Animation 6 is the gesture of the generic group, 88 the arms' holster overlay (the clips of the
 // first era).
-INSTANTIATE_TEST_SUITE_P(
-    Types, LinkedClipTypeTest,
-    ::testing::Values(ClipTypeCase{"full_body_gesture", 6, 1, 0, "ThenGenericCharacterGesture"},
-                      ClipTypeCase{"overlay_holster", 88, 2, 1, "ThenGenericArmsHolster"},
-                      ClipTypeCase{"full_body_number_as_overlay", 6, 2, 1, "ThenGenericCharacterGesture"}),
-    CaseName<ClipTypeCase>);
+INSTANTIATE_TEST_SUITE_P(Types, LinkedClipTypeTest,
+                         ::testing::Values(ClipTypeCase{"full_body_gesture", 6, 1, 0, "ThenGenericCharacterGesture"},
+                                           ClipTypeCase{"overlay_holster", 88, 2, 1, "ThenGenericArmsHolster"},
+                                           ClipTypeCase{"full_body_number_as_overlay", 6, 2, 1,
+                                                        "ThenGenericCharacterGesture"}),
+                         CaseName<ClipTypeCase>);
 } // namespace
