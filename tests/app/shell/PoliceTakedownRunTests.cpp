@@ -5,6 +5,7 @@
 // person; there, with the person in reach and in front, the left button again takes the person down
 // by hand. The crew sees it: the police hold the assault (the
 // attack row of a civilian injured) and the felony rises to that row's floor.
+#include "ai/common/AiControlRecord.h"
 #include "ai/pursuit/police/OffenceTables.h"
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -44,6 +46,12 @@ constexpr float kTakedownInFront = 0.3f;
 constexpr int32_t kTakedownRetry = 40;
 /// Steps the police are watched after the takedown began.
 constexpr int32_t kTakedownWatch = 240;
+/// The officers' run: steps the crew is watched on foot after that, and the steps of an armed
+/// officer walking that end it.
+constexpr int32_t kOfficersWatch = 30 * 120;
+constexpr int32_t kArmedWalkingSteps = 60;
+/// The player waits this far out from the police car's wheel-seat side, where its driver gets out.
+constexpr float kOfficersDoorSide = 3.0f;
 
 enum ETakedownPhase
 {
@@ -52,6 +60,7 @@ enum ETakedownPhase
     ETakedownPhase_Draw,
     ETakedownPhase_Approach,
     ETakedownPhase_Watch,
+    ETakedownPhase_Officers,
     ETakedownPhase_Done,
 };
 
@@ -75,6 +84,12 @@ struct TakedownSeen
     uint32_t m_roundsDrawn = 0;
     uint32_t m_roundsLeft = 0;
     bool m_quitPosted = false;
+    // The officers' run: what the crew does on foot after the assault.
+    bool m_watchOfficers = false;
+    int32_t m_officersOnFoot = 0;
+    int32_t m_armedSteps = 0;
+    /// Steps in which an officer on foot with a weapon in hand walked where the AI sent it.
+    int32_t m_armedWalkingSteps = 0;
 };
 TakedownSeen s_takedown;
 std::unique_ptr<TitleStart> s_takedownStart;
@@ -170,6 +185,16 @@ public:
         case ETakedownPhase_Watch:
             Watch(*police, *player);
             if (in >= kTakedownWatch)
+            {
+                if (!seen.m_watchOfficers)
+                    return Finish();
+                Next(steps, ETakedownPhase_Officers);
+            }
+            break;
+        case ETakedownPhase_Officers:
+            GoToDoorSide(*player);
+            WatchOfficers(*police);
+            if (seen.m_armedWalkingSteps >= kArmedWalkingSteps || in >= kOfficersWatch)
                 Finish();
             break;
         case ETakedownPhase_Done:
@@ -198,7 +223,8 @@ private:
         const Vector4 spot = matrix.m_rows[3].Add3(forward.Scale3(along)).Add3(right.Scale3(side));
         const PoliceDataRecordB* const record = police.GetGroup(0).AddPoliceVehicle(
             spot, std::atan2(-forward.x, -forward.z), Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 0, false);
-        s_takedown.m_placed = record != nullptr && record->m_vehicle != nullptr;
+        m_policeCar = record != nullptr ? record->m_vehicle : nullptr;
+        s_takedown.m_placed = m_policeCar != nullptr;
     }
 
     /// Up to the nearest person on foot on the keys; within reach and in front, the left button.
@@ -248,6 +274,47 @@ private:
             seen.m_roundsLeft = held->GetRoundsInClip();
     }
 
+    /// On the keys to the police car's wheel-seat side, a few steps out from its door, and there
+    /// the player stands.
+    void GoToDoorSide(const Character& player)
+    {
+        if (m_policeCar == nullptr)
+            return;
+        Matrix44 matrix;
+        m_policeCar->GetMatrix(matrix);
+        const Vector4 spot =
+            matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(0.5f * m_policeCar->GetWidth() + kOfficersDoorSide));
+        const Vector4 at = player.GetPositionValue();
+        WalkTowardOnKeys(m_walk, at, spot, std::hypot(spot.x - at.x, spot.z - at.z) > 1.0f);
+    }
+
+    /// The channel-0 officers on foot: those with a weapon in hand, and those of them walking.
+    static void WatchOfficers(const PoliceResponseService& police)
+    {
+        TakedownSeen& seen = s_takedown;
+        const PoliceResponseGroup& group = police.GetGroup(0);
+        int32_t onFoot = 0;
+        for (uint32_t i = 0; i < group.GetMemberCount(); ++i)
+        {
+            const PoliceDataRecordA* const member = group.GetMember(i);
+            const auto* const officer = member != nullptr && member->m_control != nullptr
+                                            ? dynamic_cast<const Character*>(member->m_control->m_character)
+                                            : nullptr;
+            if (officer == nullptr || member->m_state != EPoliceMemberState_OnFoot ||
+                officer->GetState() != ECharacterState_OnFoot)
+                continue;
+            ++onFoot;
+            if (officer->GetHeldWeapon() == nullptr)
+                continue;
+            ++seen.m_armedSteps;
+            // Only a move the AI asks for takes the body into the walking modes.
+            const int32_t mode = officer->GetBody().m_onFoot.GetFullBodyMode();
+            if (mode == EFullBodyMode_Move || mode == EFullBodyMode_AimMove)
+                ++seen.m_armedWalkingSteps;
+        }
+        seen.m_officersOnFoot = std::max(seen.m_officersOnFoot, onFoot);
+    }
+
     static void Next(int32_t steps, ETakedownPhase phase)
     {
         s_takedown.m_phase = phase;
@@ -266,16 +333,18 @@ private:
     int32_t m_playFrom = -1;
     int32_t m_lastPress = -1;
     Character* m_person = nullptr;
+    VehicleBody* m_policeCar = nullptr;
     WalkKeys m_walk;
     bool m_f = false;
     bool m_left = false;
 };
-} // namespace police_takedown_run
 
-TEST(PoliceTakedownRun, FromANewGameThePlayerTakesAPersonDownByHandInSightOfAPoliceCrewAndTheAssaultIsAnOffence)
+/// The run from the title to the takedown, and on with the officers when asked; where the title
+/// start stood comes back.
+std::string RunTakedown(bool watchOfficers)
 {
-    using namespace police_takedown_run;
     s_takedown = TakedownSeen{};
+    s_takedown.m_watchOfficers = watchOfficers;
     s_takedownStart = std::make_unique<TitleStart>(ETitleEra_Then);
     {
         const LowRateDrawing lowRate;
@@ -283,9 +352,17 @@ TEST(PoliceTakedownRun, FromANewGameThePlayerTakesAPersonDownByHandInSightOfAPol
             RegisterService(&CreateOnHeap<TakedownScript, CountdownTimer>, EService_CountdownTimer);
         });
     }
-    const TakedownSeen& seen = s_takedown;
     const std::string where = s_takedownStart->WhereItStands();
     s_takedownStart.reset();
+    return where;
+}
+} // namespace police_takedown_run
+
+TEST(PoliceTakedownRun, FromANewGameThePlayerTakesAPersonDownByHandInSightOfAPoliceCrewAndTheAssaultIsAnOffence)
+{
+    using namespace police_takedown_run;
+    const std::string where = RunTakedown(false);
+    const TakedownSeen& seen = s_takedown;
     ASSERT_TRUE(seen.m_quitPosted) << where << ", phase " << seen.m_phase;
     EXPECT_EQ(seen.m_failedPhase, -1) << "the run stopped in a phase; nearest person " << seen.m_nearest
                                       << " m, presses " << seen.m_presses;
@@ -302,4 +379,18 @@ TEST(PoliceTakedownRun, FromANewGameThePlayerTakesAPersonDownByHandInSightOfAPol
     const OffenceRule& row = GetOffenceTable(EOffenceTable_OnFoot)[EFootOffence_AttackInjuredCivilian];
     EXPECT_GE(seen.m_footFelonyAfter, static_cast<float>(row.m_floorPercent) / 100.0f)
         << "before the takedown " << seen.m_footFelonyBefore;
+}
+
+TEST(PoliceTakedownRun, AfterTheAssaultTheCrewOnFootDrawsItsWeaponsAndArmedOfficersStillWalkWhereTheAiSendsThem)
+{
+    using namespace police_takedown_run;
+    const std::string where = RunTakedown(true);
+    const TakedownSeen& seen = s_takedown;
+    ASSERT_TRUE(seen.m_quitPosted) << where << ", phase " << seen.m_phase;
+    ASSERT_TRUE(seen.m_playerTookDown) << "no takedown; nearest person " << seen.m_nearest << " m";
+    EXPECT_EQ(seen.m_failedPhase, -1) << "the run stopped in a phase";
+    ASSERT_GT(seen.m_officersOnFoot, 0) << "the crew stayed in its car";
+    ASSERT_GT(seen.m_armedSteps, 0) << "no officer on foot drew a weapon";
+    // A weapon in hand does not lock an officer out of the AI's orders.
+    EXPECT_GE(seen.m_armedWalkingSteps, kArmedWalkingSteps) << "armed steps " << seen.m_armedSteps;
 }
