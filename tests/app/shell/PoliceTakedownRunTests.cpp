@@ -3,8 +3,11 @@
 // aboard and facing the person, placed through the police's own operation as a cop spawn places one.
 // The player gets out (F), draws the era's weapon (the left button) and walks on the keys up to the
 // person; there, with the person in reach and in front, the left button again takes the person down
-// by hand. The crew sees it: the police hold the assault (the
-// attack row of a civilian injured) and the felony rises to that row's floor.
+// by hand.
+// - Assault: the crew sees it; the police hold the assault (the attack row of a civilian injured)
+//   and the felony rises to that row's floor.
+// - Officers: the player then walks to the police car's wheel-seat side. The crew's driver gets out
+//   through its door, draws its weapon and, weapon in hand, walks where the on-foot AI sends it.
 #include "ai/common/AiControlRecord.h"
 #include "ai/pursuit/police/OffenceTables.h"
 #include "characters/Character.h"
