@@ -11,6 +11,7 @@
 #include "core/maths/RandomGenerator.h"
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/ActorStreaming.h"
+#include "missions/actors/MissionAimTargets.h"
 #include "missions/actors/MissionVehicleInterfaces.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/actors/VehicleFollowers.h"
@@ -298,6 +299,8 @@ private:
     /// The model held for the body once the instance (and its request) has gone.
     ActorModelRequest m_keptModel{EResourceKind_Vehicle};
     VehicleFollowerList m_followers;
+    /// What the aim reads of the linked body.
+    MissionVehicleTarget m_aimTarget;
 };
 
 class MissionVehicle final : public MissionVehicleBase
