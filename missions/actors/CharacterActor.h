@@ -209,7 +209,7 @@ private:
     // The character's vehicle events, seen from the mission.
     MissionVehicleBase* MissionVehicleOfBody(VehicleBody* vehicle) const;
     void OnVehicleChanged(VehicleBody* vehicle);
-    void OnVehicleEntered(VehicleBody* vehicle);
+    void OnVehicleEntered(VehicleBody* vehicle, bool entered);
     void OnVehicleLeft(VehicleBody* vehicle);
     Character* SpawnCharacter();
     /// The kept weapon when the character is to hold it drawn from its spawn, else null.

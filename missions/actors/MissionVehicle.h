@@ -164,6 +164,8 @@ public:
     /// Swings the linked body's part from the start to the end opening over the time (seconds); the
     /// part counts as opened (OpenPart).
     void SwingPart(int32_t part, float start, float end, float seconds);
+    /// A character entered the linked body: its parts 57 and 58 open.
+    void OpenEntryParts();
 
     // The body settings: each reaches the linked body at once and every body linked later.
     /// 2 holds the vehicle (the drive of its controls counts as zero); others let it drive.
