@@ -294,9 +294,9 @@ private:
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 };
-} // namespace
 
-void RunSeatLock(bool passPeople)
+/// Runs the script; answers what it saw once it has checked it ended with a parked car ahead.
+const SeatLockSeen& RunSeatLock(bool passPeople)
 {
     s_lock = SeatLockSeen{};
     s_lock.m_passPeople = passPeople;
@@ -306,15 +306,17 @@ void RunSeatLock(bool passPeople)
         RegisterService(&CreateOnHeap<SeatLockScript, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
+    EXPECT_EQ(s_lock.m_phase, SeatLockSeen::EPhase_Done);
+    EXPECT_EQ(s_lock.m_failedPhase, -1) << "the script stopped in a phase";
+    EXPECT_NE(s_lock.m_agent, nullptr) << "a parked car ahead along the road";
+    return s_lock;
 }
+} // namespace
 
 TEST(SeatLockOnRun, TheRightButtonInTheSeatDrawsAimsAtTheParkedCarAheadAndTheHeadTurnsToIt)
 {
-    RunSeatLock(true);
-    const SeatLockSeen& run = s_lock;
-    ASSERT_EQ(run.m_phase, SeatLockSeen::EPhase_Done);
-    EXPECT_EQ(run.m_failedPhase, -1) << "the script stopped in a phase";
-    ASSERT_NE(run.m_agent, nullptr) << "a parked car ahead along the road";
+    const SeatLockSeen& run = RunSeatLock(true);
+    ASSERT_NE(run.m_agent, nullptr);
     EXPECT_FALSE(run.m_heldBefore);
     // The first press drew the era's pistol in the seat, which came out aimed at a parked car ahead.
     EXPECT_TRUE(run.m_drawn == 0 || run.m_drawn == 7) << run.m_drawn;
@@ -332,11 +334,8 @@ TEST(SeatLockOnRun, TheRightButtonInTheSeatDrawsAimsAtTheParkedCarAheadAndTheHea
 
 TEST(SeatLockOnRun, StoppedShortOfTheMissionsPeopleOnTheKerbTheWeaponComesOutAimedAtOneOfThem)
 {
-    RunSeatLock(false);
-    const SeatLockSeen& run = s_lock;
-    ASSERT_EQ(run.m_phase, SeatLockSeen::EPhase_Done);
-    EXPECT_EQ(run.m_failedPhase, -1) << "the script stopped in a phase";
-    ASSERT_NE(run.m_agent, nullptr) << "a parked car ahead along the road";
+    const SeatLockSeen& run = RunSeatLock(false);
+    ASSERT_NE(run.m_agent, nullptr);
     EXPECT_TRUE(run.m_aiming);
     // The kerb person beside the road stands in the cone with the parked car: a mission's character
     // comes first.

@@ -169,6 +169,14 @@ protected:
         return vehicle != nullptr && vehicle->Link() ? vehicle : nullptr;
     }
 
+    /// The player's mission and a car mission made, both linked.
+    bool LinkPlayerAndCar(CharacterActor*& actor, MissionVehicle*& car)
+    {
+        const std::vector<MissionInstance*> missions = ActivateAll({PlayerMission(), CarMission()});
+        actor = missions.size() == 2u ? LinkedPlayer(missions[0]) : nullptr;
+        car = missions.size() == 2u ? LinkedCar(missions[1]) : nullptr;
+        return actor != nullptr && car != nullptr;
+    }
     static Character& CharacterOf(CharacterActor& actor) { return *actor.GetLinkedCharacter(); }
     static WeaponInventory& InventoryOf(CharacterActor& actor)
     {
@@ -367,12 +375,9 @@ INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotWeaponsTest, ::testing::ValuesIn(kWea
 TEST_P(SnapshotMissionCarTest, AMissionVehicleIsFoundByItsInstanceAndAMissingOneAnswersFalse)
 {
     const MissionCarCase& test = GetParam();
-    const std::vector<MissionInstance*> missions = ActivateAll({PlayerMission(), CarMission()});
-    ASSERT_EQ(missions.size(), 2u);
-    CharacterActor* const actor = LinkedPlayer(missions[0]);
-    MissionVehicle* const car = LinkedCar(missions[1]);
-    ASSERT_NE(actor, nullptr);
-    ASSERT_NE(car, nullptr);
+    CharacterActor* actor = nullptr;
+    MissionVehicle* car = nullptr;
+    ASSERT_TRUE(LinkPlayerAndCar(actor, car));
     car->SetFelony(0.5f, 0);
     car->SetTint(3);
     SeatAt(*actor, *car->GetBody());
@@ -537,12 +542,9 @@ TEST_F(MissionStateSnapshotTest, APlainCarThePlayerTakesIsOfferedUntilThePlayerL
 
 TEST_F(MissionStateSnapshotTest, EnteringAMissionCarOpensItsParts57And58AndTheCarIsTheCharactersUntilItLeaves)
 {
-    const std::vector<MissionInstance*> missions = ActivateAll({PlayerMission(), CarMission()});
-    ASSERT_EQ(missions.size(), 2u);
-    CharacterActor* const actor = LinkedPlayer(missions[0]);
-    MissionVehicle* const car = LinkedCar(missions[1]);
-    ASSERT_NE(actor, nullptr);
-    ASSERT_NE(car, nullptr);
+    CharacterActor* actor = nullptr;
+    MissionVehicle* car = nullptr;
+    ASSERT_TRUE(LinkPlayerAndCar(actor, car));
     auto* const body = static_cast<SystemTestBody*>(car->GetBody());
     const auto swung = [&](uint32_t part) {
         for (size_t n = 0; n < body->m_messageKinds.size(); ++n)
