@@ -103,7 +103,8 @@ void ApplyVehicle(CharacterInterface& character, const FootControlInput& input)
         if (input.m_instantEntry)
             character.MoveToSeat(input.m_vehicle, input.m_seat, false);
         else if (character.CanUseSeat(input.m_vehicle, input.m_seat))
-            character.EnterVehicle(input.m_vehicle, input.m_seat, input.m_seat == 0 || input.m_seat == 1, true);
+            character.EnterVehicle(input.m_vehicle, input.m_seat,
+                                   input.m_seat == 0 || (input.m_seat == 1 && input.m_passengerToWheel), true);
         return;
     }
     if (!OnFootOfficerChecks::IsInVehicleOrUsingOne(character))

@@ -10,6 +10,10 @@
 // completed (3), the lap race is open (1) and its data asked for, no mission is being played, the
 // checkpoint is gone and the profile holds both statuses. A second and ten seconds after the
 // delivery the player still sits at the wheel of the car it delivered, in the tint Delivery gave it.
+// With the roads emptied, the player drives it on to the lap race, leaves it short of the line and
+// walks onto the race's start: the race starts and clears its stretch of the road, and the car
+// Delivery left behind is disposed of (gone from where it stood, no longer held, offered or
+// followed by the player's character), with nothing of it read after it went.
 #include "ai/pursuit/police/PoliceDataRecords.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
@@ -18,11 +22,16 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "missions/actors/CharacterActor.h"
+#include "missions/actors/CharacterInstance.h"
+#include "missions/actors/MissionEntityTrackerService.h"
 #include "missions/actors/MissionStateSnapshot.h"
+#include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/DriveToRaceStart.h"
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -51,7 +60,7 @@
 namespace delivery_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "17000";
+constexpr const char* kFrameLimit = "30000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
@@ -93,6 +102,12 @@ constexpr float kDriveSpeed = 22.0f;
 constexpr int32_t kDeliveryTint = 3;
 /// The player is looked at this long after the delivery, in the car it delivered.
 constexpr int32_t kLookAfter[2] = {kStepsPerSecond, 10 * kStepsPerSecond};
+/// The car left at the race is disposed of within this of the race's start, and the run goes on
+/// this long after.
+constexpr int32_t kDisposalLimit = 2 * kStepsPerSecond;
+constexpr int32_t kAfterDisposal = 2 * kStepsPerSecond;
+/// No vehicle stands within this of where the car was left once it is disposed of.
+constexpr float kWhereLeft = 3.0f;
 
 enum EPhase
 {
@@ -105,6 +120,8 @@ enum EPhase
     EPhase_ToDoor,
     EPhase_GetIn,
     EPhase_Drive,
+    EPhase_ToRace,
+    EPhase_RaceStart,
     EPhase_Done,
 };
 
@@ -152,6 +169,14 @@ struct DeliverySeen
     // second and ten seconds after the mission ended.
     bool m_inTheCarAfter[2] = {};
     int32_t m_paintAfter[2] = {-1, -1};
+    // The car left at the race: held by the tracker once Delivery ended, the steps from the race's
+    // start to its disposal, and what is left of it then.
+    bool m_heldAfterDelivery = false;
+    int32_t m_raceStatus = -1;
+    int32_t m_disposedAfter = -1;
+    int32_t m_carsWhereLeft = -1;
+    bool m_offeredAfter = true;
+    bool m_followedAfter = true;
 };
 DeliverySeen s_delivery;
 
@@ -285,9 +310,9 @@ public:
         const int32_t steps = session->GetWorldSteps();
         m_lastStep = steps;
         const int32_t in = steps - run.m_phaseStart;
-        const int32_t limit = run.m_phase == EPhase_Wait    ? kClockLimit
-                              : run.m_phase == EPhase_Drive ? kClockLimit + kLookAfter[1]
-                                                            : kPhaseLimit;
+        const int32_t limit = run.m_phase == EPhase_Wait || run.m_phase == EPhase_ToRace ? kClockLimit
+                              : run.m_phase == EPhase_Drive                              ? kClockLimit + kLookAfter[1]
+                                                                                         : kPhaseLimit;
         if (run.m_phase != EPhase_Settle && in > limit)
         {
             run.m_failedPhase = run.m_phase;
@@ -457,18 +482,87 @@ public:
                     m_delivered != nullptr && now == m_delivered && player->GetState() == ECharacterState_Seated;
                 run.m_paintAfter[look] = now != nullptr ? now->GetPaint() : -1;
                 if (look == 0)
+                {
                     LookAtTheProgress(run);
+                    const auto* const offered =
+                        GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+                    m_deliveredObject =
+                        offered != nullptr
+                            ? static_cast<MissionVehicleBase*>(const_cast<void*>(offered->FindOwner(m_delivered)))
+                            : nullptr;
+                }
             }
             if (m_looked[1])
-                Finish(steps);
+            {
+                run.m_heldAfterDelivery = IsHeld(m_deliveredObject);
+                // Nothing else on the roads while the player drives on to the race.
+                EmptyTheRoads();
+                NextScriptPhase(run, steps, EPhase_ToRace);
+            }
             break;
         }
+        case EPhase_ToRace:
+            if (m_toRace.GetStage() == DriveToRaceStart::EStage_GetOut && m_delivered != nullptr && !m_carLeft)
+            {
+                m_carLeft = true;
+                m_delivered->GetPosition(m_leftAt);
+            }
+            if (m_toRace.Step(*player, player->GetCurrentVehicle(), steps))
+            {
+                m_toRace.ReleaseAll();
+                NextScriptPhase(run, steps, EPhase_RaceStart);
+            }
+            break;
+        case EPhase_RaceStart:
+            WatchTheRaceStart(run, steps);
+            break;
         case EPhase_Done:
             break;
         }
     }
 
 private:
+    static bool IsHeld(MissionVehicleBase* object)
+    {
+        auto* const tracker = dynamic_cast<MissionEntityTrackerService*>(&MissionEntityTracker::Get());
+        return object != nullptr && tracker != nullptr && tracker->IsHeld(object);
+    }
+
+    /// The race starts as the player stands on its start; the car left there goes within the limit.
+    void WatchTheRaceStart(DeliverySeen& run, int32_t steps)
+    {
+        run.m_raceStatus = Status(kLapRace);
+        if (m_raceFrom < 0 && run.m_raceStatus == kStatusRunning)
+            m_raceFrom = steps;
+        if (m_disposedAt >= 0)
+        {
+            // The game runs on a while: nothing reads what went.
+            if (steps - m_disposedAt > kAfterDisposal)
+                Finish(steps);
+            return;
+        }
+        if (m_raceFrom < 0)
+            return;
+        if (IsHeld(m_deliveredObject))
+        {
+            if (steps - m_raceFrom > kDisposalLimit)
+                Finish(steps);
+            return;
+        }
+        run.m_disposedAfter = steps - m_raceFrom;
+        m_disposedAt = steps;
+        VehicleBody* found[4] = {};
+        const VehicleSystem* const vehicles = VehicleSystem::Get();
+        run.m_carsWhereLeft = vehicles != nullptr ? vehicles->FindVehiclesNear(m_leftAt, found, 4, kWhereLeft) : -1;
+        const auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+        run.m_offeredAfter = offered != nullptr && offered->FindOwner(m_delivered) != nullptr;
+        GameWorld* const world = GameWorld::Get();
+        auto* const instance =
+            world != nullptr ? dynamic_cast<CharacterInstance*>(world->GetPlayerInstance()) : nullptr;
+        run.m_followedAfter = instance == nullptr || instance->GetActor() == nullptr ||
+                              instance->GetActor()->GetVehicleObject() != nullptr;
+    }
+
     static void LookAtTheProgress(DeliverySeen& run)
     {
         const MissionProgressTree* const tree = MissionProgressTree::Get();
@@ -491,10 +585,17 @@ private:
         HoldScriptedKey(DemoKeys::kLeft, m_left, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
         WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
+        m_toRace.ReleaseAll();
         FinishScript(s_delivery, steps, EPhase_Done);
     }
 
     WalkKeys m_walk;
+    DriveToRaceStart m_toRace;
+    MissionVehicleBase* m_deliveredObject = nullptr;
+    bool m_carLeft = false;
+    Vector4 m_leftAt{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_raceFrom = -1;
+    int32_t m_disposedAt = -1;
     int32_t m_lastStep = -1;
     int32_t m_clockFrom = 0;
     int32_t m_driveFrom = 0;
@@ -578,4 +679,12 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
             << "at the wheel of the delivered car " << kLookAfter[look] << " steps on";
         EXPECT_EQ(run.m_paintAfter[look], kDeliveryTint) << "in its tint " << kLookAfter[look] << " steps on";
     }
+    // The car left at the race is disposed of as the race starts.
+    EXPECT_TRUE(run.m_heldAfterDelivery) << "the tracker keeps the car Delivery left under the player";
+    EXPECT_EQ(run.m_raceStatus, kStatusRunning) << "the race started from its start";
+    EXPECT_GE(run.m_disposedAfter, 0) << "disposed of as the race started";
+    EXPECT_LE(run.m_disposedAfter, kDisposalLimit);
+    EXPECT_EQ(run.m_carsWhereLeft, 0) << "gone from where it was left";
+    EXPECT_FALSE(run.m_offeredAfter) << "no longer offered among the missions' vehicles";
+    EXPECT_FALSE(run.m_followedAfter) << "the player's character follows no car of Delivery's";
 }
