@@ -166,13 +166,14 @@ constexpr int32_t kCompleteSteps = kStepsPerSecond;
 /// The run draws this many frames a second: it reads none.
 constexpr float kDrawnFramesPerSecond = 5.0f;
 constexpr int32_t kTraceEvery = 5 * kStepsPerSecond;
-/// While a film plays Space is pressed and let go every so many ticks: at once for the chase's film,
-/// which Space ends before its last frame; for the objectives film only well after its end (its
-/// 75 frames), while it holds its last frame, and it goes within the last figure.
+/// While a film plays (its ticks come at the world's rate, kStepsPerSecond) Space is pressed and
+/// let go every so many ticks: at once for the chase's film, which Space ends before its last frame;
+/// for the objectives film (3 s) only a second after its end, while it holds its last frame, and it
+/// goes within the last figure.
 constexpr int32_t kSpaceTicks = 4;
 constexpr int32_t kChaseFilmLastFrame = int32_t(DemoFilmData::kChaseMission.m_frames) - 1;
-constexpr int32_t kHeldWatchTicks = int32_t(8.0 / kSecondsPerFrame);
-constexpr int32_t kHeldFilmTicks = int32_t(10.0 / kSecondsPerFrame);
+constexpr int32_t kHeldWatchTicks = 4 * kStepsPerSecond;
+constexpr int32_t kHeldFilmTicks = 5 * kStepsPerSecond;
 
 enum EPhase
 {
