@@ -2,8 +2,10 @@
 // Delivery from the first step: its marker and its car stand beside the start. F gets the player out
 // of the red car and W, A, S, D walk it onto Delivery's marker: the mission starts (5), the restart
 // checkpoint holds the start's matrix and the snapshot has the player on foot, and the police car the
-// mission places stands at the kerb east of the start within 2 s. The player waits
-// beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
+// mission places stands at the kerb east of the start within 2 s. The mission's objectives show at
+// once: the car as a vehicle element on the minimap with a still marker above it, the drop-off as an
+// icon labelled with its description and a spinning marker; the HUD's clock counts down from 90 s,
+// ten seconds less ten seconds later. The player waits beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
 // starts Delivery again with the player at its marker and one car at the kerb. The player lets the
 // cars coming by pass, walks round to the car's door, F gets it in, and the arrows, steered from the
 // car's pose, drive it straight across the city to the north side within the 90 s: Delivery is
@@ -29,6 +31,8 @@
 #include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
+#include "missions/world/BlipManager.h"
+#include "render/services/DrawRequest.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/DriveToRaceStart.h"
@@ -39,7 +43,10 @@
 #include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/WalkOnKeys.h"
+#include "ui/hud/HudElementRecord.h"
+#include "ui/hud/HudGauge.h"
 #include "ui/hud/HudItemSet.h"
+#include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -55,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace delivery_run
@@ -100,6 +108,11 @@ constexpr float kMovingSpeed = 1.0f;
 constexpr float kDriveSpeed = 22.0f;
 /// The tint Delivery gives its car.
 constexpr int32_t kDeliveryTint = 3;
+/// The objectives are looked at this long into the mission, and the drop-off's marker again this
+/// much later; the clock is read this long into the mission and again ten seconds later.
+constexpr int32_t kShowSteps = 30;
+constexpr int32_t kClockFirstRead = 10;
+constexpr int32_t kClockInterval = 10 * kStepsPerSecond;
 /// The player is looked at this long after the delivery, in the car it delivered.
 constexpr int32_t kLookAfter[2] = {kStepsPerSecond, 10 * kStepsPerSecond};
 /// The car left at the race is disposed of within this of the race's start, and the run goes on
@@ -141,6 +154,18 @@ struct DeliverySeen
     // of group 0 first stood at the spawn's place.
     int32_t m_startedStep = -1;
     int32_t m_policeAtSpawnStep = -1;
+    // The objectives as the mission starts: the car's element and its marker, still; the drop-off's
+    // element, its label and its marker, with how far it turned over kShowSteps steps.
+    bool m_carElement = false;
+    bool m_carMarker = false;
+    bool m_carMarkerStill = false;
+    bool m_dropOffElement = false;
+    std::string m_dropOffLabel;
+    bool m_dropOffMarker = false;
+    float m_dropOffTurn = 0.0f;
+    // The HUD clock's read-outs (minutes, seconds, hundredths), then ten seconds later.
+    float m_readOut[3] = {-1.0f, -1.0f, -1.0f};
+    float m_readOutLater[3] = {-1.0f, -1.0f, -1.0f};
     // The clock's end and the retry prompt.
     int32_t m_stepsToPrompt = -1;
     std::vector<int32_t> m_shown;
@@ -295,6 +320,55 @@ bool PoliceCarAtSpawn()
     return false;
 }
 
+BlipManager* Blips()
+{
+    return static_cast<BlipManager*>(GetService<BlipManagerService>(EWorldService_BlipManager));
+}
+
+/// The first element of the kind the HUD screen took this frame within 1 m of the place.
+bool HudElementAt(int32_t kind, float x, float z, HudElementRecord& found)
+{
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
+    for (int32_t n = 0; screen != nullptr && screen->GetElementAt(n, found); ++n)
+        if (found.m_kind == kind && FlatDistance(found.m_position, x, z) < 1.0f)
+            return true;
+    return false;
+}
+
+std::string Narrowed(const char16_t* text)
+{
+    std::string narrow;
+    for (const char16_t* c = text; c != nullptr && *c != u'\0'; ++c)
+        narrow.push_back(char(*c));
+    return narrow;
+}
+
+/// The marker the blips draw above the place (within 1 m across, higher than it); false without one.
+bool MarkerAbove(float x, float y, float z, Matrix44& world)
+{
+    BlipManager* const blips = Blips();
+    DrawRequest requests[BlipManager::kMostBlips];
+    const int32_t count = blips != nullptr ? blips->BuildMarkerRequests(requests) : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (FlatDistance(requests[i].m_world.m_rows[3], x, z) < 1.0f && requests[i].m_world.m_rows[3].y > y)
+        {
+            world = requests[i].m_world;
+            return true;
+        }
+    return false;
+}
+
+/// The HUD clock's minutes, seconds and hundredths as the HUD shows them.
+void ReadTheClock(float (&out)[3])
+{
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    HudItemSet* const items = overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
+    for (int32_t i = 0; i < 3 && items != nullptr; ++i)
+        if (const HudGauge* gauge = items->GetTimerGauge(i))
+            out[i] = gauge->GetValue();
+}
+
 class DeliveryScript final : public CountdownTimer
 {
 public:
@@ -362,6 +436,7 @@ public:
             break;
         }
         case EPhase_Wait:
+            LookAtTheObjectives(run, in);
             // Beside the car, keys let go, until the clock runs out and the prompt shows.
             if (const int32_t shown = PromptShows(); shown >= 0)
             {
@@ -563,6 +638,36 @@ private:
                               instance->GetActor()->GetVehicleObject() != nullptr;
     }
 
+    /// The objectives and the clock as the first run of the mission starts.
+    void LookAtTheObjectives(DeliverySeen& run, int32_t in)
+    {
+        if (in == kClockFirstRead)
+            ReadTheClock(run.m_readOut);
+        if (in == kClockFirstRead + kClockInterval)
+            ReadTheClock(run.m_readOutLater);
+        if (in != kShowSteps && in != 2 * kShowSteps)
+            return;
+        Matrix44 marker;
+        run.m_dropOffMarker = MarkerAbove(kDropOffX, kStartY, kDropOffZ, marker);
+        const float turn = run.m_dropOffMarker ? std::atan2(-marker.m_rows[0].z, marker.m_rows[0].x) : 0.0f;
+        if (in == kShowSteps)
+        {
+            m_firstTurn = turn;
+            return;
+        }
+        run.m_dropOffTurn = turn - m_firstTurn;
+        HudElementRecord element;
+        run.m_dropOffElement = HudElementAt(EHudElementKind_Icon, kDropOffX, kDropOffZ, element);
+        run.m_dropOffLabel = run.m_dropOffElement ? Narrowed(element.m_label) : std::string();
+        if (VehicleBody* const car = DeliveryCar())
+        {
+            const Vector4 at = car->GetPositionValue();
+            run.m_carElement = HudElementAt(EHudElementKind_Vehicle, at.x, at.z, element);
+            run.m_carMarker = MarkerAbove(at.x, at.y, at.z, marker);
+            run.m_carMarkerStill = run.m_carMarker && marker.m_rows[0].x == 1.0f;
+        }
+    }
+
     static void LookAtTheProgress(DeliverySeen& run)
     {
         const MissionProgressTree* const tree = MissionProgressTree::Get();
@@ -601,6 +706,7 @@ private:
     int32_t m_driveFrom = 0;
     int32_t m_completedAt = 0;
     int32_t m_f9From = -1;
+    float m_firstTurn = 0.0f;
     bool m_f9Tapped = false;
     bool m_completed = false;
     VehicleBody* m_delivered = nullptr;
@@ -648,6 +754,23 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_FLOAT_EQ(run.m_checkpoint.m_rows[3].z, kStartZ);
     EXPECT_TRUE(run.m_snapshotSaved);
     EXPECT_TRUE(run.m_snapshotOnFoot);
+    // The objectives: the car's vehicle element and still marker, the drop-off's labelled icon and
+    // spinning marker.
+    EXPECT_TRUE(run.m_carElement) << "a vehicle element at the car";
+    EXPECT_TRUE(run.m_carMarker) << "a marker drawn above the car";
+    EXPECT_TRUE(run.m_carMarkerStill) << "display type 1 stands still";
+    EXPECT_TRUE(run.m_dropOffElement) << "an icon element at the drop-off";
+    EXPECT_EQ(run.m_dropOffLabel, "Deliver the car") << "the objective's description on the drop-off's element";
+    EXPECT_TRUE(run.m_dropOffMarker) << "a marker above the drop-off";
+    EXPECT_NEAR(std::fabs(run.m_dropOffTurn), 0.25f, 0.01f) << "it turned with the radar frames";
+    // The HUD's clock: 1:29 a moment in, ten seconds less ten seconds later.
+    const float first = run.m_readOut[0] * 60.0f + run.m_readOut[1] + run.m_readOut[2] * 0.01f;
+    const float later = run.m_readOutLater[0] * 60.0f + run.m_readOutLater[1] + run.m_readOutLater[2] * 0.01f;
+    EXPECT_EQ(run.m_readOut[0], 1.0f);
+    EXPECT_EQ(run.m_readOut[1], 29.0f);
+    EXPECT_EQ(run.m_readOutLater[0], 1.0f);
+    EXPECT_EQ(run.m_readOutLater[1], 19.0f);
+    EXPECT_NEAR(first - later, 10.0f, 0.1f);
     // The clock's 90 s, then the prompt from 8 down; F9 at 6.
     EXPECT_GE(run.m_stepsToPrompt, 90 * kStepsPerSecond);
     EXPECT_LE(run.m_stepsToPrompt, 90 * kStepsPerSecond + 2);
