@@ -34,22 +34,7 @@ namespace GarageTitleRun
 {
 using namespace GarageVisitKeys;
 
-/// The west garage: the nearest door to the start on the south side.
-constexpr int32_t kWestGarage = 1;
-/// From the start straight across the city's middle towards the west side, then north along the
-/// inner kerb to the door.
-struct RoadPoint
-{
-    float m_x;
-    float m_z;
-    /// The pace towards the point, metres a second.
-    float m_speed;
-};
-constexpr RoadPoint kRoute[] = {
-    {-380.0f, 40.0f, 14.0f},
-    {-417.0f, 95.0f, 7.0f},
-    {-417.0f, 117.0f, 4.0f},
-};
+constexpr const auto& kRoute = kWestGarageRoute;
 constexpr float kReached = 8.0f;
 constexpr float kNearbyRadius = 30.0f;
 

@@ -52,6 +52,21 @@ constexpr int32_t kGarageFirstButton = 22;
 constexpr int32_t kGaragePerformance = 26;
 constexpr int32_t kGaragePaint = 27;
 constexpr int32_t kGarageDriveOut = 34;
+/// The west garage, the nearest door to the start on the south side, and the road there from the
+/// start: straight across the city's middle towards the west side, then north along the inner kerb
+/// to the door, each point with the pace towards it (metres a second).
+constexpr int32_t kWestGarage = 1;
+struct RoadPoint
+{
+    float m_x;
+    float m_z;
+    float m_speed;
+};
+constexpr RoadPoint kWestGarageRoute[] = {
+    {-380.0f, 40.0f, 14.0f},
+    {-417.0f, 95.0f, 7.0f},
+    {-417.0f, 117.0f, 4.0f},
+};
 /// The north garage, and level 1 ("Then"), whose garage charges the table's prices.
 constexpr int32_t kGarage = 0;
 constexpr int kLevel = 1;
