@@ -290,7 +290,7 @@ private:
     void Log(const std::string& what)
     {
         s_weaponsSeen.m_log += what + " [step " + std::to_string(m_step) + ", garage " + ScreenOf(kGarageMenu) +
-                                " focus " + std::to_string(Menus().GetFocus(kGarageMenu)) + "]\n";
+                               " focus " + std::to_string(Menus().GetFocus(kGarageMenu)) + "]\n";
     }
 
     EStep m_step = EStep_Settle;
