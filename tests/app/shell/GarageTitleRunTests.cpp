@@ -34,8 +34,6 @@ namespace GarageTitleRun
 {
 using namespace GarageVisitKeys;
 
-constexpr const auto& kRoute = kWestGarageRoute;
-constexpr float kReached = 8.0f;
 constexpr float kNearbyRadius = 30.0f;
 
 struct GarageTitleSeen
@@ -227,29 +225,14 @@ private:
         VehicleBody* const car = PlayerCar();
         if (GarageCurrent())
         {
-            m_arrows.Release();
-            HoldScriptedKey(DemoKeys::kDown, m_brake, false);
+            m_drive.Release();
             NoteNearby();
             Next(EStep_Opened);
             return;
         }
-        if (car == nullptr)
-            return;
-        Matrix44 matrix;
-        car->GetMatrix(matrix);
-        const Vector4 at = matrix.m_rows[3];
-        const RoadPoint& point = kRoute[m_point];
-        if (std::hypot(point.m_x - at.x, point.m_z - at.z) < kReached && m_point + 1 < int(std::size(kRoute)))
-        {
-            ++m_point;
-            Log("road point " + std::to_string(m_point) + " damage " + std::to_string(car->GetDamage()) + " speed " +
-                std::to_string(car->GetSpeed()));
-        }
-        const RoadPoint& target = kRoute[m_point];
-        SteerOnKeysTowards(*car, target.m_x, target.m_z, m_arrows.m_left, m_arrows.m_right);
-        const float speed = std::fabs(car->GetSpeed());
-        HoldScriptedKey(DemoKeys::kUp, m_arrows.m_up, speed < target.m_speed);
-        HoldScriptedKey(DemoKeys::kDown, m_brake, speed > target.m_speed + 4.0f);
+        if (car != nullptr && m_drive.Step(*car))
+            Log("road point " + std::to_string(m_drive.m_point) + " damage " + std::to_string(car->GetDamage()) +
+                " speed " + std::to_string(car->GetSpeed()));
     }
 
     /// The vehicles within 30 m of the garage as it opens, the player's own excepted.
@@ -367,12 +350,10 @@ private:
     EStep m_step = EStep_Drive;
     int m_ticks = 0;
     int m_moves = 0;
-    int m_point = 0;
     int m_voicesBefore = 0;
     bool m_release = false;
-    bool m_brake = false;
     bool m_menuKeys[256] = {};
-    HeldArrowKeys m_arrows;
+    WestGarageDrive m_drive;
     std::vector<const VehicleBody*> m_nearby;
 };
 

@@ -96,7 +96,7 @@ public:
             const CharacterInterface* const player = PlayersCharacter();
             const Vector4 at = player != nullptr ? player->GetPositionValue() : Vector4{};
             Log("gave up at " + std::to_string(at.x) + ", " + std::to_string(at.z) + ", road point " +
-                std::to_string(m_point));
+                std::to_string(m_drive.m_point));
             m_step = EStep_Done;
             PostQuitOnce(s_weaponsSeen.m_quitPosted);
             return;
@@ -232,24 +232,12 @@ private:
         VehicleBody* const car = PlayersCar();
         if (GarageCurrent())
         {
-            m_arrows.Release();
-            Hold(DemoKeys::kDown, false);
+            m_drive.Release();
             Next(EStep_Opened);
             return;
         }
-        if (car == nullptr)
-            return;
-        Matrix44 matrix;
-        car->GetMatrix(matrix);
-        const Vector4 at = matrix.m_rows[3];
-        if (std::hypot(kWestGarageRoute[m_point].m_x - at.x, kWestGarageRoute[m_point].m_z - at.z) < 8.0f &&
-            m_point + 1 < int(std::size(kWestGarageRoute)))
-            ++m_point;
-        const RoadPoint& target = kWestGarageRoute[m_point];
-        SteerOnKeysTowards(*car, target.m_x, target.m_z, m_arrows.m_left, m_arrows.m_right);
-        const float speed = std::fabs(car->GetSpeed());
-        HoldScriptedKey(DemoKeys::kUp, m_arrows.m_up, speed < target.m_speed);
-        Hold(DemoKeys::kDown, speed > target.m_speed + 4.0f);
+        if (car != nullptr)
+            (void)m_drive.Step(*car);
     }
 
     void NoteThePistol()
@@ -296,12 +284,11 @@ private:
     EStep m_step = EStep_Settle;
     int m_ticks = 0;
     int m_moves = 0;
-    int m_point = 0;
     int m_standing = 0;
     bool m_release = false;
     bool m_held[256] = {};
     WalkKeys m_walk;
-    HeldArrowKeys m_arrows;
+    WestGarageDrive m_drive;
     PickupInstance* m_pistol = nullptr;
     VehicleBody* m_car = nullptr;
     std::vector<uint8_t> m_saveBefore;
