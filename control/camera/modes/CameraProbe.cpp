@@ -1,5 +1,7 @@
 #include "control/camera/modes/CameraProbe.h"
 
+#include "control/camera/modes/CameraDrawnBodies.h"
+
 #include "physics/queries/RayCastFunctions.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsBody.h"
@@ -8,6 +10,7 @@
 #include "world/static/GroundBsp.h"
 #include "world/static/PackedEntityRecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -56,6 +59,11 @@ public:
         RayCastResult result{};
         ResetRayCastResult(result, length);
         world->RayCast(ray, result, kGroundSteps, kCameraRayRadius, nullptr, nullptr, kGroundRefinements);
+        // A vehicle's drawn body (its cabin and roof stand above the chassis the physics knows)
+        // stops the ray too, when it is met first.
+        if (CastAgainstDrawnVehicles(origin, direction, std::min(result.m_distance, length), ignoreOwner,
+                                     kCameraRayRadius, out))
+            return true;
         if (!(result.m_distance < length))
             return false;
         out.m_distance = result.m_distance;
@@ -89,9 +97,15 @@ public:
                        uint32_t groupMask, bool surface17) override
     {
         auto* const ignoreBody = static_cast<PhysicsBody*>(const_cast<void*>(ignoreOwner));
-        return RayCastDistance(Vector4(origin.x, origin.y, origin.z, 0.0f),
-                               Vector4(direction.x, direction.y, direction.z, 0.0f), length, ignoreBody,
-                               uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius, surface17 ? 1 : 0);
+        const float distance =
+            RayCastDistance(Vector4(origin.x, origin.y, origin.z, 0.0f), Vector4(direction.x, direction.y, direction.z, 0.0f),
+                            length, ignoreBody, uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius,
+                            surface17 ? 1 : 0);
+        CameraRayHit drawn;
+        return CastAgainstDrawnVehicles(origin, direction, std::min(distance, length), ignoreOwner, kPlacementRadius,
+                                        drawn)
+                   ? drawn.m_distance
+                   : distance;
     }
 
     const void* FindOwnerAt(const Vector4& point) override
