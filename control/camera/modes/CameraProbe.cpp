@@ -24,6 +24,9 @@ constexpr float kCameraRayRadius = 0.15f;
 constexpr int32_t kPlacementGroundSteps = 100;
 constexpr float kPlacementRadius = 0.2f;
 constexpr uint32_t kTreeEntityClass = 3;
+/// How far off a vehicle's drawn body a camera ray stops: a hair, so that a camera looking over a
+/// car's roof at a player standing beside it keeps its view (the fat rays' radius would close it).
+constexpr float kDrawnBodyMargin = 0.05f;
 
 /// Hands the ground positions of tree records on.
 class TreeRecordVisitor final : public EntityRecordVisitor
@@ -62,7 +65,7 @@ public:
         // A vehicle's drawn body (its cabin and roof stand above the chassis the physics knows)
         // stops the ray too, when it is met first.
         if (CastAgainstDrawnVehicles(origin, direction, std::min(result.m_distance, length), ignoreOwner,
-                                     kCameraRayRadius, out))
+                                     kDrawnBodyMargin, out))
             return true;
         if (!(result.m_distance < length))
             return false;
@@ -102,7 +105,7 @@ public:
                             length, ignoreBody, uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius,
                             surface17 ? 1 : 0);
         CameraRayHit drawn;
-        return CastAgainstDrawnVehicles(origin, direction, std::min(distance, length), ignoreOwner, kPlacementRadius,
+        return CastAgainstDrawnVehicles(origin, direction, std::min(distance, length), ignoreOwner, kDrawnBodyMargin,
                                         drawn)
                    ? drawn.m_distance
                    : distance;

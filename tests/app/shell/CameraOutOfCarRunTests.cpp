@@ -59,6 +59,8 @@ struct OutSeen
     int32_t m_measured = 0;
     int32_t m_inside = 0;
     std::string m_firstInside;
+    /// How far the eye stood from the player, across the ground, at the last watched step.
+    float m_eyeToPlayer = 0.0f;
     bool m_quitPosted = false;
 };
 OutSeen s_out;
@@ -171,6 +173,8 @@ private:
             return;
         ++run.m_watched;
         const Vector4 eye = camera->GetMatrix().m_rows[3];
+        const Vector4 feet = PlayersCharacter() != nullptr ? PlayersCharacter()->GetPositionValue() : eye;
+        run.m_eyeToPlayer = std::hypot(eye.x - feet.x, eye.z - feet.z);
         for (uint32_t i = 0; i < vehicles->GetCount(); ++i)
         {
             const VehicleBody* const vehicle = vehicles->GetVehicle(i);
@@ -229,5 +233,7 @@ TEST(CameraOutOfCarRun, AfterADriveWithATurnTheCameraStaysOutOfEveryDrawnVehicle
     EXPECT_GE(s_out.m_onFootAt, 0) << "on foot within the watch";
     EXPECT_EQ(s_out.m_measured, s_out.m_watched) << "the player's car's drawn body is known at every watched step";
     EXPECT_EQ(s_out.m_inside, 0) << "the eye within a drawn vehicle from " << s_out.m_firstInside;
+    // Kept out of the car, the camera still stands back from the player rather than at its head.
+    EXPECT_GT(s_out.m_eyeToPlayer, 2.0f);
     s_outStart.reset();
 }
