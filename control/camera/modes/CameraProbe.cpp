@@ -100,10 +100,9 @@ public:
                        uint32_t groupMask, bool surface17) override
     {
         auto* const ignoreBody = static_cast<PhysicsBody*>(const_cast<void*>(ignoreOwner));
-        const float distance =
-            RayCastDistance(Vector4(origin.x, origin.y, origin.z, 0.0f), Vector4(direction.x, direction.y, direction.z, 0.0f),
-                            length, ignoreBody, uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius,
-                            surface17 ? 1 : 0);
+        const float distance = RayCastDistance(
+            Vector4(origin.x, origin.y, origin.z, 0.0f), Vector4(direction.x, direction.y, direction.z, 0.0f), length,
+            ignoreBody, uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius, surface17 ? 1 : 0);
         CameraRayHit drawn;
         return CastAgainstDrawnVehicles(origin, direction, std::min(distance, length), ignoreOwner, kDrawnBodyMargin,
                                         drawn)

@@ -334,8 +334,10 @@ TEST(MissionMarkerPicture, DeliverysStartShowsAsAnIconAtLeastEightPixelsAcrossOn
     // far down the disc as it lies behind, and as far across as it lies beside.
     const P::MapShot& minimap = seen.m_minimap;
     const float height = minimap.m_viewport.m_height * float(minimap.m_frame.m_height);
-    const float centreX = (minimap.m_viewport.m_left + 0.5f * minimap.m_viewport.m_width) * float(minimap.m_frame.m_width);
-    const float centreY = (minimap.m_viewport.m_top + 0.5f * minimap.m_viewport.m_height) * float(minimap.m_frame.m_height);
+    const float centreX =
+        (minimap.m_viewport.m_left + 0.5f * minimap.m_viewport.m_width) * float(minimap.m_frame.m_width);
+    const float centreY =
+        (minimap.m_viewport.m_top + 0.5f * minimap.m_viewport.m_height) * float(minimap.m_frame.m_height);
     const float pixelsPerMetre =
         0.5f * height / (minimap.m_zoom * std::tan(0.5f * HudScreen::kFieldOfView)) * MapElementList::kWorldToMap;
     const float dx = seen.m_marker.x - seen.m_player.x;
