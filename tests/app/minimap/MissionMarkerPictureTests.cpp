@@ -3,13 +3,12 @@
 // in free roam) behind it. The minimap shows the start's mission icon, and so does the pause menu's
 // map (Escape, M): each at least 8 px across at 1024 x 768, in its colour, where the start lies.
 #include "core/app/CountdownTimer.h"
-#include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitlePictureRun.h"
 #include "tests/support/app/TitleStart.h"
-#include "tools/content/DemoLevelData.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/MapElementList.h"
@@ -304,16 +303,7 @@ TEST(MissionMarkerPicture, DeliverysStartShowsAsAnIconAtLeastEightPixelsAcrossOn
     namespace P = MissionMarkerPicture;
     P::s_seen = P::Seen{};
     P::s_start = std::make_unique<TitleStart>(ETitleEra_Then);
-    GlScriptRun run;
-    run.m_secondsPerFrame = 1.0 / 120.0;
-    run.m_frameLimit = "30000";
-    run.m_changeParts = [](PlatformParts& parts) { parts.m_video = std::make_unique<FfmpegVideoSystem>(); };
-    run.m_changeTree = [](MemoryHostFileSystem& files) {
-        const std::string text = DemoLevelData::LevelListText();
-        ASSERT_TRUE(files.AddFile(std::string(kDemoProgramFolder) + "Cities/Levels.txt",
-                                  std::vector<uint8_t>(text.begin(), text.end())));
-    };
-    RunGlScript<P::Script>(run);
+    RunGlScript<P::Script>(TitleGlScriptRun("30000"));
 
     const P::Seen& seen = P::s_seen;
     ASSERT_EQ(seen.m_phase, P::EPhase_Done) << P::s_start->WhereItStands();

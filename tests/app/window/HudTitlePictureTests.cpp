@@ -3,13 +3,12 @@
 // driven on the up arrow at 50 km/h along the start's road they read the car's speed in miles per
 // hour (031 give or take one). The digits are read off the picture segment by segment.
 #include "core/app/CountdownTimer.h"
-#include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "tests/support/app/HudDigitReading.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitlePictureRun.h"
 #include "tests/support/app/TitleStart.h"
-#include "tools/content/DemoLevelData.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 
@@ -139,16 +138,7 @@ TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingAndThir
     namespace P = HudTitlePicture;
     P::s_seen = P::Seen{};
     P::s_start = std::make_unique<TitleStart>(ETitleEra_Now);
-    GlScriptRun run;
-    run.m_secondsPerFrame = 1.0 / 120.0;
-    run.m_frameLimit = "40000";
-    run.m_changeParts = [](PlatformParts& parts) { parts.m_video = std::make_unique<FfmpegVideoSystem>(); };
-    run.m_changeTree = [](MemoryHostFileSystem& files) {
-        const std::string text = DemoLevelData::LevelListText();
-        ASSERT_TRUE(files.AddFile(std::string(kDemoProgramFolder) + "Cities/Levels.txt",
-                                  std::vector<uint8_t>(text.begin(), text.end())));
-    };
-    RunGlScript<P::Script>(run);
+    RunGlScript<P::Script>(TitleGlScriptRun("40000"));
 
     const P::Seen& seen = P::s_seen;
     ASSERT_EQ(seen.m_phase, P::EPhase_Done) << P::s_start->WhereItStands();
