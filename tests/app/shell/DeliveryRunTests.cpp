@@ -72,6 +72,9 @@ constexpr const char* kFrameLimit = "30000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
+/// The lap race's marker in free roam (data-src/Missions/FreeRoam.txt).
+constexpr float kRaceMarkerX = -424.0f;
+constexpr float kRaceMarkerZ = 0.0f;
 constexpr int32_t kStatusAvailable = 1;
 constexpr int32_t kStatusCompleted = 3;
 constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
@@ -190,6 +193,10 @@ struct DeliverySeen
     bool m_checkpointAfter = true;
     bool m_profileDelivered = false;
     bool m_profileRaceOpen = false;
+    /// Ten seconds after the delivery: the start markers' icons the HUD takes, and how near the
+    /// nearest lies to the lap race's marker (-1: none).
+    int32_t m_missionIconsAfter = 0;
+    float m_raceIconFrom = -1.0f;
     // After the delivery: the player at the wheel of the car it delivered, and the car's paint, a
     // second and ten seconds after the mission ended.
     bool m_inTheCarAfter[2] = {};
@@ -566,6 +573,8 @@ public:
                             ? static_cast<MissionVehicleBase*>(const_cast<void*>(offered->FindOwner(m_delivered)))
                             : nullptr;
                 }
+                else
+                    LookAtTheMissionIcons(run);
             }
             if (m_looked[1])
             {
@@ -682,6 +691,25 @@ private:
         run.m_profileRaceOpen = ProfileHolds(kLapRace, kStatusAvailable);
     }
 
+    /// Once Delivery is done, the next mission's start shows: the HUD takes its icon.
+    static void LookAtTheMissionIcons(DeliverySeen& run)
+    {
+        auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+        const HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
+        HudElementRecord element;
+        for (int32_t n = 0; screen != nullptr && screen->GetElementAt(n, element); ++n)
+        {
+            // A start marker shows as an icon of its mission's look: kinds 7, 8 or 9.
+            if (element.m_kind != EHudElementKind_Icon && element.m_kind != EHudElementKind_MissionIcon &&
+                element.m_kind != EHudElementKind_RedIcon)
+                continue;
+            ++run.m_missionIconsAfter;
+            const float from = FlatDistance(element.m_position, kRaceMarkerX, kRaceMarkerZ);
+            if (run.m_raceIconFrom < 0.0f || from < run.m_raceIconFrom)
+                run.m_raceIconFrom = from;
+        }
+    }
+
     void Finish(int32_t steps)
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);
@@ -795,6 +823,9 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_FALSE(run.m_checkpointAfter);
     EXPECT_TRUE(run.m_profileDelivered);
     EXPECT_TRUE(run.m_profileRaceOpen);
+    EXPECT_GT(run.m_missionIconsAfter, 0) << "the HUD takes the open missions' start icons";
+    EXPECT_GE(run.m_raceIconFrom, 0.0f) << "the lap race's start shows";
+    EXPECT_LT(run.m_raceIconFrom, 1.0f) << "the lap race's start shows at its marker";
     // The car the player delivered stays under the player after the mission.
     for (int32_t look = 0; look < 2; ++look)
     {
