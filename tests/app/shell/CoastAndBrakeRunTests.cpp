@@ -1,4 +1,4 @@
-// The demo game run of the player's car brought to rest on the keys, from the title in "Then": the
+// The demo game run of the player's car brought to rest on the keys, from the title in each era: the
 // up arrow takes the red car west to 60 km/h among the traffic, along the start's road, along its
 // outer kerb (the verge) or out over the open ground south of it, then the down arrow (brake, then
 // reverse), the handbrake, or no key at all brings it to rest in time.
@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -180,16 +181,16 @@ struct CoastCase
     int32_t m_restWithin; ///< seconds
 };
 
-class CoastAndBrakeRun : public testing::TestWithParam<CoastCase>
+class CoastAndBrakeRun : public testing::TestWithParam<std::tuple<CoastCase, ETitleEra>>
 {
 };
 } // namespace
 
 TEST_P(CoastAndBrakeRun, FromSixtyTheCarComesToRest)
 {
-    const CoastCase& stop = GetParam();
+    const CoastCase& stop = std::get<0>(GetParam());
     s_coast = CoastSeen{};
-    s_coastStart = std::make_unique<TitleStart>(ETitleEra_Then);
+    s_coastStart = std::make_unique<TitleStart>(std::get<1>(GetParam()));
     s_coastKey = stop.m_key;
     s_coastPlace = stop.m_place;
     RunGameFromTitle(FrameClockedParts(1.0 / 120.0), "60000",
@@ -211,16 +212,18 @@ TEST_P(CoastAndBrakeRun, FromSixtyTheCarComesToRest)
     s_coastStart.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CoastAndBrakeRun,
-                         testing::Values(CoastCase{"RoadDown", ECoastPlace_Road, DemoKeys::kDown, 5},
-                                         CoastCase{"RoadHandbrake", ECoastPlace_Road, DemoKeys::kHandbrake, 8},
-                                         CoastCase{"RoadNoKey", ECoastPlace_Road, 0, 30},
-                                         CoastCase{"VergeDown", ECoastPlace_Verge, DemoKeys::kDown, 5},
-                                         CoastCase{"VergeHandbrake", ECoastPlace_Verge, DemoKeys::kHandbrake, 8},
-                                         CoastCase{"VergeNoKey", ECoastPlace_Verge, 0, 30},
-                                         CoastCase{"GroundDown", ECoastPlace_Ground, DemoKeys::kDown, 5},
-                                         CoastCase{"GroundHandbrake", ECoastPlace_Ground, DemoKeys::kHandbrake, 8},
-                                         CoastCase{"GroundNoKey", ECoastPlace_Ground, 0, 30}),
-                         [](const testing::TestParamInfo<CoastCase>& stopCase) {
-                             return std::string(stopCase.param.m_name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CoastAndBrakeRun,
+    testing::Combine(testing::Values(CoastCase{"RoadDown", ECoastPlace_Road, DemoKeys::kDown, 5},
+                                     CoastCase{"RoadHandbrake", ECoastPlace_Road, DemoKeys::kHandbrake, 8},
+                                     CoastCase{"RoadNoKey", ECoastPlace_Road, 0, 30},
+                                     CoastCase{"VergeDown", ECoastPlace_Verge, DemoKeys::kDown, 5},
+                                     CoastCase{"VergeHandbrake", ECoastPlace_Verge, DemoKeys::kHandbrake, 8},
+                                     CoastCase{"VergeNoKey", ECoastPlace_Verge, 0, 30},
+                                     CoastCase{"GroundDown", ECoastPlace_Ground, DemoKeys::kDown, 5},
+                                     CoastCase{"GroundHandbrake", ECoastPlace_Ground, DemoKeys::kHandbrake, 8},
+                                     CoastCase{"GroundNoKey", ECoastPlace_Ground, 0, 30}),
+                     testing::Values(ETitleEra_Then, ETitleEra_Now)),
+    [](const testing::TestParamInfo<std::tuple<CoastCase, ETitleEra>>& stopCase) {
+        return std::string(std::get<0>(stopCase.param).m_name) + TitleEraName(std::get<1>(stopCase.param));
+    });

@@ -1,4 +1,4 @@
-// The demo game run of a player getting into a car on foot, from the title in "Then": F gets the
+// The demo game run of a player getting into a car on foot, from the title in each era: F gets the
 // player out of the red car, the keys walk it to a standing point beside Delivery's car or beside
 // the car the traffic keeps parked nearest the start, and one F press must seat it (beside a front
 // door) or leave it on foot (straight ahead of the car).
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -222,9 +223,9 @@ private:
     {
         Matrix44 matrix;
         car.GetMatrix(matrix);
-        const Vector4 toPlayer = at.Subtract(matrix.m_rows[3]);
-        const float along = toPlayer.Dot3(matrix.m_rows[2]);
-        const float aside = toPlayer.Dot3(matrix.m_rows[0]);
+        const Vector4 toPlayer = InCarFrame(car, at);
+        const float along = toPlayer.z;
+        const float aside = toPlayer.x;
         const float across = DoorSideAcross(car);
         const auto point = [&matrix](float x, float z) {
             return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(x)).Add3(matrix.m_rows[2].Scale3(z));
@@ -285,7 +286,7 @@ struct DoorSideCase
     bool m_seats;
 };
 
-class DoorSideEntryRun : public testing::TestWithParam<DoorSideCase>
+class DoorSideEntryRun : public testing::TestWithParam<std::tuple<DoorSideCase, ETitleEra>>
 {
 };
 
@@ -293,9 +294,9 @@ class DoorSideEntryRun : public testing::TestWithParam<DoorSideCase>
 
 TEST_P(DoorSideEntryRun, OneFPressBesideAFrontDoorSeatsThePlayerAndNoneInFrontOfTheCar)
 {
-    const DoorSideCase& place = GetParam();
+    const DoorSideCase& place = std::get<0>(GetParam());
     s_doorSide = DoorSideSeen{};
-    s_doorSideStart = std::make_unique<TitleStart>(ETitleEra_Then);
+    s_doorSideStart = std::make_unique<TitleStart>(std::get<1>(GetParam()));
     s_doorSideSide = place.m_side;
     s_doorSideOut = place.m_out;
     s_doorSideBehind = place.m_behind;
@@ -345,5 +346,9 @@ std::vector<DoorSideCase> DoorSideRows()
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, DoorSideEntryRun, testing::ValuesIn(DoorSideRows()),
-                         [](const testing::TestParamInfo<DoorSideCase>& placeCase) { return placeCase.param.m_name; });
+INSTANTIATE_TEST_SUITE_P(Places, DoorSideEntryRun,
+                         testing::Combine(testing::ValuesIn(DoorSideRows()),
+                                          testing::Values(ETitleEra_Then, ETitleEra_Now)),
+                         [](const testing::TestParamInfo<std::tuple<DoorSideCase, ETitleEra>>& placeCase) {
+                             return std::get<0>(placeCase.param).m_name + TitleEraName(std::get<1>(placeCase.param));
+                         });

@@ -1,4 +1,4 @@
-// The demo game run of the pause menu's teleport to each garage, from the title in "Then": the
+// The demo game run of the pause menu's teleport to each garage, from the title in each era: the
 // player's car is put down at the garage's vehicle exit, upright and on the road, and drives on
 // the arrows from there (10 m on the up arrow within 5 s, then a turn on the left arrow). Teleported
 // there again, it drives out from the exit, turns and comes back on the arrows through that
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -254,16 +255,16 @@ private:
     int32_t m_reverseSteps = 0;
 };
 
-class GarageTeleportRun : public testing::TestWithParam<int32_t>
+class GarageTeleportRun : public testing::TestWithParam<std::tuple<int32_t, ETitleEra>>
 {
 };
 } // namespace
 
 TEST_P(GarageTeleportRun, TheCarStandsAtTheExitDrivesAndGoesBackInThroughTheDoor)
 {
-    s_teleportGarage = GetParam();
+    s_teleportGarage = std::get<0>(GetParam());
     s_teleport = TeleportSeen{};
-    s_teleportStart = std::make_unique<TitleStart>(ETitleEra_Then);
+    s_teleportStart = std::make_unique<TitleStart>(std::get<1>(GetParam()));
     s_teleportWalk = std::make_unique<SaveMenuWalk>(TeleportSteps(s_teleportGarage));
     RunGameFromTitle(FrameClockedParts(1.0 / 120.0), "60000",
                      [] { RegisterService(&CreateOnHeap<TeleportScript, CountdownTimer>, EService_CountdownTimer); });
@@ -283,7 +284,9 @@ TEST_P(GarageTeleportRun, TheCarStandsAtTheExitDrivesAndGoesBackInThroughTheDoor
     s_teleportWalk.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Garages, GarageTeleportRun, testing::Values(0, 1, 2),
-                         [](const testing::TestParamInfo<int32_t>& garage) {
-                             return std::string(GarageTable::kGarages[garage.param].m_name);
+INSTANTIATE_TEST_SUITE_P(Garages, GarageTeleportRun,
+                         testing::Combine(testing::Values(0, 1, 2), testing::Values(ETitleEra_Then, ETitleEra_Now)),
+                         [](const testing::TestParamInfo<std::tuple<int32_t, ETitleEra>>& garage) {
+                             return std::string(GarageTable::kGarages[std::get<0>(garage.param)].m_name) +
+                                    TitleEraName(std::get<1>(garage.param));
                          });
