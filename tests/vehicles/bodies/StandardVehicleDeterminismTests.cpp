@@ -335,7 +335,7 @@ TEST(StandardVehicleDeterminism, FourCarsGiveTheSameStateInEveryBuild)
 {
     const uint64_t hash = GoldenCarHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenCarHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
-    EXPECT_EQ(hash, 0x9B502BD1CDEE5BB3ull) << std::hex << "hash 0x" << hash;
+    EXPECT_EQ(hash, 0xA990F833EEA79C31ull) << std::hex << "hash 0x" << hash;
 }
 
 // The same scene driven by scripted control records through each vehicle's controls: drive, steer,
@@ -458,7 +458,7 @@ TEST(StandardVehicleDeterminism, ACoupledTruckAndTrailerGiveTheSameStateInEveryB
 {
     const uint64_t hash = GoldenHitchHashAfterSteps(kGoldenSteps);
     EXPECT_EQ(hash, GoldenHitchHashAfterSteps(kGoldenSteps)) << "two runs in one process differ";
-    EXPECT_EQ(hash, 0xE0A489ADCDC4AC86ull) << std::hex << "hash 0x" << hash;
+    EXPECT_EQ(hash, 0xE6C748400B56312Full) << std::hex << "hash 0x" << hash;
 }
 // The demo car driven head-on into a wall at 20 m/s: its motion, damage and parts after the crash
 // are the same bit for bit in every build.

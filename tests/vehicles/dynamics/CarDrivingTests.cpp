@@ -193,8 +193,9 @@ TEST_F(CarDrivingTest, AFullBrakeStopsTheCarWithoutSendingItBackwards)
 
 TEST_F(CarDrivingTest, LetGoAtSixtyTheCarSlowsEverySecondAndComesToRest)
 {
-    // The player's car and a traffic car: once the throttle is let go nothing drives or brakes.
-    for (const int32_t level : {1, 0})
+    // The player's car and a car under player-like scripted control: once the throttle is let go
+    // nothing drives or brakes.
+    for (const int32_t level : {1, 3})
     {
         MakeCar(level);
         int32_t steps = 0;
