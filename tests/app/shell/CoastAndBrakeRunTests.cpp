@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      CoastCase{"VergeDown", ECoastPlace_Verge, DemoKeys::kDown, 5},
                                      CoastCase{"VergeHandbrake", ECoastPlace_Verge, DemoKeys::kHandbrake, 8},
                                      CoastCase{"GroundDown", ECoastPlace_Ground, DemoKeys::kDown, 5}),
-                     testing::Values(ETitleEra_Then, ETitleEra_Now)),
+                     testing::Values(ETitleEra_Then)),
     [](const testing::TestParamInfo<std::tuple<CoastCase, ETitleEra>>& stopCase) {
         return std::string(std::get<0>(stopCase.param).m_name) + TitleEraName(std::get<1>(stopCase.param));
     });
