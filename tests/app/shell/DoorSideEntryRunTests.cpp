@@ -1,6 +1,7 @@
-// The demo game run of a player getting into Delivery's car on foot, from the title in "Then": F
-// gets the player out of the red car, the keys walk it to a standing point beside the car, and one
-// F press must seat it (beside a front door) or leave it on foot (straight ahead of the car).
+// The demo game run of a player getting into a car on foot, from the title in each era: F gets the
+// player out of the red car, the keys walk it to a standing point beside Delivery's car or beside
+// the car the traffic keeps parked nearest the start, and one F press must seat it (beside a front
+// door) or leave it on foot (straight ahead of the car).
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/VehicleProvider.h"
@@ -8,6 +9,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/ParkedTraffic.h"
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/TitleStart.h"
 #include "tests/support/app/WalkOnKeys.h"
@@ -22,14 +24,18 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
 /// Delivery's car stands at the kerb here (its mission's source), facing north.
 constexpr float kDoorSideCarX = 4.0f;
 constexpr float kDoorSideCarZ = -416.0f;
-/// The front doors' middle, along the car from its centre (the demo car's door boxes).
+/// The front doors' middle, along the car from its centre (the demo car's door boxes), and how far
+/// the mirrors stand out from its sides.
 constexpr float kDoorSideDoorZ = 0.2f;
+constexpr float kDoorSideMirror = 0.05f;
 constexpr int32_t kDoorSideTap = 8;
 constexpr int32_t kDoorSidePhaseLimit = 2400;
 /// The run watches the press for 10 s (120 world steps a second).
@@ -38,11 +44,14 @@ constexpr int32_t kDoorSideSeatWithin = 1200;
 /// shuffles across to the wheel, which the demo's clips make take about 3.5 s.
 constexpr int32_t kDoorSideWheelDoorSteps = 360;
 constexpr int32_t kDoorSideOtherDoorSteps = 480;
+/// The farthest parked car the run walks to from where the player gets out.
+constexpr float kDoorSideFarthestParked = 60.0f;
 
 enum EDoorSidePhase
 {
     EDoorSidePhase_Title,
     EDoorSidePhase_GetOut,
+    EDoorSidePhase_ToParked,
     EDoorSidePhase_Walk,
     EDoorSidePhase_Press,
     EDoorSidePhase_Done,
@@ -61,9 +70,13 @@ struct DoorSideSeen
 };
 DoorSideSeen s_doorSide;
 std::unique_ptr<TitleStart> s_doorSideStart;
-/// The standing point in the car's frame: across (+x the wheel side), along (+z forward).
-float s_doorSideAcross = 0.0f;
-float s_doorSideAlong = 0.0f;
+/// The standing point: the side of the car (+1 the wheel's, -1 the other, 0 straight ahead), how
+/// far out from the car's side (or ahead of its front), and how far behind the front door's middle.
+float s_doorSideSide = 0.0f;
+float s_doorSideOut = 0.0f;
+float s_doorSideBehind = 0.0f;
+/// Whether the row's car is one the traffic keeps parked (else Delivery's car).
+bool s_doorSideParked = false;
 
 /// The vehicle standing nearest Delivery's kerb place, within 2 m.
 VehicleBody* DoorSideCar()
@@ -77,13 +90,23 @@ VehicleBody* DoorSideCar()
     return count > 0 ? found[0] : nullptr;
 }
 
+/// The standing point across the car's centre line (+x the wheel side) and along it (+z forward).
+float DoorSideAcross(const VehicleBody& car)
+{
+    return s_doorSideSide * (0.5f * car.GetWidth() + kDoorSideMirror + s_doorSideOut);
+}
+float DoorSideAlong(const VehicleBody& car)
+{
+    return s_doorSideSide == 0.0f ? 0.5f * car.GetLength() + s_doorSideOut : kDoorSideDoorZ - s_doorSideBehind;
+}
+
 Vector4 DoorSidePoint(const VehicleBody& car)
 {
     Matrix44 matrix;
     car.GetMatrix(matrix);
     return matrix.m_rows[3]
-        .Add3(matrix.m_rows[0].Scale3(s_doorSideAcross))
-        .Add3(matrix.m_rows[2].Scale3(s_doorSideAlong));
+        .Add3(matrix.m_rows[0].Scale3(DoorSideAcross(car)))
+        .Add3(matrix.m_rows[2].Scale3(DoorSideAlong(car)));
 }
 
 std::string DescribeChoice(const CharacterInterface& player, VehicleBody& car)
@@ -118,47 +141,48 @@ public:
         {
             run.m_failedPhase = run.m_phase;
             const Vector4 stuck = PlayersCharacter() != nullptr ? PlayersCharacter()->GetPositionValue() : Vector4{};
-            const Vector4 goal = DoorSideCar() != nullptr ? DoorSidePoint(*DoorSideCar()) : Vector4{};
+            const Vector4 goal = TargetCar() != nullptr ? DoorSidePoint(*TargetCar()) : Vector4{};
             char text[160];
             std::snprintf(text, sizeof text, "player at (%.2f, %.2f), goal (%.2f, %.2f)", stuck.x, stuck.z, goal.x,
                           goal.z);
             run.m_choiceAtPress = text;
             return Finish(steps);
         }
-        VehicleBody* const car = DoorSideCar();
+        VehicleBody* const car = TargetCar();
         const Vector4 at = player->GetPositionValue();
         switch (run.m_phase)
         {
         case EDoorSidePhase_Title:
-            if (car != nullptr && PlayersCar() != nullptr)
+            if ((car != nullptr || s_doorSideParked) && PlayersCar() != nullptr)
                 NextScriptPhase(run, steps, EDoorSidePhase_GetOut);
             break;
         case EDoorSidePhase_GetOut:
             HoldScriptedKey(DemoKeys::kF, m_f, in < kDoorSideTap);
             if (in >= kDoorSideTap && player->GetState() == ECharacterState_OnFoot)
+            {
+                m_parked = s_doorSideParked ? NearestParkedTrafficAgent(at, kDoorSideFarthestParked) : nullptr;
+                if (!s_doorSideParked)
+                    NextScriptPhase(run, steps, EDoorSidePhase_Walk);
+                else if (m_parked != nullptr)
+                    NextScriptPhase(run, steps, EDoorSidePhase_ToParked);
+            }
+            break;
+        case EDoorSidePhase_ToParked:
+        {
+            // Toward the parked car until the traffic has put it in the world.
+            float x = 0.0f;
+            float z = 0.0f;
+            m_parked->GetPosition(x, z);
+            WalkTowardOnKeys(m_walk, at, Vector4{x, at.y, z, 1.0f}, car == nullptr);
+            if (car != nullptr)
                 NextScriptPhase(run, steps, EDoorSidePhase_Walk);
             break;
+        }
         case EDoorSidePhase_Walk:
         {
             if (car == nullptr)
                 break;
-            Vector4 goal = DoorSidePoint(*car);
-            if (!m_besideCar)
-            {
-                // First out to the car's side, 0.6 m beyond the point and level with it: the way
-                // from the red car to a door passes the car's tail.
-                Matrix44 matrix;
-                car->GetMatrix(matrix);
-                const Vector4 toPlayer = at.Subtract(matrix.m_rows[3]);
-                const float along = toPlayer.Dot3(matrix.m_rows[2]);
-                m_besideCar = s_doorSideAcross == 0.0f || (along > -0.5f * car->GetLength() - 0.2f &&
-                                                           s_doorSideAcross * toPlayer.Dot3(matrix.m_rows[0]) > 0.0f);
-                if (!m_besideCar)
-                    goal =
-                        matrix.m_rows[3]
-                            .Add3(matrix.m_rows[0].Scale3(s_doorSideAcross + (s_doorSideAcross >= 0.0f ? 0.6f : -0.6f)))
-                            .Add3(matrix.m_rows[2].Scale3(s_doorSideAlong));
-            }
+            const Vector4 goal = WalkGoal(*car, at);
             const bool near = std::hypot(at.x - goal.x, at.z - goal.z) < 0.2f;
             WalkTowardOnKeys(m_walk, at, goal, !near);
             m_still = near ? m_still + 1 : 0;
@@ -194,6 +218,47 @@ public:
     }
 
 private:
+    /// Where to walk next on the way to the standing point without walking into the car.
+    Vector4 WalkGoal(const VehicleBody& car, const Vector4& at)
+    {
+        Matrix44 matrix;
+        car.GetMatrix(matrix);
+        const Vector4 toPlayer = InCarFrame(car, at);
+        const float along = toPlayer.z;
+        const float aside = toPlayer.x;
+        const float across = DoorSideAcross(car);
+        const auto point = [&matrix](float x, float z) {
+            return matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(x)).Add3(matrix.m_rows[2].Scale3(z));
+        };
+        if (across == 0.0f)
+        {
+            // Ahead of the car: out to the side the player stands on, forward past the front, then
+            // across to the point.
+            if (m_aheadSide == 0.0f)
+                m_aheadSide = aside < 0.0f ? -1.0f : 1.0f;
+            const float sideX = m_aheadSide * (0.5f * car.GetWidth() + 1.5f);
+            const float aheadZ = DoorSideAlong(car);
+            if (m_aheadStep == 0 && std::fabs(aside) > 0.5f * car.GetWidth() + 1.2f)
+                m_aheadStep = 1;
+            if (m_aheadStep == 1 && along > aheadZ - 0.3f)
+                m_aheadStep = 2;
+            return m_aheadStep == 0 ? point(sideX, along) : (m_aheadStep == 1 ? point(sideX, aheadZ) : point(0.0f, aheadZ));
+        }
+        // Beside a door: first out to the car's side, 0.6 m beyond the point and level with it (the
+        // way from the red car to a door passes the car's tail).
+        if (!m_besideCar)
+            m_besideCar = along > -0.5f * car.GetLength() - 0.2f && across * aside > 0.0f;
+        return m_besideCar ? DoorSidePoint(car) : point(across + (across >= 0.0f ? 0.6f : -0.6f), DoorSideAlong(car));
+    }
+
+    /// The row's car: the parked car once the traffic has it in the world, or Delivery's car.
+    VehicleBody* TargetCar() const
+    {
+        if (!s_doorSideParked)
+            return DoorSideCar();
+        return m_parked != nullptr ? m_parked->GetLiveVehicle() : nullptr;
+    }
+
     void Finish(int32_t steps)
     {
         WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
@@ -204,32 +269,38 @@ private:
     int32_t m_lastStep = -1;
     int32_t m_still = 0;
     bool m_besideCar = false;
+    float m_aheadSide = 0.0f;
+    int32_t m_aheadStep = 0;
     bool m_f = false;
     WalkKeys m_walk;
+    TrafficAgent* m_parked = nullptr;
 };
 
 struct DoorSideCase
 {
-    const char* m_name;
-    float m_across; ///< from the car's centre line, +x the wheel side
-    float m_along;  ///< from the car's centre, forward
+    std::string m_name;
+    bool m_parked; ///< the traffic's parked car, else Delivery's
+    float m_side;   ///< +1 the wheel's side, -1 the other, 0 straight ahead
+    float m_out;    ///< out from the car's side (or ahead of its front)
+    float m_behind; ///< behind the front door's middle
     bool m_seats;
 };
 
-class DoorSideEntryRun : public testing::TestWithParam<DoorSideCase>
+class DoorSideEntryRun : public testing::TestWithParam<std::tuple<DoorSideCase, ETitleEra>>
 {
 };
 
-constexpr float kDoorSideHalfWidth = 0.95f;
 } // namespace
 
 TEST_P(DoorSideEntryRun, OneFPressBesideAFrontDoorSeatsThePlayerAndNoneInFrontOfTheCar)
 {
-    const DoorSideCase& place = GetParam();
+    const DoorSideCase& place = std::get<0>(GetParam());
     s_doorSide = DoorSideSeen{};
-    s_doorSideStart = std::make_unique<TitleStart>(ETitleEra_Then);
-    s_doorSideAcross = place.m_across;
-    s_doorSideAlong = place.m_along;
+    s_doorSideStart = std::make_unique<TitleStart>(std::get<1>(GetParam()));
+    s_doorSideSide = place.m_side;
+    s_doorSideOut = place.m_out;
+    s_doorSideBehind = place.m_behind;
+    s_doorSideParked = place.m_parked;
     RunGameFromTitle(FrameClockedParts(1.0 / 120.0), "40000",
                      [] { RegisterService(&CreateOnHeap<DoorSideScript, CountdownTimer>, EService_CountdownTimer); });
 
@@ -239,7 +310,7 @@ TEST_P(DoorSideEntryRun, OneFPressBesideAFrontDoorSeatsThePlayerAndNoneInFrontOf
     EXPECT_EQ(s_doorSide.m_seated, place.m_seats) << s_doorSide.m_choiceAtPress;
     if (place.m_seats)
     {
-        EXPECT_LT(s_doorSide.m_seatedAfter, place.m_across > 0.0f ? kDoorSideWheelDoorSteps : kDoorSideOtherDoorSteps)
+        EXPECT_LT(s_doorSide.m_seatedAfter, place.m_side > 0.0f ? kDoorSideWheelDoorSteps : kDoorSideOtherDoorSteps)
             << s_doorSide.m_choiceAtPress;
     }
     if (!place.m_seats)
@@ -249,15 +320,35 @@ TEST_P(DoorSideEntryRun, OneFPressBesideAFrontDoorSeatsThePlayerAndNoneInFrontOf
     s_doorSideStart.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, DoorSideEntryRun,
-    testing::Values(DoorSideCase{"WheelDoorHalfOut", kDoorSideHalfWidth + 0.5f, kDoorSideDoorZ, true},
-                    DoorSideCase{"WheelDoorOneOut", kDoorSideHalfWidth + 1.0f, kDoorSideDoorZ, true},
-                    DoorSideCase{"WheelDoorHalfOutBehind", kDoorSideHalfWidth + 0.5f, kDoorSideDoorZ - 0.5f, true},
-                    DoorSideCase{"WheelDoorOneOutBehind", kDoorSideHalfWidth + 1.0f, kDoorSideDoorZ - 0.5f, true},
-                    DoorSideCase{"OtherDoorHalfOut", -kDoorSideHalfWidth - 0.5f, kDoorSideDoorZ, true},
-                    DoorSideCase{"OtherDoorOneOut", -kDoorSideHalfWidth - 1.0f, kDoorSideDoorZ, true},
-                    DoorSideCase{"OtherDoorHalfOutBehind", -kDoorSideHalfWidth - 0.5f, kDoorSideDoorZ - 0.5f, true},
-                    DoorSideCase{"OtherDoorOneOutBehind", -kDoorSideHalfWidth - 1.0f, kDoorSideDoorZ - 0.5f, true},
-                    DoorSideCase{"StraightAhead", 0.0f, 3.2f, false}),
-    [](const testing::TestParamInfo<DoorSideCase>& placeCase) { return std::string(placeCase.param.m_name); });
+/// Each car's rows: beside each front door, half a metre and a metre out, level with the door and
+/// half a metre behind it; and straight ahead of the car.
+std::vector<DoorSideCase> DoorSideRows()
+{
+    const DoorSideCase places[] = {
+        {"WheelDoorHalfOut", false, 1.0f, 0.5f, 0.0f, true},
+        {"WheelDoorOneOut", false, 1.0f, 1.0f, 0.0f, true},
+        {"WheelDoorHalfOutBehind", false, 1.0f, 0.5f, 0.5f, true},
+        {"WheelDoorOneOutBehind", false, 1.0f, 1.0f, 0.5f, true},
+        {"OtherDoorHalfOut", false, -1.0f, 0.5f, 0.0f, true},
+        {"OtherDoorOneOut", false, -1.0f, 1.0f, 0.0f, true},
+        {"OtherDoorHalfOutBehind", false, -1.0f, 0.5f, 0.5f, true},
+        {"OtherDoorOneOutBehind", false, -1.0f, 1.0f, 0.5f, true},
+        {"StraightAhead", false, 0.0f, 1.0f, 0.0f, false},
+    };
+    std::vector<DoorSideCase> rows;
+    for (const bool parked : {false, true})
+        for (DoorSideCase row : places)
+        {
+            row.m_name = (parked ? "Parked" : "") + row.m_name;
+            row.m_parked = parked;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DoorSideEntryRun,
+                         testing::Combine(testing::ValuesIn(DoorSideRows()),
+                                          testing::Values(ETitleEra_Then, ETitleEra_Now)),
+                         [](const testing::TestParamInfo<std::tuple<DoorSideCase, ETitleEra>>& placeCase) {
+                             return std::get<0>(placeCase.param).m_name + TitleEraName(std::get<1>(placeCase.param));
+                         });

@@ -1,4 +1,4 @@
-// The demo game run of the player pressing F while the car still rolls, from the title in "Then":
+// The demo game run of the player pressing F while the car still rolls, from the title in each era:
 // the up arrow takes the red car west along the start's road, the key is let go at the case's
 // speed and F pressed. The car, its controls cleared and its handbrake set by the exit, comes to
 // rest; the player ends on foot beside it, and its head never passes through the car's drawn body.
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -59,14 +60,9 @@ float s_exitSpeed = 0.0f;
 /// metre below its underside to its roof.
 bool InsideDrawnCar(const VehicleBody& car, const Vector4& point)
 {
-    Matrix44 matrix;
-    car.GetMatrix(matrix);
-    const Vector4 d = point.Subtract(matrix.m_rows[3]);
-    const float x = d.Dot3(matrix.m_rows[0]);
-    const float y = d.Dot3(matrix.m_rows[1]);
-    const float z = d.Dot3(matrix.m_rows[2]);
-    return std::fabs(x) < 0.5f * car.GetWidth() && std::fabs(z) < 0.5f * car.GetLength() && y > -0.5f &&
-           y < kExitRoofTop;
+    const Vector4 d = InCarFrame(car, point);
+    return std::fabs(d.x) < 0.5f * car.GetWidth() && std::fabs(d.z) < 0.5f * car.GetLength() && d.y > -0.5f &&
+           d.y < kExitRoofTop;
 }
 
 class ExitScript final : public CountdownTimer
@@ -185,7 +181,7 @@ private:
     bool m_f = false;
 };
 
-class MovingExitRun : public testing::TestWithParam<float>
+class MovingExitRun : public testing::TestWithParam<std::tuple<float, ETitleEra>>
 {
 };
 } // namespace
@@ -193,8 +189,8 @@ class MovingExitRun : public testing::TestWithParam<float>
 TEST_P(MovingExitRun, FWhileTheCarRollsEndsOnFootBesideTheCarAtRest)
 {
     s_exit = ExitSeen{};
-    s_exitStart = std::make_unique<TitleStart>(ETitleEra_Then);
-    s_exitSpeed = GetParam() / 3.6f;
+    s_exitStart = std::make_unique<TitleStart>(std::get<1>(GetParam()));
+    s_exitSpeed = std::get<0>(GetParam()) / 3.6f;
     RunGameFromTitle(FrameClockedParts(1.0 / 120.0), "60000",
                      [] { RegisterService(&CreateOnHeap<ExitScript, CountdownTimer>, EService_CountdownTimer); });
 
@@ -208,7 +204,9 @@ TEST_P(MovingExitRun, FWhileTheCarRollsEndsOnFootBesideTheCarAtRest)
     s_exitStart.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, MovingExitRun, testing::Values(30.0f, 5.0f),
-                         [](const testing::TestParamInfo<float>& speed) {
-                             return "At" + std::to_string(int(speed.param)) + "kmh";
+INSTANTIATE_TEST_SUITE_P(Speeds, MovingExitRun,
+                         testing::Combine(testing::Values(30.0f, 5.0f), testing::Values(ETitleEra_Then, ETitleEra_Now)),
+                         [](const testing::TestParamInfo<std::tuple<float, ETitleEra>>& speed) {
+                             return "At" + std::to_string(int(std::get<0>(speed.param))) + "kmh" +
+                                    TitleEraName(std::get<1>(speed.param));
                          });

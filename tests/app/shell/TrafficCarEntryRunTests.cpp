@@ -17,6 +17,7 @@
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/ParkedTraffic.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -89,30 +90,6 @@ TrafficAgent* AgentOf(const VehicleBody* vehicle)
     return nullptr;
 }
 
-/// The nearest car the traffic keeps parked and not taken, within the farthest distance.
-TrafficAgent* NearestParkedAgent(const Vector4& at)
-{
-    TrafficPopulation* const traffic = TrafficPopulation::IsActive() ? TrafficPopulation::Get() : nullptr;
-    TrafficAgent* nearest = nullptr;
-    float best = kEntryFarthestCar;
-    for (uint32_t n = 0; traffic != nullptr && n < traffic->GetCategoryCount(TrafficPopulation::kParkedCategory); ++n)
-    {
-        TrafficAgent* const agent = traffic->GetAgentInCategory(TrafficPopulation::kParkedCategory, n);
-        if (agent == nullptr || agent->IsTaken())
-            continue;
-        float x = 0.0f;
-        float z = 0.0f;
-        agent->GetPosition(x, z);
-        const float distance = std::hypot(x - at.x, z - at.z);
-        if (distance < best)
-        {
-            best = distance;
-            nearest = agent;
-        }
-    }
-    return nearest;
-}
-
 bool Offered(const VehicleBody* vehicle)
 {
     TrafficPopulation* const traffic = TrafficPopulation::IsActive() ? TrafficPopulation::Get() : nullptr;
@@ -157,7 +134,7 @@ public:
             HoldScriptedKey(DemoKeys::kF, run.m_f, in < kEntryTap);
             if (player->GetState() == ECharacterState_OnFoot && in >= 240)
             {
-                m_agent = NearestParkedAgent(at);
+                m_agent = NearestParkedTrafficAgent(at, kEntryFarthestCar);
                 if (m_agent != nullptr)
                 {
                     run.m_foundCar = true;

@@ -2,6 +2,7 @@
 
 // The vehicle the player's character sits in during a game run, as the run scripts look at it.
 #include "core/app/CharacterInterface.h"
+#include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"
 
@@ -18,4 +19,14 @@ inline VehicleBody* PlayersCar()
 {
     CharacterInterface* const driver = PlayersCharacter();
     return driver != nullptr ? driver->GetCurrentVehicle() : nullptr;
+}
+
+/// A world point in the car's own frame: x across (+x the wheel's side), y up, z forward, from the
+/// car's position.
+inline Vector4 InCarFrame(const VehicleBody& car, const Vector4& point)
+{
+    Matrix44 matrix;
+    car.GetMatrix(matrix);
+    const Vector4 d = point.Subtract(matrix.m_rows[3]);
+    return Vector4{d.Dot3(matrix.m_rows[0]), d.Dot3(matrix.m_rows[1]), d.Dot3(matrix.m_rows[2]), 0.0f};
 }
