@@ -49,7 +49,7 @@ inline constexpr uint32_t kLightColours[4] = {0xE02020, 0x282828, 0x20E040, 0x28
 
 inline constexpr uint32_t kTapeWidth = 512;
 inline constexpr uint32_t kTapeHeight = 16;
-inline constexpr int32_t kTapeLabelOrigin = 23;
+inline constexpr int32_t kTapeLabelOrigin = 7;
 inline constexpr int32_t kTapeLabelStep = 10;
 inline constexpr int32_t kTapeLastLabel = 150;
 inline constexpr int32_t kTapeDigitWidth = 7;

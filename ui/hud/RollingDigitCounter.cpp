@@ -55,9 +55,12 @@ void RollingDigitCounter::RollDigits(float value, float (&out)[HudDigitStrip::kP
 
 void RollingDigitCounter::Refresh()
 {
+    // The digits roll while the value moves; a value that stood still since the last refresh
+    // shows whole digits (an odometer at rest reads its distance truncated, not half a turn).
+    const float before = m_value.m_current;
     const float shown = m_value.Update() * m_multiplier;
     float digits[HudDigitStrip::kPlaces];
-    RollDigits(shown, digits);
+    RollDigits(m_value.m_current == before ? std::trunc(shown) : shown, digits);
     for (int32_t place = 0; place < HudDigitStrip::kPlaces; ++place)
     {
         OverlayItem* const sprite = m_digits[place];

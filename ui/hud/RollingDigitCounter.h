@@ -36,6 +36,8 @@ public:
     void SetTarget(float target) override;
     /// The target.
     float GetValue() const override { return m_value.m_target; }
+    /// Rolls the digits to the value; a value that did not move since the last refresh shows
+    /// whole digits.
     void Refresh() override;
 
     /// The real digit each place shows after a refresh of `value` (exposed for the rolling rule).

@@ -340,9 +340,11 @@ TEST(RollingDigitCounter, DigitsWhoseLowerPlacesAreAllNineRollWithTheUnits)
     OverlaySet set;
     ASSERT_TRUE(set.ReadImage(bytes.data(), bytes.size()));
     RollingDigitCounter counter(set, {{1, 2, 3, 4, 5}, 1.0f, 9999.0f, 44.1f, 0.52f, false});
-    counter.SetValue(1299.5f);
+    counter.SetValue(1299.0f);
     counter.Refresh();
-    // Ten-thousands to units: 0, 1, 2.5, 9.5, 9.5.
+    counter.AddValue(0.5f);
+    counter.Refresh();
+    // Moving to 1299.5, ten-thousands to units: 0, 1, 2.5, 9.5, 9.5.
     const float shown[5] = {0.0f, 1.0f, 2.5f, 9.5f, 9.5f};
     for (int16_t place = 0; place < 5; ++place)
     {
@@ -352,6 +354,41 @@ TEST(RollingDigitCounter, DigitsWhoseLowerPlacesAreAllNineRollWithTheUnits)
         EXPECT_FLOAT_EQ(digit->m_uv[2], whole * 11.0f / 128.0f + 10.0f / 128.0f) << place;
         EXPECT_FLOAT_EQ(digit->m_uv[1], 0.5f - (shown[place] - whole) * 0.5f) << place;
         EXPECT_FLOAT_EQ(digit->m_uv[3], digit->m_uv[1] + 0.5f) << place;
+    }
+}
+
+TEST(RollingDigitCounter, AValueAtRestShowsWholeDigits)
+{
+    // An odometer driven to 1299.5 (its units rolled half way while it moved) that then stands:
+    // every place shows its whole digit, 01299, as set or as left by the last move.
+    OverlayFileSource file;
+    for (const int16_t id : {1, 2, 3, 4, 5})
+        file.m_items.push_back(OverlaySprite(id, 0));
+    const std::vector<uint8_t> bytes = OverlayFileWriter::Write(file);
+    OverlaySet set;
+    ASSERT_TRUE(set.ReadImage(bytes.data(), bytes.size()));
+    RollingDigitCounter counter(set, {{1, 2, 3, 4, 5}, 1.0f, 1e8f, 100.0f, 100.0f, false});
+    const float whole[5] = {0.0f, 1.0f, 2.0f, 9.0f, 9.0f};
+    for (const bool fromSet : {true, false})
+    {
+        if (fromSet)
+            counter.SetValue(1299.5f);
+        else
+        {
+            counter.AddValue(0.25f);
+            counter.Refresh();
+            EXPECT_FLOAT_EQ(set.FindSprite(5)->m_uv[1], 0.5f - 0.75f * 0.5f) << "rolling while it moves";
+            counter.AddValue(-0.25f);
+            counter.Refresh();
+            counter.AddValue(0.0f);
+        }
+        counter.Refresh();
+        for (int16_t place = 0; place < 5; ++place)
+        {
+            const OverlayItem* const digit = set.FindSprite(place + 1);
+            EXPECT_FLOAT_EQ(digit->m_uv[0], whole[place] * 11.0f / 128.0f) << place << (fromSet ? " set" : " moved");
+            EXPECT_FLOAT_EQ(digit->m_uv[1], 0.5f) << place << (fromSet ? " set" : " moved");
+        }
     }
 }
 
