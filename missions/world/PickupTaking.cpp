@@ -208,8 +208,10 @@ bool CollectablesManager::TakeCollectable(PickupRecord& record, CharacterInterfa
 
 void CollectablesManager::CountCollectable(const PickupRecord& record, float textSeconds)
 {
+    // The flash counts the game's 120 Hz ticks, as the other white flashes do: the pickup camera
+    // slows the world's steps tenfold, and a flash counted in those would stand white for seconds.
     if (auto* effects = GetService<CameraEffectManager>(EService_CameraEffectManager))
-        (void)effects->AddEffect(ScreenFade(1.0f, 1.0f, 1.0f, kFlashSeconds, true), false, ECameraEffectKind_WorldStep);
+        (void)effects->AddEffect(ScreenFade(1.0f, 1.0f, 1.0f, kFlashSeconds, true), false, ECameraEffectKind_RealTime);
     uint32_t id = 0;
     uint32_t subId = 0;
     if (record.m_owner != nullptr)
