@@ -452,6 +452,10 @@ void HudItemSet::Draw(RenderView& view, bool mapOverlayActive)
 {
     if (!m_built)
         return;
+    // A frame may be drawn before the first update after the build: the gauges show the player's
+    // values on it too, not the digits the overlay file was authored with.
+    if (!m_primed)
+        PrimeFromPlayer();
     m_flashPhase += kFlashStep;
     if (m_flashPhase > 1.0f)
         m_flashPhase -= 2.0f;

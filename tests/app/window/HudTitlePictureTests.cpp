@@ -3,7 +3,8 @@
 // driven on the up arrow at 50 km/h along the start's road they read the car's speed in miles per
 // hour (031 give or take one). In "Then" the label over the speed tape's pointer reads 0 standing
 // and 30 at 50 km/h. Braked to a stop after the drive, the odometer of either era reads whole
-// digits: the distance driven, truncated. The digits are read off the picture segment by segment.
+// digits: the distance driven, truncated; and the first frame shown after the era's level loaded
+// read full health, 100. The digits are read off the picture segment by segment.
 #include "core/app/CountdownTimer.h"
 #include "tests/support/app/HudDigitReading.h"
 #include "tests/support/app/HudTapeReading.h"
@@ -12,7 +13,9 @@
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/TitlePictureRun.h"
 #include "tests/support/app/TitleStart.h"
+#include "ui/hud/HudItemSet.h"
 #include "ui/hud/HudProfile.h"
+#include "world/levels/LevelData.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 
@@ -38,6 +41,8 @@ constexpr int32_t kTapePointer = 241;
 constexpr int32_t kOdometerPlaces = 5;
 constexpr int32_t kOdometerDigits[2][kOdometerPlaces] = {{112, 113, 114, 115, 116}, {78, 79, 80, 81, 82}};
 constexpr double kOdometerPerMetre = 2.237 * 0.006213712;
+/// The health read-out's hundreds, tens and units in each era.
+constexpr int32_t kHealthDigits[2][kPlaces] = {{129, 130, 131}, {20, 21, 22}};
 /// The lane the moving car keeps, and how far ahead of the car it aims.
 constexpr float kLaneZ = -420.0f;
 constexpr float kLaneLookAhead = 25.0f;
@@ -65,6 +70,7 @@ struct Shot
     HudDigitCell m_speed[kPlaces];
     HudTapePlace m_tape;
     HudDigitCell m_odometer[kOdometerPlaces];
+    HudDigitCell m_health[kPlaces];
     float m_carSpeed = -1.0f;
     float m_metres = -1.0f;
 };
@@ -78,6 +84,8 @@ struct Seen
     Shot m_standing;
     Shot m_moving;
     Shot m_stopped;
+    /// The frame shown when the HUD of the era's level had first updated, and the health cells.
+    Shot m_first;
 };
 Seen s_seen;
 std::unique_ptr<TitleStart> s_start;
@@ -90,6 +98,7 @@ public:
         CountdownTimer::Update();
         Seen& run = s_seen;
         s_start->Update();
+        LookAtTheFirstFrame(run.m_first);
         SessionController* const session = PlaySession();
         VehicleBody* const car = PlayersCar();
         if (!s_start->InPlay() || session == nullptr || car == nullptr || run.m_phase == EPhase_Done)
@@ -139,6 +148,20 @@ public:
     }
 
 private:
+    /// Once the era's level is loaded and its HUD has updated for the first time, the frame that
+    /// was shown then, with the health digits' cells.
+    static void LookAtTheFirstFrame(Shot& shot)
+    {
+        OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+        HudItemSet* const hud = overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
+        const SessionController* const session = PlaySession();
+        if (shot.m_shot.m_taken || hud == nullptr || hud->GetUpdateCount() == 0 || session == nullptr ||
+            session->GetWorldSteps() == 0 || LevelData::Get().GetCurrentIndex() != TitleEraLevel(s_start->Era()) ||
+            !TakeHudShot(shot.m_shot))
+            return;
+        NoteHudDigitCells(overlays->GetOverlaySet(), kHealthDigits[s_start->Era() == ETitleEra_Now ? 1 : 0],
+                          shot.m_health);
+    }
     static bool Take(Shot& shot, float speed)
     {
         OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
@@ -198,6 +221,14 @@ void ExpectOdometerWholeAtRest(const Shot& stopped)
         << "the odometer at rest after " << stopped.m_metres << " m (-1: a cell reads no whole digit)";
     EXPECT_GT(stopped.m_metres, 0.0f) << "the drive counted";
 }
+
+/// The first frame of the era's level reads the player's full health.
+void ExpectFullHealthOnTheFirstFrame(const Shot& first)
+{
+    ASSERT_TRUE(first.m_shot.m_taken) << "the first frame of play";
+    EXPECT_EQ(HudDigitReading::ReadNumber(first.m_shot.m_picture, first.m_shot.m_viewport, first.m_health), 100)
+        << "health on the first frame after the load";
+}
 } // namespace HudTitlePicture
 
 TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingAndThirtyOneAtFiftyKilometresAnHour)
@@ -212,6 +243,7 @@ TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingAndThir
     EXPECT_NEAR(P::ReadSpeed(seen.m_moving), shown, 1) << "the speed cells at " << seen.m_moving.m_carSpeed << " m/s";
     EXPECT_NEAR(shown, 31, 1);
     P::ExpectOdometerWholeAtRest(seen.m_stopped);
+    P::ExpectFullHealthOnTheFirstFrame(seen.m_first);
     P::s_start.reset();
 }
 
@@ -225,5 +257,6 @@ TEST(HudTitlePicture, InThenTheLabelOverTheTapesPointerReadsNoughtStandingAndThi
     EXPECT_EQ(P::ReadTape(seen.m_standing), 0) << "the label over the pointer, standing";
     EXPECT_EQ(P::ReadTape(seen.m_moving), 30) << "the label over the pointer at " << seen.m_moving.m_carSpeed << " m/s";
     P::ExpectOdometerWholeAtRest(seen.m_stopped);
+    P::ExpectFullHealthOnTheFirstFrame(seen.m_first);
     P::s_start.reset();
 }
