@@ -95,10 +95,10 @@ struct PickupSeen
     int32_t m_cameraSteps = 0;
     bool m_taken = false;
     bool m_flashAtTake = false;
-    /// World steps from the take until no screen effect is left, and the white flash's share of
-    /// the screen left then (-1: the flash never ended while watched).
-    int32_t m_flashSteps = -1;
-    int32_t m_takeStep = -1;
+    /// Game ticks (120 a second, whatever the world's speed) from the take until no screen effect
+    /// is left (-1: the flash never ended while watched).
+    int32_t m_flashTicks = -1;
+    int32_t m_ticksSinceTake = 0;
     int32_t m_countBefore = -1;
     int32_t m_countAfter = -1;
     std::string m_text;
@@ -155,11 +155,12 @@ public:
             run.m_failedPhase = run.m_phase;
             return Finish(steps);
         }
-        if (run.m_taken && run.m_flashSteps < 0)
+        if (run.m_taken && run.m_flashTicks < 0)
         {
+            ++run.m_ticksSinceTake;
             const CameraEffectManager* const effects = GetService<CameraEffectManager>(EService_CameraEffectManager);
             if (effects != nullptr && effects->GetActiveCount() == 0)
-                run.m_flashSteps = steps - run.m_takeStep;
+                run.m_flashTicks = run.m_ticksSinceTake;
         }
         Vector4 at;
         player->GetPosition(at);
@@ -268,7 +269,6 @@ public:
             if (!run.m_taken && m_collectable->GetPickupState() == PickupInstance::kPickupTaken)
             {
                 run.m_taken = true;
-                run.m_takeStep = steps;
                 NoteTheTake();
             }
             if (run.m_taken && run.m_cameraSteps > 0)
@@ -278,7 +278,7 @@ public:
         case PickupSeen::EPhase_After:
             HoldScriptedKey(DemoKeys::kUp, m_up, false);
             HoldScriptedKey(DemoKeys::kDown, m_down, true);
-            if (in >= 60 && (run.m_flashSteps >= 0 || in >= 600))
+            if (in >= 60 && (run.m_flashTicks >= 0 || in >= 600))
             {
                 run.m_savesAfter = Saves();
                 uint32_t id = 0;
@@ -410,8 +410,9 @@ TEST(PickupRun, ThePlayerTakesThePistolLeavesTheHealthPackAndDrivesIntoTheCollec
     EXPECT_GT(run.m_speedWhenCameraStarted, 11.0f) << "about 50 km/h";
     EXPECT_EQ(run.m_cameraSteps, 48) << "the pickup camera ran 0.4 s of world steps";
     EXPECT_TRUE(run.m_flashAtTake) << "the white flash started";
-    EXPECT_GE(run.m_flashSteps, 90) << "the flash fades over 0.8 s of world steps";
-    EXPECT_LE(run.m_flashSteps, 100) << "the flash is gone 0.8 s of world steps after the take";
+    // The pickup camera slows the world tenfold meanwhile: the flash counts the game's ticks.
+    EXPECT_GE(run.m_flashTicks, 90) << "the flash fades over 0.8 s of game ticks";
+    EXPECT_LE(run.m_flashTicks, 100) << "the flash is gone 0.8 s of game ticks after the take";
     EXPECT_EQ(run.m_countAfter, run.m_countBefore + 1) << "the profile counts it";
     EXPECT_EQ(run.m_text.substr(0, 5), "1/50 ") << run.m_text;
     EXPECT_EQ(run.m_savesAfter, run.m_savesBefore + 1) << "an autosave started";
