@@ -2,16 +2,20 @@
 // start's road on the up arrow and stops on the handbrake some 60 m on, with Delivery's start (open
 // in free roam) behind it. The minimap shows the start's mission icon, and so does the pause menu's
 // map (Escape, M): each at least 8 px across at 1024 x 768, in its colour, where the start lies.
+// Loaded from the title with Delivery done, the next mission's start, the lap race's, is the open
+// start the HUD takes, and the map shows its icon as large.
 #include "core/app/CountdownTimer.h"
 #include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/PlayerCar.h"
+#include "tests/support/app/ProgressSave.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/TitlePictureRun.h"
 #include "tests/support/app/TitleStart.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/MapElementList.h"
+#include "tools/content/DemoMissionData.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +72,8 @@ struct Seen
     bool m_quitPosted = false;
     /// The open mission's start as the HUD took it, and its colour.
     bool m_markerFound = false;
+    /// The kinds of the HUD's elements looked through for it.
+    std::string m_kindsSeen;
     Vector4 m_marker{};
     uint8_t m_colour[3] = {};
     MapShot m_minimap;
@@ -79,23 +86,30 @@ struct Seen
 Seen s_seen;
 std::unique_ptr<TitleStart> s_start;
 
-/// The first mission icon among the HUD's elements of the frame.
+/// The first mission icon among the HUD's elements of the frame: a mission's own icon or the red
+/// icon before a plain icon (the look a start without an icon of its own takes).
 bool FindMissionIcon(const HudScreen& screen, Seen& run)
 {
     HudElementRecord element;
-    for (int32_t n = 0; screen.GetElementAt(n, element); ++n)
-    {
-        if (element.m_kind != EHudElementKind_MissionIcon)
-            continue;
-        run.m_marker = element.m_position;
-        const HudMarkerColour* const colour = element.GetColour();
-        // Without a colour of its own the icon shows the maps' default yellow.
-        const uint8_t yellow[3] = {255, 212, 42};
-        for (int c = 0; c < 3; ++c)
-            run.m_colour[c] = colour != nullptr && colour->m_given != 0 ? colour->m_rgba[c] : yellow[c];
-        run.m_markerFound = true;
-        return true;
-    }
+    for (const bool plain : {false, true})
+        for (int32_t n = 0; screen.GetElementAt(n, element); ++n)
+        {
+            if (!plain)
+                run.m_kindsSeen += std::to_string(int(element.m_kind)) + " ";
+            const bool own = element.m_kind == EHudElementKind_MissionIcon || element.m_kind == EHudElementKind_RedIcon;
+            if (plain ? element.m_kind != EHudElementKind_Icon : !own)
+                continue;
+            run.m_marker = element.m_position;
+            const HudMarkerColour* const colour = element.GetColour();
+            // Without a colour of its own the icon shows the maps' default yellow, or red.
+            const uint8_t yellow[3] = {255, 212, 42};
+            const uint8_t red[3] = {255, 25, 0};
+            const uint8_t* const fallback = element.m_kind == EHudElementKind_RedIcon ? red : yellow;
+            for (int c = 0; c < 3; ++c)
+                run.m_colour[c] = colour != nullptr && colour->m_given != 0 ? colour->m_rgba[c] : fallback[c];
+            run.m_markerFound = true;
+            return true;
+        }
     return false;
 }
 
@@ -341,5 +355,36 @@ TEST(MissionMarkerPicture, DeliverysStartShowsAsAnIconAtLeastEightPixelsAcrossOn
                               std::to_string(centreY) + ")";
     EXPECT_NEAR(icon.m_y - centreY, down, 0.15f * down + 3.0f) << where;
     EXPECT_NEAR(std::fabs(icon.m_x - centreX), across, 0.15f * down + 3.0f) << where;
+    P::s_start.reset();
+}
+
+TEST(MissionMarkerPicture, OnceDeliveryIsDoneTheLapRacesStartShowsAsAnIconOnTheMap)
+{
+    namespace P = MissionMarkerPicture;
+    // Where the lap race's start marker stands.
+    constexpr float kRaceStartX = -424.0f;
+    constexpr float kRaceStartZ = 0.0f;
+    P::s_seen = P::Seen{};
+    P::s_start = std::make_unique<TitleStart>(ETitleEra_Then, TitleLoadSteps(ETitleEra_Then));
+    GlScriptRun run = TitleGlScriptRun("30000");
+    const std::function<void(MemoryHostFileSystem&)> levels = run.m_changeTree;
+    run.m_changeTree = [levels](MemoryHostFileSystem& files) {
+        levels(files);
+        AddProgressSave(files, "Delivered", {DemoMissionData::kDeliveryId}, 0, {DemoMissionData::kLapRaceId});
+    };
+    RunGlScript<P::Script>(run);
+
+    const P::Seen& seen = P::s_seen;
+    ASSERT_EQ(seen.m_phase, P::EPhase_Done) << P::s_start->WhereItStands();
+    ASSERT_EQ(seen.m_failedPhase, -1) << "every phase ended in time; element kinds: "
+                                      << seen.m_kindsSeen.substr(0, 200);
+    ASSERT_TRUE(seen.m_markerFound) << "the HUD took an open mission's start";
+    EXPECT_LT(std::hypot(seen.m_marker.x - kRaceStartX, seen.m_marker.z - kRaceStartZ), 5.0f)
+        << "the open start is the lap race's, at (" << seen.m_marker.x << ", " << seen.m_marker.z << ")";
+    ASSERT_TRUE(seen.m_map.m_taken);
+    const float least = P::kLeastIconPixels * float(seen.m_map.m_frame.m_height) / P::kReferenceHeight;
+    const P::IconPatch patch = P::LargestPatch(seen.m_map, seen.m_colour);
+    EXPECT_GE(float(patch.m_width), least) << "the map: " << P::Describe(patch);
+    EXPECT_GE(float(patch.m_height), least) << "the map: " << P::Describe(patch);
     P::s_start.reset();
 }

@@ -127,7 +127,8 @@ float RoadBrightness(const HudShot& shot)
     const GamePicture& picture = shot.m_picture;
     int64_t sum = 0;
     int64_t all = 0;
-    for (int32_t y = int32_t(kRoadTop * float(picture.m_height)); y < int32_t(kRoadBottom * float(picture.m_height)); ++y)
+    for (int32_t y = int32_t(kRoadTop * float(picture.m_height)); y < int32_t(kRoadBottom * float(picture.m_height));
+         ++y)
         for (int32_t x = int32_t(kRoadLeft * float(picture.m_width)); x < int32_t(kRoadRight * float(picture.m_width));
              ++x)
         {

@@ -222,6 +222,19 @@ void ExpectOdometerWholeAtRest(const Shot& stopped)
     EXPECT_GT(stopped.m_metres, 0.0f) << "the drive counted";
 }
 
+/// The run reached its end in time, with every picture taken.
+::testing::AssertionResult RanWhole(const Seen& seen)
+{
+    if (seen.m_phase != EPhase_Done)
+        return ::testing::AssertionFailure() << s_start->WhereItStands();
+    if (seen.m_failedPhase != -1)
+        return ::testing::AssertionFailure() << "phase " << seen.m_failedPhase << ": the car came up to 50 km/h "
+                                             << "and stopped in time";
+    if (!seen.m_standing.m_shot.m_taken || !seen.m_moving.m_shot.m_taken || !seen.m_stopped.m_shot.m_taken)
+        return ::testing::AssertionFailure() << "a picture was not taken";
+    return ::testing::AssertionSuccess();
+}
+
 /// The first frame of the era's level reads the player's full health.
 void ExpectFullHealthOnTheFirstFrame(const Shot& first)
 {
@@ -235,9 +248,7 @@ TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingAndThir
 {
     namespace P = HudTitlePicture;
     const P::Seen& seen = P::RunInEra(ETitleEra_Now);
-    ASSERT_EQ(seen.m_phase, P::EPhase_Done) << P::s_start->WhereItStands();
-    ASSERT_EQ(seen.m_failedPhase, -1) << "the car came up to 50 km/h and stopped in time";
-    ASSERT_TRUE(seen.m_standing.m_shot.m_taken && seen.m_moving.m_shot.m_taken && seen.m_stopped.m_shot.m_taken);
+    ASSERT_TRUE(P::RanWhole(seen));
     EXPECT_EQ(P::ReadSpeed(seen.m_standing), 0) << "the speed cells of the standing car";
     const int32_t shown = int32_t(seen.m_moving.m_carSpeed * P::kMilesPerHourPerMetrePerSecond);
     EXPECT_NEAR(P::ReadSpeed(seen.m_moving), shown, 1) << "the speed cells at " << seen.m_moving.m_carSpeed << " m/s";
@@ -251,9 +262,7 @@ TEST(HudTitlePicture, InThenTheLabelOverTheTapesPointerReadsNoughtStandingAndThi
 {
     namespace P = HudTitlePicture;
     const P::Seen& seen = P::RunInEra(ETitleEra_Then);
-    ASSERT_EQ(seen.m_phase, P::EPhase_Done) << P::s_start->WhereItStands();
-    ASSERT_EQ(seen.m_failedPhase, -1) << "the car came up to 50 km/h and stopped in time";
-    ASSERT_TRUE(seen.m_standing.m_shot.m_taken && seen.m_moving.m_shot.m_taken && seen.m_stopped.m_shot.m_taken);
+    ASSERT_TRUE(P::RanWhole(seen));
     EXPECT_EQ(P::ReadTape(seen.m_standing), 0) << "the label over the pointer, standing";
     EXPECT_EQ(P::ReadTape(seen.m_moving), 30) << "the label over the pointer at " << seen.m_moving.m_carSpeed << " m/s";
     P::ExpectOdometerWholeAtRest(seen.m_stopped);

@@ -33,8 +33,14 @@ inline HudTapePlace NoteHudTape(OverlaySet& set, int32_t tapeId, int32_t pointer
     if (tape == nullptr || pointer == nullptr)
         return {};
     constexpr float kTexels = float(DemoHudData::kTapeWidth);
-    return {tape->m_x,           tape->m_y,           tape->m_width, tape->m_height,
-            tape->m_uv[0] * kTexels, tape->m_uv[2] * kTexels, pointer->m_x + 0.5f * pointer->m_width, true};
+    return {tape->m_x,
+            tape->m_y,
+            tape->m_width,
+            tape->m_height,
+            tape->m_uv[0] * kTexels,
+            tape->m_uv[2] * kTexels,
+            pointer->m_x + 0.5f * pointer->m_width,
+            true};
 }
 
 namespace HudTapeReading
@@ -122,8 +128,8 @@ inline bool ColumnDark(const GamePicture& picture, const float (&viewport)[4], c
 
 /// The number of a label of `places` digits starting at texel column `start`, with two dark
 /// columns on each side (a label's digits stand one column apart, labels at least two), or -1.
-inline int32_t ReadLabel(const GamePicture& picture, const float (&viewport)[4], const HudTapePlace& tape,
-                         float start, int32_t places)
+inline int32_t ReadLabel(const GamePicture& picture, const float (&viewport)[4], const HudTapePlace& tape, float start,
+                         int32_t places)
 {
     const float end = start + float(places * kCell - 1);
     for (const float column : {start - 2.0f, start - 1.0f, end, end + 1.0f})
