@@ -45,6 +45,9 @@ struct GarageTitleSeen
     float m_previewFromTurntable = -1.0f;
     uint32_t m_playerModel = 0;
     uint32_t m_previewModel = 0;
+    /// Whether the drive to the door went through a teleport (the session teleports a player who
+    /// is far from every garage, and the teleport clears the traffic).
+    bool m_teleported = false;
     /// The vehicles within 30 m of the garage as it opened (the player's excepted), and how many of
     /// them were hidden while it showed and are shown again after.
     int m_nearby = 0;
@@ -223,6 +226,9 @@ private:
     void Drive()
     {
         VehicleBody* const car = PlayerCar();
+        const CompositeGameState* const play = GetCompositeState(EService_PlayState);
+        if (play != nullptr && play->GetCurrentStateId() == EService_TeleportState)
+            s_titleGarageSeen.m_teleported = true;
         if (GarageCurrent())
         {
             m_drive.Release();
@@ -398,6 +404,8 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
         << "the turntable shows the player's car";
     EXPECT_GE(s_titleGarageSeen.m_previewFromTurntable, 0.0f);
     EXPECT_LT(s_titleGarageSeen.m_previewFromTurntable, 0.5f) << "on the turntable's spot";
+    EXPECT_FALSE(s_titleGarageSeen.m_teleported) << "the door opens the garage where the car stands";
+    EXPECT_GT(s_titleGarageSeen.m_nearby, 0) << "the ring road's traffic passes the garage";
     EXPECT_EQ(s_titleGarageSeen.m_nearbyHidden, s_titleGarageSeen.m_nearby)
         << "the traffic around the garage is hidden inside";
     EXPECT_TRUE(s_titleGarageSeen.m_musicBeforePull) << "the garage's music plays";
