@@ -177,22 +177,7 @@ public:
             Outcome();
             break;
         case EStep_ToNextItem:
-            // Back on the page of the springs just bought, the next item's button.
-            if (Settled())
-            {
-                Log("towards the next item");
-                if (ScreenOf(kGarageMenu) == "BuyConf")
-                    Next(EStep_Confirm);
-                else if (ScreenOf(kGarageMenu) != "P_Suspe")
-                    Press(kEscape, EStep_ToNextItem);
-                else if (!m_movedOn)
-                {
-                    m_movedOn = true;
-                    Press(kDown, EStep_ToNextItem);
-                }
-                else
-                    Press(kReturn, EStep_ToNextItem);
-            }
+            ToNextItem();
             break;
         case EStep_ToDriveOut:
             if (Settled())
@@ -405,6 +390,22 @@ private:
         Next(EStep_ToNextItem);
     }
 
+    /// Back on the page of the springs just bought: one down, and the next item's "Yes" page.
+    void ToNextItem()
+    {
+        if (!Settled())
+            return;
+        Log("towards the next item");
+        const std::string screen = ScreenOf(kGarageMenu);
+        if (screen == "BuyConf")
+            Next(EStep_Confirm);
+        else if (screen != "P_Suspe")
+            Press(kEscape, EStep_ToNextItem);
+        else
+            Press(m_movedOn ? kReturn : kDown, EStep_ToNextItem);
+        m_movedOn = m_movedOn || screen == "P_Suspe";
+    }
+
     void Out()
     {
         VehicleBody* const car = PlayerCar();
@@ -510,8 +511,8 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
     EXPECT_EQ(s_titleGarageSeen.m_refusedPlays, 0) << "a refused purchase is silent";
     EXPECT_TRUE(s_titleGarageSeen.m_drivenOut) << s_titleGarageSeen.m_log;
     EXPECT_EQ(s_titleGarageSeen.m_nearbyShownAfter, s_titleGarageSeen.m_nearby) << "and shown again outside";
-    std::printf("garage run %s: %d vehicles within 30 m at entry\n%s", TitleEraName(era.m_era),
-                s_titleGarageSeen.m_nearby, s_titleGarageSeen.m_log.c_str());
+    std::printf("garage run %s: %d vehicles within 30 m at entry\n", TitleEraName(era.m_era),
+                s_titleGarageSeen.m_nearby);
     s_titleGarageStart.reset();
     s_titleGarageAudio.reset();
     s_titleGaragePad = nullptr;
