@@ -304,6 +304,13 @@ int SoundSystem::GetBankSoundCount(int slot) const
     return slot >= 0 && slot <= kMaxSlot && m_banks != nullptr ? m_banks[slot].m_count : 0;
 }
 
+const SoundBuffer* SoundSystem::GetSoundMaster(int slot, int sound) const
+{
+    if (sound < 0 || sound >= GetBankSoundCount(slot))
+        return nullptr;
+    return m_banks[slot].m_samples[sound].m_master.get();
+}
+
 Voice* SoundSystem::AllocateVoice(int slot, int sound)
 {
     return FindVoice(slot, sound, EVoiceKind_2D);

@@ -64,6 +64,8 @@ public:
     bool RegisterBank(int slot, const uint8_t* image, uint32_t size);
     void UnregisterBank(int slot);
     int GetBankSoundCount(int slot) const;
+    /// The device buffer a bank's sound plays copies of (null without a device or such a sound).
+    const SoundBuffer* GetSoundMaster(int slot, int sound) const;
 
     Voice* AllocateVoice(int slot, int sound);
     Voice* AllocateVoice3D(int slot, int sound);

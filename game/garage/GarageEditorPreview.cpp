@@ -5,12 +5,24 @@
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
 #include "world/Spooling/SpoolableResourceManager.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/SimulationSeams.h"
 
 namespace
 {
 constexpr int32_t kMessageGarageEntry = 57;
 constexpr int32_t kMessageStandStill = 54;
 constexpr int32_t kMessageOnTurntable = 58;
+
+/// Takes a vehicle out of the world: one the traffic drives goes with its agent (which would
+/// otherwise go on driving a vehicle that is gone), any other is released.
+void RemoveFromTheWay(VehicleSystem& system, VehicleBody* vehicle)
+{
+    if (auto* traffic = GetService<TrafficPopulationService>(EWorldService_TrafficPopulation))
+        traffic->RemoveAgentOfVehicle(vehicle);
+    // The agent may have released it already: the system ignores a vehicle that is no longer its.
+    system.Release(vehicle);
+}
 } // namespace
 
 bool GarageEditor::ShowPreview(uint32_t modelWord, const Vector4& position, float heading)
@@ -77,7 +89,7 @@ VehicleBody* GarageEditor::DriveOut(int32_t garage, Vector4& position, float& he
                 inTheWay = near[i] != leaving && near[i] != m_vehicle ? near[i] : nullptr;
             if (inTheWay == nullptr)
                 break;
-            system->Release(inTheWay);
+            RemoveFromTheWay(*system, inTheWay);
         }
     }
     // The vehicle is the player's from now on.

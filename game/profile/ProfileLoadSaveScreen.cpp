@@ -19,6 +19,8 @@
 #include "ui/DefaultMenuHandler.h"
 #include "ui/MenuBackgroundMovie.h"
 #include "ui/MenuManager.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/OverlayManager.h"
 
 #include <algorithm>
 
@@ -37,6 +39,14 @@ constexpr int kPauseCheckingTicks = 39;
 MenuManager* Menus()
 {
     return GetService<MenuManager>(EService_MenuManager);
+}
+
+/// The pause map's marker (the waypoint the player placed) goes with the blocks it was set over.
+void ClearPauseMapMarker()
+{
+    OverlayManager* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    if (HudScreen* screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr)
+        screen->ClearWaypoint();
 }
 SaveStorage* Storage()
 {
@@ -349,6 +359,7 @@ void ProfileLoadSaveScreen::StepFinish()
         profile->CommitProgressAndSettings();
         profile->CommitGarage();
         profile->EarnDistanceRewards();
+        ClearPauseMapMarker();
         if (profile->IsStoryComplete())
             GameFlowFlags::Get().m_missionProgressRefreshRequested = true;
         if (ProfileAutosaveState* autosave = GetService<ProfileAutosaveState>(EService_ProfileAutosaveState))

@@ -210,6 +210,32 @@ std::vector<AudioCall> AudioCallLog::Filter(EAudioCall call) const
     return out;
 }
 
+size_t AudioCallLog::CountPlaysOf(uint32_t master, size_t from) const
+{
+    // A copy is made after its master, so one pass in order finds every copy before its plays. A
+    // new device numbers its buffers anew: the copies logged before it are others.
+    std::vector<uint32_t> copies = {master};
+    size_t plays = 0;
+    for (size_t index = 0; index < m_calls.size(); ++index)
+    {
+        const AudioCall& entry = m_calls[index];
+        const bool ofMaster = std::find(copies.begin(), copies.end(), entry.m_object) != copies.end();
+        if (entry.m_call == EAudioCall_CreateDevice)
+            copies.assign(1, master);
+        else if (entry.m_call == EAudioCall_DuplicateBuffer && uint32_t(entry.m_arguments[0]) == master)
+            copies.push_back(entry.m_object);
+        else if (entry.m_call == EAudioCall_Play && ofMaster && index >= from)
+            ++plays;
+    }
+    return plays;
+}
+
+uint32_t RecordedBufferId(const SoundBuffer& buffer)
+{
+    const RecordingSoundBuffer* const recorded = dynamic_cast<const RecordingSoundBuffer*>(&buffer);
+    return recorded != nullptr ? recorded->GetId() : 0;
+}
+
 RecordingAudioDevice::RecordingAudioDevice(std::shared_ptr<AudioCallLog> log, bool withReverb)
     : m_log(std::move(log)), m_withReverb(withReverb)
 {

@@ -97,8 +97,13 @@ struct AudioCallLog
     std::shared_ptr<RecordedStream> LastStream();
     size_t Count(EAudioCall call) const;
     std::vector<AudioCall> Filter(EAudioCall call) const;
+    /// The Play calls from call `from` on of the buffer `master` or its copies.
+    size_t CountPlaysOf(uint32_t master, size_t from = 0) const;
     void Clear() { m_calls.clear(); }
 };
+
+/// The log's number of a buffer the recording device made (0 for another device's buffer).
+uint32_t RecordedBufferId(const SoundBuffer& buffer);
 
 /// What the recording device offers: a full device with continuous rates from 100 to 200000 Hz.
 AudioDeviceCaps RecordingDeviceCaps();

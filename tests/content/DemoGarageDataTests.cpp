@@ -1,12 +1,16 @@
 // The demo's garages as the builder makes them from the game's garage table: a building round each
 // turntable, open towards its vehicle exit and closed on its other sides, a door point in free
-// roam before each open garage, the demo cars' garage values and the models' category bytes.
+// roam before each open garage (its trigger within the reach at which the garage opens without a
+// teleport), the demo cars' garage values and the models' category bytes.
 #include "game/garage/GarageCategories.h"
+#include "game/garage/GarageData.h"
 #include "game/garage/GarageTable.h"
 #include "tools/content/DemoCityData.h"
 #include "tools/content/DemoGarageData.h"
+#include "tools/content/DemoGroundData.h"
 #include "tools/content/DemoLevelData.h"
 #include "tools/content/DemoMusicData.h"
+#include "tools/content/DemoPropData.h"
 #include "tools/content/DemoVehicleData.h"
 #include "tools/content/MenuSourceReader.h"
 #include "vehicles/HandlingBlock.h"
@@ -133,6 +137,90 @@ TEST(DemoGarageDoorsTest, FreeRoamHasADoorPointAtEachOpenGarage)
         const auto [x, z] = DemoGarageData::DoorPoint(garage);
         EXPECT_NEAR(doors[size_t(garage)].first, x, 0.01f) << garage;
         EXPECT_NEAR(doors[size_t(garage)].second, z, 0.01f) << garage;
+    }
+}
+
+namespace
+{
+/// Free roam's door checks: the door actor each names and the distance at which it fires.
+struct DoorCheck
+{
+    std::string m_door;
+    float m_threshold = -1.0f;
+};
+
+std::vector<DoorCheck> FreeRoamDoorChecks()
+{
+    std::ifstream file(std::string(TAMSOL_DATA_SRC_DIR) + "/Missions/FreeRoam.txt");
+    std::vector<DoorCheck> checks;
+    bool inCheck = false;
+    for (std::string line; std::getline(file, line);)
+    {
+        if (line.rfind("NODE ", 0) == 0 || line.rfind("ACTOR ", 0) == 0)
+        {
+            inCheck = line.find("MNTYPE_PROXIMITY_CHECK") != std::string::npos;
+            if (inCheck)
+                checks.emplace_back();
+            continue;
+        }
+        std::istringstream words(line);
+        std::string key;
+        std::string kind;
+        std::string value;
+        if (!inCheck || !(words >> key >> kind >> value))
+            continue;
+        if (key == "\"Second") // "Second Actor" actor <name>
+        {
+            std::string name;
+            if (words >> name)
+                checks.back().m_door = name;
+        }
+        else if (key == "\"Threshold\"")
+            checks.back().m_threshold = std::stof(value);
+    }
+    return checks;
+}
+} // namespace
+
+TEST(DemoGarageDoorsTest, EachDoorOpensTheEditorOnlyWhereTheGarageOpensWithoutATeleport)
+{
+    // Beyond 10 m of every turntable the session teleports the player to the garage first, and
+    // the teleport clears the traffic the garage would hide: a door fires only nearer than that.
+    const float nearReach = std::sqrt(GarageData::kNearSquared);
+    int32_t doors = 0;
+    for (const DoorCheck& check : FreeRoamDoorChecks())
+    {
+        if (check.m_door.rfind("garageDoors", 0) != 0)
+            continue;
+        ++doors;
+        ASSERT_GT(check.m_threshold, 0.0f) << check.m_door;
+        const int32_t garage = check.m_door == "garageDoors" ? 0 : check.m_door == "garageDoorsWest" ? 1 : 2;
+        const auto [doorX, doorZ] = DemoGarageData::DoorPoint(garage);
+        const GarageTable::Garage& table = GarageTable::kGarages[garage];
+        const float fromTurntable = std::hypot(doorX - table.m_position[0], doorZ - table.m_position[2]);
+        EXPECT_LE(fromTurntable + check.m_threshold, nearReach)
+            << check.m_door << " fires up to " << fromTurntable + check.m_threshold << " m from its turntable";
+    }
+    EXPECT_EQ(doors, GarageTable::kSafehouse);
+}
+
+TEST_P(DemoGarageDataTest, NoPropStandsInTheWayFromTheExitInThroughTheDoor)
+{
+    // The lamp posts and bins along the kerbs would stop a car driving from the exit to the door.
+    DemoGroundData::Table ground;
+    std::string error;
+    ASSERT_TRUE(DemoGroundData::ReadTable(TAMSOL_DATA_SRC_DIR, ground, error)) << error;
+    const GarageTable::Garage& garage = GarageTable::kGarages[GetParam()];
+    constexpr float kCarHalfWidth = 1.5f;
+    for (const DemoCityData::Placement& prop : DemoPropData::PropPlacements(s_table, ground))
+    {
+        for (float t = 0.0f; t <= 1.0f; t += 0.05f)
+        {
+            const float x = garage.m_vehicleExit[0] + t * (garage.m_position[0] - garage.m_vehicleExit[0]);
+            const float z = garage.m_vehicleExit[2] + t * (garage.m_position[2] - garage.m_vehicleExit[2]);
+            EXPECT_GT(std::hypot(prop.m_x - x, prop.m_z - z), kCarHalfWidth)
+                << s_table.m_models[prop.m_model].m_name << " at (" << prop.m_x << ", " << prop.m_z << ")";
+        }
     }
 }
 

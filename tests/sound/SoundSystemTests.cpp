@@ -377,3 +377,22 @@ TEST(DevicelessSoundSystemTest, AOneSecondOneShotEndsAfterOneSecondHoweverOftenI
     sounds.Tick(2);
     EXPECT_TRUE(voice->IsFree());
 }
+
+TEST_F(SoundSystemTest, TheLogCountsThePlaysOfOneBanksSoundThroughItsMasterAndNoOthers)
+{
+    ASSERT_TRUE(Register(0, {TestSound{.m_flags = 0x80, .m_loop = 0}, TestSound{.m_flags = 0x80, .m_loop = 0}}));
+    const SoundBuffer* const master = m_system->GetSoundMaster(0, 1);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(m_system->GetSoundMaster(0, 2), nullptr) << "the bank holds two sounds";
+    EXPECT_EQ(m_system->GetSoundMaster(1, 0), nullptr) << "no bank in slot 1";
+    const uint32_t id = RecordedBufferId(*master);
+    m_system->AllocateVoice(0, 0)->Start(1.0f, 1.0f);
+    Tick();
+    const size_t from = m_log->m_calls.size();
+    EXPECT_EQ(m_log->CountPlaysOf(id), 0u) << "sound 0 played, not sound 1";
+    m_system->AllocateVoice(0, 1)->Start(1.0f, 1.0f);
+    Tick();
+    EXPECT_EQ(m_log->CountPlaysOf(id), 1u);
+    EXPECT_EQ(m_log->CountPlaysOf(id, from), 1u);
+    EXPECT_EQ(m_log->CountPlaysOf(id, m_log->m_calls.size()), 0u) << "none after the log's end";
+}

@@ -1,6 +1,8 @@
 #include "tools/content/DemoPropData.h"
 
+#include "game/garage/GarageTable.h"
 #include "tools/content/DemoCityData.h"
+#include "tools/content/DemoGarageData.h"
 #include "tools/content/DemoRing.h"
 #include "tools/content/PropTableWriter.h"
 #include "world/static/PropModelTable.h"
@@ -174,6 +176,23 @@ bool ParsePropLine(DemoCityData::Table& table, const std::string& key, std::istr
     return false;
 }
 
+namespace
+{
+/// Whether a prop there would stand in a garage's driveway: within the door's width (and a car's
+/// turn beyond it) of the middle of its door opening.
+bool BeforeAGarageDoor(float x, float z)
+{
+    constexpr float kDrivewayReach = DemoGarageData::kInsideHalfWidth + 2.0f;
+    for (int32_t garage = 0; garage < GarageTable::kGarageCount; ++garage)
+    {
+        const auto [doorX, doorZ] = DemoGarageData::DoorPoint(garage);
+        if (std::hypot(x - doorX, z - doorZ) < kDrivewayReach)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 std::vector<DemoCityData::Placement> PropPlacements(const DemoCityData::Table& table,
                                                     const DemoGroundData::Table& ground)
 {
@@ -206,6 +225,8 @@ std::vector<DemoCityData::Placement> PropPlacements(const DemoCityData::Table& t
             {
                 const float x = side.m_alongX ? along : side.m_x;
                 const float z = side.m_alongX ? side.m_z : along;
+                if (BeforeAGarageDoor(x, z))
+                    continue;
                 const float y = DemoGroundData::StoredHeight(ground, ground.SurfaceAt(x, z));
                 placements.push_back({row.m_model, x, y, z, side.m_quarterTurns});
             }

@@ -101,7 +101,8 @@ public:
     void SignalProgress();
     virtual void Suppress() { m_suppressed = true; }
     virtual void Unsuppress() { m_suppressed = false; }
-    void ResetSpeedTape();
+    /// The speed read-out shows 0 at once (the garage's exit).
+    virtual void ResetSpeedTape();
 
     // ---- The phases (public for the game's own callers and their tests) ----
     /// The player update: null when there is no player.

@@ -76,6 +76,9 @@ public:
     int32_t GetElementCount() const { return m_elements.Total(); }
     void SelectElement(int32_t n) { m_elements.Select(n); }
     void SetWaypoint(const Vector4& position) { m_elements.SetWaypoint(position); }
+    /// The pause map's marker goes: the waypoint the player placed.
+    void ClearWaypoint() { m_elements.ClearWaypoint(); }
+    bool HasWaypoint() const { return m_elements.HasWaypoint(); }
     void SetMapZoom(float zoom);
     void SetFullMap(bool on);
     void SetAlert(bool on);

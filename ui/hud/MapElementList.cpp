@@ -235,18 +235,23 @@ bool MapElementList::GetAt(int32_t n, HudElementRecord& out) const
     return true;
 }
 
+void MapElementList::ClearWaypoint()
+{
+    if (!m_waypointPresent)
+        return;
+    const int32_t waypointIndex = Total() - 1;
+    m_waypointPresent = false;
+    if (m_selected == waypointIndex)
+        m_selected = waypointIndex - 1;
+}
+
 void MapElementList::SetWaypoint(const Vector4& position)
 {
     const Vector4 delta{position.x - m_waypoint.m_position.x, position.y - m_waypoint.m_position.y,
                         position.z - m_waypoint.m_position.z, position.w - m_waypoint.m_position.w};
     const float distance = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z + delta.w * delta.w);
     if (m_waypointPresent && distance < kWaypointRemoveDistance)
-    {
-        const int32_t waypointIndex = Total() - 1;
-        m_waypointPresent = false;
-        if (m_selected == waypointIndex)
-            m_selected = waypointIndex - 1;
-    }
+        ClearWaypoint();
     else
         m_waypointPresent = true;
     m_waypoint = HudElementRecord::Make(EHudElementKind_Icon, position, 0.0f);

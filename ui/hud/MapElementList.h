@@ -58,6 +58,8 @@ public:
     int32_t Total() const { return int32_t(m_count) + 1 + (m_waypointPresent ? 1 : 0); }
     void Select(int32_t n) { m_selected = n >= 0 && n < Total() ? n : kNoSelection; }
     void SetWaypoint(const Vector4& position);
+    /// The waypoint goes (a finished load or save); the selection moves off it as when it is removed.
+    void ClearWaypoint();
     void SetZoom(float zoom);
     void SetScale(float width, float height)
     {

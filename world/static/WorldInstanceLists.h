@@ -110,7 +110,7 @@ public:
     /// list does not hold it.
     bool ReleasePiece(const WorldInstance* piece);
     /// Releases every entry of the list (0-6); any other number does nothing.
-    void ClearKind(uint32_t list);
+    virtual void ClearKind(uint32_t list);
     void ClearAll();
     bool NextKind4Or6(Kind4Or6Iterator& iterator, Kind4Or6Item& item);
 

@@ -77,7 +77,8 @@ std::unique_ptr<SaveMenuWalk> s_teleportWalk;
 int32_t s_teleportGarage = 0;
 
 /// The way back to the garage: out 20 m beyond the exit (away from the garage), back to the exit,
-/// then on through the door to the turntable; the speed (m/s) each is driven at.
+/// then on through the door to the turntable, briskly enough to mount the kerb before the door;
+/// the speed (m/s) each is driven at.
 struct DoorWayPoint
 {
     float m_x;
@@ -99,7 +100,7 @@ DoorWayPoint DoorWay(const GarageTable::Garage& garage, int32_t point)
     case 1:
         return {garage.m_vehicleExit[0], garage.m_vehicleExit[2], 4.0f};
     default:
-        return {garage.m_position[0], garage.m_position[2], 4.0f};
+        return {garage.m_position[0], garage.m_position[2], 7.0f};
     }
 }
 

@@ -1,8 +1,10 @@
 // The garage as a new player reaches it, in each era: the title's "New game" (and for "Now" the
 // pause menu's "Other era"), then the arrow keys drive the car from the start across the city to
 // the nearest garage door, where free roam opens the garage with the car on its turntable. The
-// traffic within 30 m of the garage is hidden while it shows; springs offered at the era's price
-// are refused for want of money, without the purchase sound; driving out shows the traffic again.
+// traffic within 30 m of the garage is hidden while it shows. Springs cost the era's price: a new
+// game's empty purse is refused with "NotEnou" and no sound; a save loaded from the title with that
+// price buys them, the audio device playing the purchase sound (bank 0, sound 5) once, and the next
+// item, beyond the money left, is refused in silence. Driving out shows the traffic again.
 // In the garage the pad is pulled out: the controller screen holds the menu against the keys with
 // the music paused, and putting the pad back lets it go on.
 #include "core/registry/ServiceRegistry.h"
@@ -13,6 +15,7 @@
 #include "platform/null/RecordingAudioDevice.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GarageVisitKeys.h"
+#include "tests/support/app/ProgressSave.h"
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/TitleStart.h"
@@ -45,6 +48,9 @@ struct GarageTitleSeen
     float m_previewFromTurntable = -1.0f;
     uint32_t m_playerModel = 0;
     uint32_t m_previewModel = 0;
+    /// Whether the drive to the door went through a teleport (the session teleports a player who
+    /// is far from every garage, and the teleport clears the traffic).
+    bool m_teleported = false;
     /// The vehicles within 30 m of the garage as it opened (the player's excepted), and how many of
     /// them were hidden while it showed and are shown again after.
     int m_nearby = 0;
@@ -54,8 +60,12 @@ struct GarageTitleSeen
     int32_t m_moneyBefore = -1;
     int32_t m_moneyAfter = -1;
     bool m_notEnough = false;
-    /// Purchase sounds begun between "Yes" and "NotEnou".
-    int m_purchaseSounds = 0;
+    /// The purchase sound (bank 0, sound 5) as the audio device was asked to play it: after the
+    /// springs' "Yes" when the money bought them, and after the "Yes" that opened "NotEnou".
+    bool m_bought = false;
+    int32_t m_moneyAfterPurchase = -1;
+    int m_boughtPlays = -1;
+    int m_refusedPlays = -1;
     bool m_drivenOut = false;
     bool m_quitPosted = false;
     /// The pad pulled out in the garage: the music before, the screen and the music while it is
@@ -69,7 +79,31 @@ struct GarageTitleSeen
 };
 GarageTitleSeen s_titleGarageSeen;
 std::unique_ptr<TitleStart> s_titleGarageStart;
+std::shared_ptr<AudioCallLog> s_titleGarageAudio;
 NullControllerSystem* s_titleGaragePad = nullptr;
+
+/// The log's length now, and the plays of the garage's purchase sound on the device since `from`.
+size_t AudioCallsSoFar()
+{
+    const std::lock_guard<std::recursive_mutex> hold(s_titleGarageAudio->m_mutex);
+    return s_titleGarageAudio->m_calls.size();
+}
+int PurchasePlaysSince(size_t from)
+{
+    const SoundSystem* const sound = GetService<SoundSystem>(EService_SoundSystem);
+    const SoundBuffer* const master =
+        sound != nullptr ? sound->GetSoundMaster(GarageShop::kPurchaseSoundSlot, GarageShop::kPurchaseSound) : nullptr;
+    if (master == nullptr)
+        return -1;
+    const std::lock_guard<std::recursive_mutex> hold(s_titleGarageAudio->m_mutex);
+    return int(s_titleGarageAudio->CountPlaysOf(RecordedBufferId(*master), from));
+}
+
+void SetChannelStatus(uint32_t status)
+{
+    const std::lock_guard<std::recursive_mutex> hold(s_titleGarageAudio->m_mutex);
+    s_titleGarageAudio->m_channelStatus = status;
+}
 
 bool MusicPlaying()
 {
@@ -139,8 +173,11 @@ public:
         case EStep_Confirm:
             Confirm();
             break;
-        case EStep_Refused:
-            Refused();
+        case EStep_Outcome:
+            Outcome();
+            break;
+        case EStep_ToNextItem:
+            ToNextItem();
             break;
         case EStep_ToDriveOut:
             if (Settled())
@@ -177,7 +214,8 @@ private:
         EStep_ToPerformance,
         EStep_ToSprings,
         EStep_Confirm,
-        EStep_Refused,
+        EStep_Outcome,
+        EStep_ToNextItem,
         EStep_ToDriveOut,
         EStep_Leave,
         EStep_Out,
@@ -223,6 +261,9 @@ private:
     void Drive()
     {
         VehicleBody* const car = PlayerCar();
+        const CompositeGameState* const play = GetCompositeState(EService_PlayState);
+        if (play != nullptr && play->GetCurrentStateId() == EService_TeleportState)
+            s_titleGarageSeen.m_teleported = true;
         if (GarageCurrent())
         {
             m_drive.Release();
@@ -313,21 +354,56 @@ private:
         if (GuiQueryChannel* channel = GetService<GuiQueryChannel>(EService_GuiQueryChannel))
             s_titleGarageSeen.m_price = channel->QueryQuad("ve_stat_buy_price").m_values[0];
         Log("confirming");
-        m_voicesBefore = PurchaseSoundVoices();
-        Press(kReturn, EStep_Refused);
+        SetChannelStatus(ESoundStatus_Playing);
+        m_playsFrom = AudioCallsSoFar();
+        Press(kReturn, EStep_Outcome);
     }
 
-    void Refused()
+    /// What "Yes" did: bought what the money pays for, or refused with "NotEnou".
+    void Outcome()
     {
-        s_titleGarageSeen.m_purchaseSounds =
-            std::max(s_titleGarageSeen.m_purchaseSounds, PurchaseSoundVoices() - m_voicesBefore);
-        if (ScreenOf(kGarageMenu) == "NotEnou")
-            s_titleGarageSeen.m_notEnough = true;
         if (!Settled())
             return;
-        s_titleGarageSeen.m_moneyAfter = Money();
-        Log("refused");
-        Press(kEscape, EStep_ToDriveOut);
+        const int plays = PurchasePlaysSince(m_playsFrom);
+        if (ScreenOf(kGarageMenu) == "NotEnou")
+        {
+            s_titleGarageSeen.m_notEnough = true;
+            s_titleGarageSeen.m_refusedPlays = plays;
+            s_titleGarageSeen.m_moneyAfter = Money();
+            Log("refused");
+            Press(kEscape, EStep_ToDriveOut);
+            return;
+        }
+        if (s_titleGarageSeen.m_bought)
+        {
+            Log("bought twice");
+            Next(EStep_ToDriveOut);
+            return;
+        }
+        s_titleGarageSeen.m_bought = true;
+        s_titleGarageSeen.m_boughtPlays = plays;
+        s_titleGarageSeen.m_moneyAfterPurchase = Money();
+        // The recording device's channels play until told otherwise: the purchase sound ends, so
+        // that a sound of the refusal would find the garage's sound free to play.
+        SetChannelStatus(0);
+        Log("bought");
+        Next(EStep_ToNextItem);
+    }
+
+    /// Back on the page of the springs just bought: one down, and the next item's "Yes" page.
+    void ToNextItem()
+    {
+        if (!Settled())
+            return;
+        Log("towards the next item");
+        const std::string screen = ScreenOf(kGarageMenu);
+        if (screen == "BuyConf")
+            Next(EStep_Confirm);
+        else if (screen != "P_Suspe")
+            Press(kEscape, EStep_ToNextItem);
+        else
+            Press(m_movedOn ? kReturn : kDown, EStep_ToNextItem);
+        m_movedOn = m_movedOn || screen == "P_Suspe";
     }
 
     void Out()
@@ -350,17 +426,23 @@ private:
     EStep m_step = EStep_Drive;
     int m_ticks = 0;
     int m_moves = 0;
-    int m_voicesBefore = 0;
+    size_t m_playsFrom = 0;
+    bool m_movedOn = false;
     bool m_release = false;
     bool m_menuKeys[256] = {};
     WestGarageDrive m_drive;
     std::vector<const VehicleBody*> m_nearby;
 };
 
+/// The save a run loads from the title's "Load" (the new game's runs have none).
+constexpr const char* kMoneySave = "Saver";
+
 struct GarageTitleCase
 {
     ETitleEra m_era;
     int32_t m_springsPrice;
+    /// Started with "Load" from a save holding the springs' price, or with "New game" (no money).
+    bool m_loadSave;
 };
 
 } // namespace GarageTitleRun
@@ -374,18 +456,24 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
     using namespace GarageTitleRun;
     const GarageTitleCase& era = GetParam();
     s_titleGarageSeen = GarageTitleSeen{};
-    s_titleGarageStart = std::make_unique<TitleStart>(era.m_era);
+    s_titleGarageStart = era.m_loadSave ? std::make_unique<TitleStart>(era.m_era, TitleLoadSteps(era.m_era))
+                                        : std::make_unique<TitleStart>(era.m_era);
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
-    parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
+    s_titleGarageAudio = std::make_shared<AudioCallLog>();
+    parts.m_audio = std::make_unique<NullAudioSystem>(s_titleGarageAudio);
     auto controllers = std::make_unique<NullControllerSystem>();
     controllers->SetPadLibraryLoaded(true);
     controllers->SetPadConnected(true);
     s_titleGaragePad = controllers.get();
     parts.m_controllers = std::move(controllers);
     const LowRateDrawing lowRate;
-    RunGameFromTitle(std::move(parts), "100000", [] {
-        RegisterService(&CreateOnHeap<GarageTitleScript, CountdownTimer>, EService_CountdownTimer);
-    });
+    RunGameFromTitle(
+        std::move(parts), "100000",
+        [] { RegisterService(&CreateOnHeap<GarageTitleScript, CountdownTimer>, EService_CountdownTimer); },
+        [&era](MemoryHostFileSystem& files) {
+            if (era.m_loadSave)
+                AddProgressSave(files, kMoneySave, {}, era.m_springsPrice);
+        });
     // The era switch's level target outlives the run in this process; the next run begins anew.
     SetLevelSwitchTarget(kProfileLevel);
 
@@ -398,6 +486,8 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
         << "the turntable shows the player's car";
     EXPECT_GE(s_titleGarageSeen.m_previewFromTurntable, 0.0f);
     EXPECT_LT(s_titleGarageSeen.m_previewFromTurntable, 0.5f) << "on the turntable's spot";
+    EXPECT_FALSE(s_titleGarageSeen.m_teleported) << "the door opens the garage where the car stands";
+    EXPECT_GT(s_titleGarageSeen.m_nearby, 0) << "the ring road's traffic passes the garage";
     EXPECT_EQ(s_titleGarageSeen.m_nearbyHidden, s_titleGarageSeen.m_nearby)
         << "the traffic around the garage is hidden inside";
     EXPECT_TRUE(s_titleGarageSeen.m_musicBeforePull) << "the garage's music plays";
@@ -407,20 +497,33 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
     EXPECT_EQ(s_titleGarageSeen.m_screenWithPadBack, "Main") << "the pad's return closes the screen";
     EXPECT_TRUE(s_titleGarageSeen.m_musicAfterPadBack);
     EXPECT_EQ(s_titleGarageSeen.m_price, era.m_springsPrice);
-    EXPECT_TRUE(s_titleGarageSeen.m_notEnough) << "a new game's money buys no springs\n" << s_titleGarageSeen.m_log;
-    EXPECT_EQ(s_titleGarageSeen.m_moneyAfter, s_titleGarageSeen.m_moneyBefore);
-    EXPECT_EQ(s_titleGarageSeen.m_purchaseSounds, 0) << "a refused purchase is silent";
+    if (era.m_loadSave)
+    {
+        EXPECT_EQ(s_titleGarageSeen.m_moneyBefore, era.m_springsPrice) << "the save's money";
+        EXPECT_TRUE(s_titleGarageSeen.m_bought) << "the save's money buys the springs\n" << s_titleGarageSeen.m_log;
+        EXPECT_EQ(s_titleGarageSeen.m_moneyAfterPurchase, 0);
+        EXPECT_EQ(s_titleGarageSeen.m_boughtPlays, 1) << "the device plays bank 0's sound 5 once";
+    }
+    else
+        EXPECT_FALSE(s_titleGarageSeen.m_bought) << "a new game has no money\n" << s_titleGarageSeen.m_log;
+    EXPECT_TRUE(s_titleGarageSeen.m_notEnough) << "a purchase beyond the money\n" << s_titleGarageSeen.m_log;
+    EXPECT_EQ(s_titleGarageSeen.m_moneyAfter, 0);
+    EXPECT_EQ(s_titleGarageSeen.m_refusedPlays, 0) << "a refused purchase is silent";
     EXPECT_TRUE(s_titleGarageSeen.m_drivenOut) << s_titleGarageSeen.m_log;
     EXPECT_EQ(s_titleGarageSeen.m_nearbyShownAfter, s_titleGarageSeen.m_nearby) << "and shown again outside";
     std::printf("garage run %s: %d vehicles within 30 m at entry\n", TitleEraName(era.m_era),
                 s_titleGarageSeen.m_nearby);
     s_titleGarageStart.reset();
+    s_titleGarageAudio.reset();
     s_titleGaragePad = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Eras, GarageTitleRunTest,
-                         testing::Values(GarageTitleRun::GarageTitleCase{ETitleEra_Then, 200},
-                                         GarageTitleRun::GarageTitleCase{ETitleEra_Now, 2000}),
+                         testing::Values(GarageTitleRun::GarageTitleCase{ETitleEra_Then, 200, false},
+                                         GarageTitleRun::GarageTitleCase{ETitleEra_Now, 2000, false},
+                                         GarageTitleRun::GarageTitleCase{ETitleEra_Then, 200, true},
+                                         GarageTitleRun::GarageTitleCase{ETitleEra_Now, 2000, true}),
                          [](const testing::TestParamInfo<GarageTitleRun::GarageTitleCase>& eraCase) {
-                             return std::string(TitleEraName(eraCase.param.m_era));
+                             return std::string(TitleEraName(eraCase.param.m_era)) +
+                                    (eraCase.param.m_loadSave ? "Loaded" : "NewGame");
                          });

@@ -13,6 +13,8 @@
 #include "game/ingame/GarageVisitServices.h"
 #include "core/app/DrawModeHolder.h"
 #include "tests/support/characters/IdleCharacter.h"
+#include "ui/hud/HudItemSet.h"
+#include "ui/hud/OverlayManager.h"
 #include "ui/hud/SubtitlePlayer.h"
 #include "world/MissionTextDisplay.h"
 #include "world/levels/LevelServiceSeams.h"
@@ -390,6 +392,34 @@ public:
     void Refresh() override { NoteVisitCall("sky refresh"); }
 };
 
+class NotedLists final : public WorldInstanceLists
+{
+public:
+    void ClearKind(uint32_t list) override
+    {
+        NoteVisitCall(("lists clear " + std::to_string(list)).c_str());
+        WorldInstanceLists::ClearKind(list);
+    }
+};
+
+class NotedHudItems final : public HudItemSet
+{
+public:
+    void ResetSpeedTape() override
+    {
+        NoteVisitCall("speed tape reset");
+        HudItemSet::ResetSpeedTape();
+    }
+};
+
+/// The overlays with their HUD item set, as between a level's start and stop.
+class NotedOverlays final : public OverlayManager
+{
+public:
+    HudItemSet* GetHudItemSet() override { return &m_items; }
+    NotedHudItems m_items;
+};
+
 /// The player's character, which the garage hides by its draw mode.
 class DrawnCharacter final : public IdleCharacter, public DrawModeHolder
 {
@@ -427,13 +457,15 @@ void PrintTo(const VisitCase& c, std::ostream* out)
 const VisitCase kVisitCases[] = {
     {"AGarage",
      false,
-     {"enter subtitles stop", "tick draw mode 2", "tick lights", "tick sounds in play", "tick lights",
-      "tick sounds in play", "leave draw mode 1", "exit sky refresh"},
+     {"enter subtitles stop", "enter lists clear 6", "enter lists clear 4", "enter lists clear 5",
+      "enter lists clear 3", "enter lists clear 0", "tick draw mode 2", "tick lights", "tick sounds in play",
+      "tick lights", "tick sounds in play", "leave draw mode 1", "exit speed tape reset", "exit sky refresh"},
      0.25f},
     {"TheTutorial",
      true,
-     {"enter subtitles stop", "tick draw mode 2", "tick lights", "tick sounds in play", "tick lights",
-      "tick sounds in play", "leave draw mode 1", "exit sky refresh"},
+     {"enter subtitles stop", "enter lists clear 6", "enter lists clear 4", "enter lists clear 5",
+      "enter lists clear 3", "enter lists clear 0", "tick draw mode 2", "tick lights", "tick sounds in play",
+      "tick lights", "tick sounds in play", "leave draw mode 1", "exit speed tape reset", "exit sky refresh"},
      1.0f},
 };
 
@@ -448,8 +480,8 @@ protected:
         Borrow(EService_SoundManager, static_cast<SoundManager*>(&m_sounds));
         Borrow(EService_SkyRenderer, static_cast<SkyRenderer*>(&m_sky));
         Borrow(EWorldService_MissionTextDisplay, &m_texts);
-        // The game world's own lists, as the session made them.
-        m_lists = GetService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
+        Borrow(EWorldService_WorldInstanceLists, static_cast<WorldInstanceLists*>(&m_lists));
+        Borrow(EService_OverlayManager, static_cast<OverlayManager*>(&m_overlays));
         m_world = GameWorld::Get();
         m_before = m_world != nullptr ? m_world->GetPlayer(0) : nullptr;
         if (m_world != nullptr)
@@ -477,7 +509,8 @@ protected:
     NotedSounds m_sounds;
     NotedSky m_sky;
     MissionTextDisplay m_texts;
-    WorldInstanceLists* m_lists = nullptr;
+    NotedLists m_lists;
+    NotedOverlays m_overlays;
     CharacterPlayer m_player;
     std::vector<std::pair<int, void*>> m_borrowed;
     GameWorld* m_world = nullptr;
@@ -489,19 +522,18 @@ TEST_P(GarageVisitCallsTest, EnterUpdateAndExitCallTheServicesAroundTheVisitInOr
 {
     const VisitCase& visit = GetParam();
     ASSERT_NE(m_world, nullptr);
-    ASSERT_NE(m_lists, nullptr);
     GarageFlags::SetTutorial(visit.m_tutorial);
     m_soundSystem.SetGroupVolume(GarageVisitServices::kMasterSoundGroup, 0.25f);
     m_texts.Add(TextRef{7, 1, nullptr}, 5.0f, true);
-    ASSERT_TRUE(m_lists->AddDebris({}));
-    ASSERT_TRUE(m_lists->AddFlash({}));
+    ASSERT_TRUE(m_lists.AddDebris({}));
+    ASSERT_TRUE(m_lists.AddFlash({}));
     DriveIn(kCarModel);
 
     VisitPhase() = "enter";
     m_garage.Enter();
     EXPECT_EQ(m_texts.GetCount(), 0);
-    EXPECT_EQ(m_lists->GetCount(WorldInstanceLists::EList_Flashes), 0u);
-    EXPECT_EQ(m_lists->GetCount(WorldInstanceLists::EList_Debris), 1u) << "list 1 is not the garage's to clear";
+    EXPECT_EQ(m_lists.GetCount(WorldInstanceLists::EList_Flashes), 0u);
+    EXPECT_EQ(m_lists.GetCount(WorldInstanceLists::EList_Debris), 1u) << "list 1 is not the garage's to clear";
     EXPECT_FLOAT_EQ(m_soundSystem.GetGroupVolume(GarageVisitServices::kMasterSoundGroup), visit.m_masterVolume);
     VisitPhase() = "tick";
     Tick(2);

@@ -2,6 +2,8 @@
 
 #include "game/profile/ProfileForcedStart.h"
 #include "game/profile/SaveDescription.h"
+#include "ui/hud/HudScreen.h"
+#include "ui/hud/OverlayManager.h"
 
 #include <string>
 #include <vector>
@@ -105,6 +107,13 @@ class ProfileScreenLoadTest : public ProfileScreenTest, public ::testing::WithPa
 TEST_P(ProfileScreenLoadTest, TheLoadShowsItsPageAndKeepsOrRevertsTheProfile)
 {
     const LoadCase& c = GetParam();
+    // The pause map's marker: a waypoint the player placed before loading.
+    OverlayManager overlays;
+    ASSERT_TRUE(overlays.CreateHudScreen());
+    ASSERT_NE(overlays.GetHudScreen(), nullptr);
+    overlays.GetHudScreen()->SetWaypoint(Vector4{100.0f, 0.0f, 50.0f, 1.0f});
+    ASSERT_TRUE(overlays.GetHudScreen()->HasWaypoint());
+    SetService<OverlayManager>(EService_OverlayManager, &overlays);
     PutSave(u"Old", MakePayload([](uint8_t* payload) { StoreI32(payload, ProgressLayout::kMoney, 999); }));
     m_profile.SetMoney(5);
     m_profile.CommitProgressAndSettings();
@@ -120,7 +129,10 @@ TEST_P(ProfileScreenLoadTest, TheLoadShowsItsPageAndKeepsOrRevertsTheProfile)
     EXPECT_STREQ(PageName(screen), c.m_page);
     EXPECT_EQ(m_profile.GetMoney(), c.m_loaded ? 999 : 5) << "a refused load reverts to the committed blocks";
     EXPECT_EQ(m_autosave.HasCurrentSave(), c.m_loaded);
+    EXPECT_EQ(overlays.GetHudScreen()->HasWaypoint(), !c.m_loaded) << "a load clears the pause map's marker";
     screen.Close();
+    SetService<OverlayManager>(EService_OverlayManager, nullptr);
+    overlays.DestroyHudScreen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, ProfileScreenLoadTest,

@@ -54,8 +54,9 @@ constexpr int32_t kGaragePerformance = 26;
 constexpr int32_t kGaragePaint = 27;
 constexpr int32_t kGarageDriveOut = 34;
 /// The west garage, the nearest door to the start on the south side, and the road there from the
-/// start: straight across the city's middle towards the west side, then north along the inner kerb
-/// to the door, each point with the pace towards it (metres a second).
+/// start: straight across the city's middle towards the west side, north along the inner kerb past
+/// the garage's south wall, then a right turn in through the door's middle, each point with the
+/// pace towards it (metres a second).
 constexpr int32_t kWestGarage = 1;
 struct RoadPoint
 {
@@ -64,9 +65,8 @@ struct RoadPoint
     float m_speed;
 };
 constexpr RoadPoint kWestGarageRoute[] = {
-    {-380.0f, 40.0f, 14.0f},
-    {-417.0f, 95.0f, 7.0f},
-    {-417.0f, 117.0f, 4.0f},
+    {-380.0f, 40.0f, 14.0f}, {-417.0f, 95.0f, 7.0f},  {-418.0f, 108.0f, 4.0f},
+    {-419.0f, 125.0f, 3.0f}, {-405.0f, 121.0f, 3.0f},
 };
 /// Within this of a road point (metres) the drive takes the next.
 constexpr float kRoadPointReached = 8.0f;

@@ -116,6 +116,16 @@ TEST_F(MapElementListTest, AWaypointSetTwiceOnOneSpotIsRemovedAndFiftyAwayMoved)
     EXPECT_FALSE(m_list.HasWaypoint());
     EXPECT_EQ(m_list.GetSelected(), m_list.Total() - 1);
     EXPECT_EQ(m_list.Total(), 1);
+
+    // Cleared (a finished load) while selected: the same; clearing again changes nothing.
+    m_list.SetWaypoint(spot);
+    m_list.Select(m_list.Total() - 1);
+    m_list.ClearWaypoint();
+    EXPECT_FALSE(m_list.HasWaypoint());
+    EXPECT_EQ(m_list.GetSelected(), m_list.Total() - 1);
+    m_list.ClearWaypoint();
+    EXPECT_EQ(m_list.GetSelected(), 0);
+    EXPECT_EQ(m_list.Total(), 1);
 }
 
 TEST_F(MapElementListTest, TheEdgeRadiusFollowsOneRuleFromInitOn)

@@ -1,6 +1,6 @@
 // Free roam's demo graph as the builder reads it, on the mission system, its actors stood in for by
 // located markers where they stand and the player at the north garage's doors: the doors post
-// "vedit_enter" to a player within 6 m of one only while no mission is played; a mission in
+// "vedit_enter" to a player within 3 m of one only while no mission is played; a mission in
 // progress stops their checks and its end starts them again.
 #include "core/time/EventDispatcher.h"
 #include "missions/files/MissionNodeTypes.h"
@@ -23,8 +23,8 @@ public:
     std::vector<std::string> m_names;
 };
 
-/// Where the player stands: 3 m in front of the north garage's doors.
-const Vector4 kAtNorthDoors{200.0f, 0.5f, 432.0f, 1.0f};
+/// Where the player stands: 2 m in front of the north garage's doors.
+const Vector4 kAtNorthDoors{200.0f, 0.5f, 433.0f, 1.0f};
 
 /// Each actor becomes a located marker at its own matrix, so that the proximity checks read where
 /// the doors stand without the world objects of a running world.
