@@ -73,6 +73,7 @@ protected:
     ~AnimatedPropTest() override
     {
         m_system.reset();
+        ServiceTable[EWorldService_BlipManager] = nullptr;
         ServiceTable[EService_NamedRecordTable] = nullptr;
         ServiceTable[EWorldService_PortalVisibility] = nullptr;
     }
@@ -104,10 +105,18 @@ protected:
         MissionInstance* const mission = ActivateMission(*m_system, spec, m_data);
         return mission != nullptr ? dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(0)) : nullptr;
     }
+    /// The radar's blips in their service slot for the rest of the test; the prop list's count.
+    uint32_t InstallBlips()
+    {
+        m_blips.Initialise();
+        ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&m_blips);
+        return m_blips.GetTargetCount(2);
+    }
     void UpdateEntities() { m_system->GetEntityLists()->UpdateAll(); }
     const VisibilitySet& Set() const { return *m_portals->FindEntry(kSetId); }
 
     NamedRecords m_records;
+    BlipManager m_blips;
     std::unique_ptr<MissionSystemService> m_system;
     std::vector<std::vector<uint8_t>> m_data;
 };
@@ -216,18 +225,15 @@ TEST_F(AnimatedPropTest, DeactivateStopsItRemovesTheMovedCopyAndShowsTheStaticPr
 TEST_F(AnimatedPropTest, ShownTwiceItKeepsOneBlipEntryAndDeactivatedItLeavesNone)
 {
     LoadSet(animated_prop_tests::kSetId, animated_prop_tests::kPlacements);
-    BlipManager blips;
-    blips.Initialise();
-    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
-    const uint32_t before = blips.GetTargetCount(2);
+    const uint32_t before = InstallBlips();
     AnimatedPropInstance* const gate = MakeMarked(52);
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(gate->IsActive());
-    EXPECT_EQ(blips.GetTargetCount(2), before + 1);
+    EXPECT_EQ(m_blips.GetTargetCount(2), before + 1);
     // The aim reads the prop through its entry: where it stands and the city's placement of it,
     // which a line of sight to it may meet.
     TargetRef aim;
-    aim.SetBlipTarget3(blips.GetTarget(2, before));
+    aim.SetBlipTarget3(m_blips.GetTarget(2, before));
     ASSERT_NE(aim.GetObject(), nullptr);
     EXPECT_FLOAT_EQ(aim.GetPosition().x, gate->GetPosition().x);
     EXPECT_FLOAT_EQ(aim.GetPosition().z, gate->GetPosition().z);
@@ -235,19 +241,15 @@ TEST_F(AnimatedPropTest, ShownTwiceItKeepsOneBlipEntryAndDeactivatedItLeavesNone
     EXPECT_EQ(aim.GetStaticItem(), Set().GetEntry(animated_prop_tests::kNamedPlacement));
     gate->SetHidden(false);
     gate->SetHidden(false);
-    EXPECT_EQ(blips.GetTargetCount(2), before + 1) << "shown again, still one entry";
+    EXPECT_EQ(m_blips.GetTargetCount(2), before + 1) << "shown again, still one entry";
     gate->Deactivate();
-    EXPECT_EQ(blips.GetTargetCount(2), before);
-    ServiceTable[EWorldService_BlipManager] = nullptr;
+    EXPECT_EQ(m_blips.GetTargetCount(2), before);
 }
 
 TEST_F(AnimatedPropTest, AHitThatKnocksItsMovedCopyLooseTakesItsBlipAway)
 {
     LoadSet(animated_prop_tests::kSetId, animated_prop_tests::kPlacements);
-    BlipManager blips;
-    blips.Initialise();
-    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
-    const uint32_t before = blips.GetTargetCount(2);
+    const uint32_t before = InstallBlips();
     AnimatedPropInstance* const gate = MakeMarked(53);
     ASSERT_NE(gate, nullptr);
     gate->Move(Matrix44::Identity());
@@ -257,37 +259,33 @@ TEST_F(AnimatedPropTest, AHitThatKnocksItsMovedCopyLooseTakesItsBlipAway)
     // A hit that did nothing to it keeps the blip.
     PropImpact impact;
     copy.m_prop->m_owner->OnHit(copy.m_prop, copy.m_serial, impact, copy.m_prop->m_ownerContext);
-    EXPECT_EQ(blips.GetTargetCount(2), before + 1);
+    EXPECT_EQ(m_blips.GetTargetCount(2), before + 1);
     // Knocked loose, as the props service reports it: the hit, then the copy released with notice.
     impact.m_result = EPropHitResult_Moved;
     copy.m_prop->m_owner->OnHit(copy.m_prop, copy.m_serial, impact, copy.m_prop->m_ownerContext);
     m_props.ReleaseProp(copy, true);
-    EXPECT_EQ(blips.GetTargetCount(2), before) << "what the hit made of it carries no blip";
+    EXPECT_EQ(m_blips.GetTargetCount(2), before) << "what the hit made of it carries no blip";
     EXPECT_TRUE(gate->IsInState1());
     EXPECT_TRUE(gate->GetDynamicProp().IsNull());
     gate->Deactivate();
-    EXPECT_EQ(blips.GetTargetCount(2), before);
-    ServiceTable[EWorldService_BlipManager] = nullptr;
+    EXPECT_EQ(m_blips.GetTargetCount(2), before);
 }
 
 TEST_F(AnimatedPropTest, DeactivatedItLeavesNoAimReferenceToIt)
 {
     LoadSet(animated_prop_tests::kSetId, animated_prop_tests::kPlacements);
-    BlipManager blips;
-    blips.Initialise();
     ProximityList proximity;
-    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
     ServiceTable[EWorldService_ProximityList] = static_cast<ProximityListService*>(&proximity);
-    const uint32_t before = blips.GetTargetCount(2);
+    const uint32_t before = InstallBlips();
     AnimatedPropInstance* const gate = MakeMarked(54);
     ASSERT_NE(gate, nullptr);
-    ASSERT_EQ(blips.GetTargetCount(2), before + 1);
+    ASSERT_EQ(m_blips.GetTargetCount(2), before + 1);
     // A character's aim holds the prop through its entry, and another thing besides.
     TargetRef* const held = proximity.NewTargetRef();
     TargetRef* const other = proximity.NewTargetRef();
     ASSERT_NE(held, nullptr);
     ASSERT_NE(other, nullptr);
-    held->SetBlipTarget3(blips.GetTarget(2, before));
+    held->SetBlipTarget3(m_blips.GetTarget(2, before));
     other->SetPoint(Vector4{1.0f, 0.0f, 1.0f, 1.0f});
     ASSERT_NE(held->GetObject(), nullptr);
     gate->Deactivate();
@@ -298,5 +296,4 @@ TEST_F(AnimatedPropTest, DeactivatedItLeavesNoAimReferenceToIt)
     proximity.DeleteTargetRef(heldRef);
     proximity.DeleteTargetRef(otherRef);
     ServiceTable[EWorldService_ProximityList] = nullptr;
-    ServiceTable[EWorldService_BlipManager] = nullptr;
 }
