@@ -1,8 +1,8 @@
 #pragma once
 
-// Delivery started on the keys as a player starts it after a title start in "Then": free roam
-// opens Delivery from the first step with its marker beside the start; F gets the player out of
-// the red car and W, A, S, D walk it onto the marker, which starts the mission.
+// Delivery started on the keys as a player starts it once a title start has begun play in either
+// era: free roam opens Delivery from the first step with its marker beside the start; F gets the
+// player out of the red car and W, A, S, D walk it onto the marker, which starts the mission.
 #include "core/app/CharacterInterface.h"
 #include "core/maths/Vector4.h"
 #include "tests/support/app/DemoKeys.h"
