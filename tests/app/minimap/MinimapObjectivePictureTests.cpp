@@ -2,8 +2,9 @@
 // and taken into "Now" by the pause menu's "Other era": F gets the player out of the red car and
 // W, A, S, D walk it onto Delivery's marker, which starts Delivery and the car's objective; the
 // player walks back round to the red car's door, F gets it in, and it drives west along the ring
-// road's outer lane on the keys and stops on the handbrake some 115 m from Delivery's car (the police
-// car Delivery places further east lies off the disc's inner part). The round minimap shows the
+// road's outer lane on the keys and stops on the handbrake some 115 m from Delivery's car (at 95 m a
+// white element further east, where Delivery places its police car, reached the disc's inner part
+// in this run's longer start). The round minimap shows the
 // car's element behind the player's white arrow, as far down and across the disc as the car lies
 // from the player, clear of the arrow, in the objective's colour (yellow) while the arrow stays white.
 #include "core/registry/ServiceIds.h"
