@@ -114,11 +114,10 @@ TEST_P(OnFootBrokenCutSceneRun, ThePlayerGetsControlBackAndEscapePauses)
     EXPECT_TRUE(seen.m_escapePaused) << "Escape paused play";
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, OnFootBrokenCutSceneRun,
-                         testing::Values(EM4Break_WreckTheCar, EM4Break_Deactivate),
+INSTANTIATE_TEST_SUITE_P(Breaks, OnFootBrokenCutSceneRun, testing::Values(EM4Break_WreckTheCar, EM4Break_Deactivate),
                          [](const testing::TestParamInfo<EM4Break>& breakCase) {
                              return std::string(breakCase.param == EM4Break_WreckTheCar ? "WalkersCarWrecked"
-                                                                                    : "MissionDeactivated");
+                                                                                        : "MissionDeactivated");
                          });
 
 struct M4EraCase
