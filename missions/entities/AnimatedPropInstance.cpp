@@ -7,6 +7,7 @@
 #include "world/chunks/LevelChunkKinds.h"
 #include "world/chunks/LookupTables.h"
 #include "world/seams/PresentationSeams.h"
+#include "world/seams/SimulationSeams.h"
 #include "world/static/PortalVisibility.h"
 
 #include <cstring>
@@ -96,6 +97,8 @@ void AnimatedPropInstance::Deactivate()
             lists->RemoveUpdate(this);
     m_updating = false;
     ShowBlip(false);
+    // Whoever aims at it lets it go with its blip.
+    ClearTargetReferencesTo(static_cast<const TargetableObject*>(&m_aimTarget), BlipManagerService::ETargetKind_Prop);
     m_active = false;
     m_streamedIn = false;
     m_hidden = false;
@@ -321,8 +324,13 @@ void AnimatedPropInstance::OnReleased(Prop* prop, uint32_t serial, uint32_t /*co
 
 void AnimatedPropInstance::OnHit(Prop* prop, uint32_t serial, const PropImpact& impact, uint32_t /*context*/)
 {
-    if (prop == m_dynamic.m_prop && serial == m_dynamic.m_serial)
-        m_lastEvent = int32_t(impact.m_result);
+    if (prop != m_dynamic.m_prop || serial != m_dynamic.m_serial)
+        return;
+    m_lastEvent = int32_t(impact.m_result);
+    // Knocked loose or shattered, the copy is replaced by what the hit made of it: the prop is no
+    // longer the one the radar marked.
+    if (impact.m_result != EPropHitResult_Nothing)
+        ShowBlip(false);
 }
 
 static const StaticRegistration s_registration{[] { RegisterEntityClass<AnimatedPropInstance, EEntityPool_Large>(); }};

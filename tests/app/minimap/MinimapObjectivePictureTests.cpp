@@ -1,20 +1,25 @@
-// The game run over the demo tree on SDL and OpenGL, the other backends null, with Delivery started
-// by its start node as the player's arrival at its start starts it, which starts the car's
-// objective: the player drives the red car west along the ring road's outer lane on the keys and
-// stops on the handbrake some 100 m from Delivery's car. The round minimap shows the car's element
-// behind the player's white arrow, as far down and across the disc as the car lies from the player,
-// clear of the arrow, in the objective's colour (yellow) while the arrow stays white.
+// The game run over the demo tree on SDL and OpenGL, the other backends null, begun at the title
+// and taken into "Now" by the pause menu's "Other era": F gets the player out of the red car and
+// W, A, S, D walk it onto Delivery's marker, which starts Delivery and the car's objective; the
+// player walks back round to the red car's door, F gets it in, and it drives west along the ring
+// road's outer lane on the keys and stops on the handbrake some 115 m from Delivery's car (at 95 m a
+// white element further east, where Delivery places its police car, reached the disc's inner part
+// in this run's longer start). The round minimap shows the
+// car's element behind the player's white arrow, as far down and across the disc as the car lies
+// from the player, clear of the arrow, in the objective's colour (yellow) while the arrow stays white.
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/nodes/hud/ObjectiveControlNode.h"
-#include "missions/nodes/logic/MissionFlowNodes.h"
+#include "tests/support/app/DeliveryStartKeys.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/RequestedMission.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitlePictureRun.h"
+#include "tests/support/app/TitleStart.h"
+#include "tests/support/app/WalkOnKeys.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/MapElementList.h"
@@ -23,26 +28,29 @@
 #include "world/seams/MissionProgressTree.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
-#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace MinimapObjectivePicture
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "5000";
+constexpr const char* kFrameLimit = "12000";
 constexpr int32_t kSettleSteps = 60;
 constexpr int32_t kPhaseLimit = 2400;
-constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
+constexpr int32_t kDelivery = DeliveryStartKeys::kDelivery;
+/// F's tap at the red car's door, and the steps the player stands at the door before it.
+constexpr int32_t kTap = 10;
+constexpr int32_t kAtDoorSteps = 30;
 /// The outer lane west of the start: clear of Delivery's police car at the inner kerb and of the
 /// collectable on the centre line.
 constexpr float kLaneZ = -427.0f;
 constexpr float kLaneLookAhead = 15.0f;
-constexpr float kStopX = -90.0f;
+constexpr float kStopX = -110.0f;
 constexpr float kCruiseSpeed = 10.0f;
 /// Steps standing before the picture: the map's zoom is back at rest.
 constexpr int32_t kStandSteps = 240;
@@ -65,7 +73,9 @@ struct Seen
     enum EPhase
     {
         EPhase_Settle,
-        EPhase_Load,
+        EPhase_ToMarker,
+        EPhase_ToCar,
+        EPhase_GetIn,
         EPhase_Drive,
         EPhase_Stand,
         EPhase_Done,
@@ -92,11 +102,12 @@ struct Seen
     HudMarkerColour m_carColour;
 };
 Seen s_seen;
+std::unique_ptr<TitleStart> s_start;
 
 class Script final : public PhasedPictureScript<Seen>
 {
 public:
-    Script() : PhasedPictureScript(s_seen, kPhaseLimit, EStepping_EachTick) {}
+    Script() : PhasedPictureScript(s_seen, kPhaseLimit, EStepping_EachTick) { StartFromTitle(*s_start); }
 
 private:
     void Step(Seen& run, CharacterInterface& character, int32_t steps, int32_t in) override
@@ -108,21 +119,38 @@ private:
         case Seen::EPhase_Settle:
             if (steps < kSettleSteps)
                 break;
-            EmptyTheStreets();
             m_redCar = character.GetCurrentVehicle();
             if (m_redCar == nullptr)
                 return Finish(steps);
-            RequestMissionAt(kDelivery, at);
-            Next(steps, Seen::EPhase_Load);
+            SettleInto(steps, kSettleSteps, Seen::EPhase_ToMarker);
             break;
-        case Seen::EPhase_Load:
-            // Delivery's start node runs (Delivery is played, so free roam's marker of its start
-            // leaves the map) and wires the car's objective on.
-            if (StartMissionByItsNode(kDelivery, m_begin, [this] { return FindTheObjective(); }))
+        case Seen::EPhase_ToMarker:
+            // Delivery starts (it is played, so free roam's marker of its start leaves the map) and
+            // its start wires the car's objective on.
+            if (m_way.Step(character, in) && FindTheObjective())
             {
                 run.m_objectiveStarted = true;
-                Next(steps, Seen::EPhase_Drive);
+                Next(steps, Seen::EPhase_ToCar);
             }
+            break;
+        case Seen::EPhase_ToCar:
+        {
+            // Past the red car's rear corner on its wheel side, beside the door, then at the door.
+            const Vector4 waypoint = DriverDoorWaypoint(*m_redCar, m_waypoint);
+            const bool near = std::hypot(at.x - waypoint.x, at.z - waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
+            if (near && m_waypoint < 2)
+                ++m_waypoint;
+            WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
+            m_atDoor = near && m_waypoint == 2 ? m_atDoor + 1 : 0;
+            if (m_atDoor >= kAtDoorSteps)
+                Next(steps, Seen::EPhase_GetIn);
+            break;
+        }
+        case Seen::EPhase_GetIn:
+            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
+            if (in >= kTap && character.GetState() == ECharacterState_Seated &&
+                character.GetCurrentVehicle() == m_redCar)
+                Next(steps, Seen::EPhase_Drive);
             break;
         case Seen::EPhase_Drive:
         {
@@ -160,17 +188,13 @@ private:
         // The first objective node is the car's.
         if (m_toCar == nullptr)
             m_toCar = FirstMissionNode<ObjectiveControlNode>(kDelivery);
-        MissionStartNode* const begin = FirstMissionNode<MissionStartNode>(kDelivery);
         for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
         {
             EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
             if (instance != nullptr && instance->GetTypeId() == EEntityTypeId_Vehicle)
                 m_car = static_cast<VehicleInstance*>(instance);
         }
-        if (m_toCar == nullptr || begin == nullptr || m_car == nullptr || m_car->GetVehicle() == nullptr)
-            return false;
-        m_begin = begin;
-        return true;
+        return m_toCar != nullptr && m_car != nullptr && m_car->GetVehicle() != nullptr;
     }
 
     void TakeThePicture(const Vector4& at)
@@ -209,14 +233,21 @@ private:
 
     void Release() override
     {
+        m_way.Release();
+        WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
+        HoldScriptedKey(DemoKeys::kF, m_f, false);
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
         HoldScriptedKey(DemoKeys::kLeft, m_left, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
         HoldScriptedKey(DemoKeys::kHandbrake, m_brake, false);
     }
 
+    DeliveryStartKeys::Way m_way;
+    WalkKeys m_walk;
+    int32_t m_waypoint = 0;
+    int32_t m_atDoor = 0;
+    bool m_f = false;
     ObjectiveControlNode* m_toCar = nullptr;
-    MissionStartNode* m_begin = nullptr;
     VehicleInstance* m_car = nullptr;
     VehicleBody* m_redCar = nullptr;
     bool m_up = false;
@@ -235,11 +266,17 @@ TEST(MinimapObjectivePicture, TheCarsElementShowsBehindTheArrowWhereTheCarLiesCl
 {
     namespace P = MinimapObjectivePicture;
     P::s_seen = P::Seen{};
-    RunGlScript<P::Script>(P::kSecondsPerFrame, P::kFrameLimit);
+    P::s_start = std::make_unique<TitleStart>(ETitleEra_Now);
+    GlScriptRun settings = TitleGlScriptRun(P::kFrameLimit);
+    settings.m_secondsPerFrame = P::kSecondsPerFrame;
+    RunGlScript<P::Script>(settings);
+    const std::string titleStart = P::s_start->WhereItStands();
+    P::s_start.reset();
 
     const P::Seen& run = P::s_seen;
+    ASSERT_EQ(run.m_phase, P::Seen::EPhase_Done) << titleStart;
     EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
-    ASSERT_TRUE(run.m_objectiveStarted) << "Delivery's car objective";
+    ASSERT_TRUE(run.m_objectiveStarted) << "Delivery started with its car objective";
     ASSERT_TRUE(run.m_pictureTaken);
     ASSERT_EQ(run.m_carElements, 1) << "the HUD took the car's element";
     // Another element by the car (a mission's start) would show beside its icon.

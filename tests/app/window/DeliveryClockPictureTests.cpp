@@ -1,50 +1,39 @@
-// The game run over the demo tree on SDL and OpenGL, the other backends null: F gets the player out
-// of the red car and W, A, S, D walk it onto Delivery's marker, which starts Delivery and its clock.
+// The game run over the demo tree on SDL and OpenGL, the other backends null, begun at the title in
+// each era ("Then" by "New game", "Now" by the pause menu's "Other era" after it): F gets the player
+// out of the red car and W, A, S, D walk it onto Delivery's marker, which starts Delivery and its clock.
 // Half a second in, with 89.5 s left, the clock's digits read 01 29 off the picture; ten seconds
 // later, with 79.5 s left, they read 01 19: the seconds' cells changed as the player reads them. The
 // digits are read stroke by stroke where the HUD drew its timer's digit sprites.
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/EmptyStreets.h"
+#include "tests/support/app/DeliveryStartKeys.h"
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/HudDigitReading.h"
 #include "tests/support/app/PictureRunScript.h"
-#include "tests/support/app/WalkOnKeys.h"
+#include "tests/support/app/TitlePictureRun.h"
+#include "tests/support/app/TitleStart.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/HudItemTables.h"
 #include "ui/hud/OverlayManager.h"
 #include "world/MissionTimer.h"
 #include "world/WorldServiceIds.h"
-#include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
-#include "tools/content/DemoMissionData.h"
-#include "missions/progress/MissionProgressTreeService.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
+#include <memory>
+#include <string>
 
 namespace DeliveryClockPicture
 {
-constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "3000";
+constexpr const char* kFrameLimit = "20000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kSettleSteps = 120;
 constexpr int32_t kPhaseLimit = 20 * kStepsPerSecond;
-constexpr int32_t kTap = 8;
-constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
-constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
-/// Delivery's start (its marker).
-constexpr float kStartX = 4.0f;
-constexpr float kStartZ = -420.0f;
-/// The demo plays in the "Now" era; the timer's minutes and seconds parts, two places each.
-constexpr int32_t kEra = 1;
+/// The timer's minutes and seconds parts, two places each.
 constexpr int32_t kPlaces = 2;
-/// The clock's background group in the "Now" era.
-constexpr int32_t kClockGroup = 9;
 /// The pictures: half a second into the clock (89.5 s left), and ten seconds later (79.5 s left),
 /// each in the middle of a second so that the HUD's refresh every fourth frame reads the same.
 constexpr int32_t kFirstPictureStep = kStepsPerSecond / 2;
@@ -63,7 +52,6 @@ struct Seen
     enum EPhase
     {
         EPhase_Settle,
-        EPhase_GetOut,
         EPhase_ToMarker,
         EPhase_Clock,
         EPhase_Done,
@@ -76,11 +64,18 @@ struct Seen
     ClockPicture m_second;
 };
 Seen s_seen;
+std::unique_ptr<TitleStart> s_start;
+
+/// The HUD's tables of the era the run plays in.
+const HudEraTable& EraTable()
+{
+    return HudItemTables::ForEra(s_start != nullptr && s_start->Era() == ETitleEra_Now ? 1 : 0);
+}
 
 /// The two digit sprites of a timer part (its last two places).
 void TimerIds(int32_t part, int32_t (&out)[kPlaces])
 {
-    const HudDigitsSpec& spec = HudItemTables::ForEra(kEra).m_timer[part];
+    const HudDigitsSpec& spec = EraTable().m_timer[part];
     out[0] = spec.m_digits[HudDigitStrip::kPlaces - 2];
     out[1] = spec.m_digits[HudDigitStrip::kPlaces - 1];
 }
@@ -98,35 +93,27 @@ void TakePicture(ClockPicture& shot)
     TimerIds(1, ids);
     NoteHudDigitCells(overlays->GetOverlaySet(), ids, shot.m_seconds);
     shot.m_timer = timer->GetValue();
-    shot.m_groupShown = overlays->GetOverlaySet().IsGroupVisible(kClockGroup);
+    // The clock's background.
+    shot.m_groupShown = overlays->GetOverlaySet().IsGroupVisible(EraTable().m_groups.m_mission1);
 }
 
 class Script final : public PhasedPictureScript<Seen>
 {
 public:
-    Script() : PhasedPictureScript(s_seen, kPhaseLimit) {}
+    Script() : PhasedPictureScript(s_seen, kPhaseLimit) { StartFromTitle(*s_start); }
 
 private:
     void Step(Seen& run, CharacterInterface& character, int32_t steps, int32_t in) override
     {
-        const Vector4 at = character.GetPositionValue();
-        const MissionProgressTree* const tree = MissionProgressTree::Get();
-        const bool running = tree != nullptr && tree->GetMissionStatus(kDelivery) == kStatusRunning;
         switch (run.m_phase)
         {
         case Seen::EPhase_Settle:
-            SettleInto(steps, kSettleSteps, Seen::EPhase_GetOut);
-            break;
-        case Seen::EPhase_GetOut:
-            if (GetOutOnKeys(character, in, kTap, m_f))
+            if (steps >= kSettleSteps)
                 Next(steps, Seen::EPhase_ToMarker);
             break;
         case Seen::EPhase_ToMarker:
-            WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f},
-                             !running && std::hypot(at.x - kStartX, at.z - kStartZ) > 0.5f);
-            if (running)
+            if (m_way.Step(character, in))
             {
-                WalkTowardOnKeys(m_walk, at, at, false);
                 run.m_started = true;
                 Next(steps, Seen::EPhase_Clock);
             }
@@ -146,14 +133,9 @@ private:
         }
     }
 
-    void Release() override
-    {
-        HoldScriptedKey(DemoKeys::kF, m_f, false);
-        WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
-    }
+    void Release() override { m_way.Release(); }
 
-    WalkKeys m_walk;
-    bool m_f = false;
+    DeliveryStartKeys::Way m_way;
 };
 
 struct Reading
@@ -171,13 +153,21 @@ Reading Read(const ClockPicture& shot)
 }
 } // namespace DeliveryClockPicture
 
-TEST(DeliveryClockPicture, TheClockReadsOneTwentyNineThenTenSecondsLaterOneNineteen)
+class DeliveryClockTitlePicture : public testing::TestWithParam<ETitleEra>
 {
-    namespace P = DeliveryClockPicture;
+};
+
+TEST_P(DeliveryClockTitlePicture, TheClockReadsOneTwentyNineThenTenSecondsLaterOneNineteen)
+{
+    namespace P = ::DeliveryClockPicture;
     P::s_seen = P::Seen{};
-    RunGlScript<P::Script>(P::kSecondsPerFrame, P::kFrameLimit);
+    P::s_start = std::make_unique<TitleStart>(GetParam());
+    RunGlScript<P::Script>(TitleGlScriptRun(P::kFrameLimit));
+    const std::string where = P::s_start->WhereItStands();
+    P::s_start.reset();
 
     const P::Seen& run = P::s_seen;
+    ASSERT_EQ(run.m_phase, P::Seen::EPhase_Done) << where;
     EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
     ASSERT_TRUE(run.m_started) << "the marker started Delivery";
     ASSERT_TRUE(run.m_first.m_taken && run.m_second.m_taken);
@@ -191,3 +181,8 @@ TEST(DeliveryClockPicture, TheClockReadsOneTwentyNineThenTenSecondsLaterOneNinet
     EXPECT_EQ(second.m_minutes, 1) << "the minutes read 01";
     EXPECT_EQ(second.m_seconds, 19) << "the seconds read 19";
 }
+
+INSTANTIATE_TEST_SUITE_P(Eras, DeliveryClockTitlePicture, testing::Values(ETitleEra_Then, ETitleEra_Now),
+                         [](const testing::TestParamInfo<ETitleEra>& era) {
+                             return std::string(TitleEraName(era.param));
+                         });

@@ -1,7 +1,8 @@
-// The game run over the demo tree on SDL and OpenGL, the other backends null: F gets the player out
-// of the red car, Delivery starts by its start node as the player's arrival at its start starts it,
-// and its fail node starts as the end of Delivery's clock starts it. The retry prompt reads
-// "Retry? 8" on the picture, 120 world steps later "Retry? 7" (the digit's cell changed), and once
+// The game run over the demo tree on SDL and OpenGL, the other backends null, begun at the title in
+// "Then": F gets the player out of the red car and W, A, S, D walk it onto Delivery's marker, which
+// starts Delivery; the player stands there until Delivery's clock runs out, which opens the retry
+// prompt. The prompt reads "Retry? 8" on the picture, 120 world steps later "Retry? 7" (the digit's
+// cell changed), and once
 // F9 has retried Delivery and put the player back at its start the prompt is gone: no glyph of it
 // stands in its cells, as none stood there before the prompt opened. Each glyph is read off the
 // pixels by comparing them with every glyph of the demo font, drawn where the text renderer placed
@@ -12,19 +13,19 @@
 #include "core/registry/ServiceTable.h"
 #include "core/text/TextRenderer.h"
 #include "missions/nodes/logic/FailMissionNode.h"
-#include "missions/nodes/logic/MissionFlowNodes.h"
+#include "tests/support/app/DeliveryStartKeys.h"
 #include "tests/support/app/DemoFontGlyphs.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/PictureRunScript.h"
-#include "tests/support/app/RequestedMission.h"
 #include "tests/support/app/TextGlyphCells.h"
+#include "tests/support/app/TitlePictureRun.h"
+#include "tests/support/app/TitleStart.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
+#include "world/MissionTimer.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"
-#include "tools/content/DemoMissionData.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +33,26 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace RetryPromptPicture
 {
-/// One world step a frame: the pictures are taken at exact steps of the prompt's count.
-constexpr double kSecondsPerFrame = 1.0 / 120.0;
-constexpr const char* kFrameLimit = "4000";
+/// Four world steps a frame, so that the 90 s of Delivery's clock pass in fewer frames; the
+/// pictures are taken at the first frame at or past their steps, well inside the prompt's counts.
+constexpr double kSecondsPerFrame = 1.0 / 30.0;
+constexpr const char* kFrameLimit = "8000";
 constexpr int32_t kSettleSteps = 60;
-constexpr int32_t kPhaseLimit = 1200;
+/// Each phase's limit: the clock's 90 s and more.
+constexpr int32_t kPhaseLimit = 100 * 120;
 constexpr int32_t kTap = 10;
-constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
-/// Delivery's status while it is played.
-constexpr int32_t kPlayed = 5;
-/// Steps standing on foot before the picture without the prompt.
-constexpr int32_t kStandSteps = 60;
-/// The prompt's pictures: steps after its node started, each past the dimming of its count (0.7 s).
+constexpr int32_t kDelivery = DeliveryStartKeys::kDelivery;
+constexpr int32_t kPlayed = DeliveryStartKeys::kPlayed;
+/// The picture without the prompt is taken once the clock shows less than this (seconds) and the
+/// scene behind the prompt stands as it will when the prompt opens.
+constexpr float kBeforeClock = 0.5f;
+/// The prompt's pictures: steps after it opened, each past the dimming of its count (0.7 s).
 constexpr int32_t kFirstPictureStep = 100;
 constexpr int32_t kCountSteps = 120;
 constexpr int32_t kSecondPictureStep = kFirstPictureStep + kCountSteps;
@@ -92,8 +96,7 @@ struct Seen
     enum EPhase
     {
         EPhase_Settle,
-        EPhase_GetOut,
-        EPhase_Load,
+        EPhase_ToMarker,
         EPhase_Stand,
         EPhase_Prompt,
         EPhase_Retry,
@@ -104,7 +107,6 @@ struct Seen
     int32_t m_phaseStart = 0;
     int32_t m_failedPhase = -1;
     bool m_started = false;
-    bool m_failNodeFound = false;
     bool m_checkpoint = false;
     /// Before the prompt, with 8, with 7, and after the retry.
     Picture m_before;
@@ -114,6 +116,7 @@ struct Seen
     int32_t m_statusAfter = -1;
 };
 Seen s_seen;
+std::unique_ptr<TitleStart> s_start;
 
 OverlayManager* Overlays()
 {
@@ -178,7 +181,7 @@ void TakePicture(Picture& picture)
 class Script final : public PhasedPictureScript<Seen>
 {
 public:
-    Script() : PhasedPictureScript(s_seen, kPhaseLimit) {}
+    Script() : PhasedPictureScript(s_seen, kPhaseLimit) { StartFromTitle(*s_start); }
 
 private:
     void Step(Seen& run, CharacterInterface& character, int32_t steps, int32_t in) override
@@ -188,38 +191,34 @@ private:
         switch (run.m_phase)
         {
         case Seen::EPhase_Settle:
-            SettleInto(steps, kSettleSteps, Seen::EPhase_GetOut);
+            SettleInto(steps, kSettleSteps, Seen::EPhase_ToMarker);
             break;
-        case Seen::EPhase_GetOut:
-            if (GetOutOnKeys(character, in, kTap, m_f))
-            {
-                RequestMissionAt(kDelivery, at);
-                Next(steps, Seen::EPhase_Load);
-            }
-            break;
-        case Seen::EPhase_Load:
-            if (StartMissionByItsNode(kDelivery, m_begin, [this] { return FindTheNodes(); }))
+        case Seen::EPhase_ToMarker:
+            if (m_way.Step(character, in))
             {
                 run.m_started = true;
+                const RespawnPoint& checkpoint = RespawnPoint::Get();
+                run.m_checkpoint = checkpoint.m_available;
+                m_checkpointAt = checkpoint.m_placement.m_rows[3];
                 Next(steps, Seen::EPhase_Stand);
             }
             break;
         case Seen::EPhase_Stand:
-            if (in >= kStandSteps)
-            {
+        {
+            // Standing on the marker while the clock runs out; the scene behind the prompt is
+            // pictured just before it opens.
+            const MissionTimer* const timer = GetService<MissionTimer>(EWorldService_MissionTimer);
+            if (!run.m_before.m_taken && timer != nullptr && timer->GetValue() > 0.0f &&
+                timer->GetValue() < kBeforeClock)
                 TakePicture(run.m_before);
-                const RespawnPoint& checkpoint = RespawnPoint::Get();
-                run.m_checkpoint = checkpoint.m_available;
-                m_checkpointAt = checkpoint.m_placement.m_rows[3];
-                // The end of Delivery's clock starts its fail node through the clock's wire.
-                m_fail->Start();
+            if (PromptItem() != nullptr && PromptItem()->m_visible)
                 Next(steps, Seen::EPhase_Prompt);
-            }
             break;
+        }
         case Seen::EPhase_Prompt:
-            if (in == kFirstPictureStep)
+            if (!run.m_eight.m_taken && in >= kFirstPictureStep)
                 TakePicture(run.m_eight);
-            if (in == kSecondPictureStep)
+            if (in >= kSecondPictureStep)
             {
                 TakePicture(run.m_seven);
                 Next(steps, Seen::EPhase_Retry);
@@ -245,30 +244,14 @@ private:
         }
     }
 
-    bool FindTheNodes()
-    {
-        if (LoadedMission(kDelivery) == nullptr)
-            return false;
-        MissionStartNode* const begin = FirstMissionNode<MissionStartNode>(kDelivery);
-        FailMissionNode* const fail = FirstMissionNode<FailMissionNode>(kDelivery);
-        s_seen.m_failNodeFound = fail != nullptr;
-        if (begin == nullptr || fail == nullptr)
-            return false;
-        m_begin = begin;
-        m_fail = fail;
-        return true;
-    }
-
     void Release() override
     {
-        HoldScriptedKey(DemoKeys::kF, m_f, false);
+        m_way.Release();
         HoldScriptedKey(DemoKeys::kF9, m_f9, false);
     }
 
-    MissionStartNode* m_begin = nullptr;
-    FailMissionNode* m_fail = nullptr;
+    DeliveryStartKeys::Way m_way;
     Vector4 m_checkpointAt{};
-    bool m_f = false;
     bool m_f9 = false;
 };
 
@@ -441,11 +424,16 @@ TEST(RetryPromptPicture, ThePromptReadsEightThenSevenAfterACountAndIsGoneAfterTh
     const DemoFontGlyphs font;
     ASSERT_TRUE(font.m_made) << font.m_error;
     P::s_seen = P::Seen{};
-    RunGlScript<P::Script>(P::kSecondsPerFrame, P::kFrameLimit);
+    P::s_start = std::make_unique<TitleStart>(ETitleEra_Then);
+    GlScriptRun settings = TitleGlScriptRun(P::kFrameLimit);
+    settings.m_secondsPerFrame = P::kSecondsPerFrame;
+    RunGlScript<P::Script>(settings);
+    const std::string where = P::s_start->WhereItStands();
+    P::s_start.reset();
 
     const P::Seen& run = P::s_seen;
+    ASSERT_EQ(run.m_phase, P::Seen::EPhase_Done) << where;
     EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
-    ASSERT_TRUE(run.m_failNodeFound) << "Delivery's fail node";
     ASSERT_TRUE(run.m_started) << "Delivery is played";
     ASSERT_TRUE(run.m_checkpoint) << "its start saved the restart checkpoint";
     ASSERT_TRUE(run.m_before.m_taken && run.m_eight.m_taken && run.m_seven.m_taken && run.m_after.m_taken);

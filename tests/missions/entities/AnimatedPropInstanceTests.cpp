@@ -1,6 +1,8 @@
 // Animated props taken over by name from a static set loaded through the visibility service: the
 // key that names nothing, the long key, hiding while animating, a move before the set streams in,
-// and the static prop shown again on deactivation.
+// and the static prop shown again on deactivation; its blip entry, which a hit that replaces its
+// moved copy takes away, and the aim's references to it, which its deactivation clears.
+#include "characters/ProximityList.h"
 #include "missions/entities/AnimatedPropInstance.h"
 #include "missions/system/EntityUpdateLists.h"
 #include "missions/world/BlipManager.h"
@@ -71,6 +73,7 @@ protected:
     ~AnimatedPropTest() override
     {
         m_system.reset();
+        ServiceTable[EWorldService_BlipManager] = nullptr;
         ServiceTable[EService_NamedRecordTable] = nullptr;
         ServiceTable[EWorldService_PortalVisibility] = nullptr;
     }
@@ -86,10 +89,34 @@ protected:
         MissionInstance* const mission = ActivateMission(*m_system, spec, m_data);
         return mission != nullptr ? dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(0)) : nullptr;
     }
+    /// A mission of one animated prop of the key "GATE" shown on the radar.
+    AnimatedPropInstance* MakeMarked(uint16_t id)
+    {
+        MissionSpec spec;
+        spec.m_id = id;
+        const std::string keyBytes("GATE", 5);
+        spec.m_actors = {MissionRecordSpec{
+            kAnimatedPropActor,
+            0,
+            0,
+            0,
+            {Property("Key", EPropertyType_FileName, std::vector<uint8_t>(keyBytes.begin(), keyBytes.end())),
+             Property("Flags", EPropertyType_Flags, ValueBytes<uint32_t>(AnimatedPropInstance::kFlagBlip))}}};
+        MissionInstance* const mission = ActivateMission(*m_system, spec, m_data);
+        return mission != nullptr ? dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(0)) : nullptr;
+    }
+    /// The radar's blips in their service slot for the rest of the test; the prop list's count.
+    uint32_t InstallBlips()
+    {
+        m_blips.Initialise();
+        ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&m_blips);
+        return m_blips.GetTargetCount(2);
+    }
     void UpdateEntities() { m_system->GetEntityLists()->UpdateAll(); }
     const VisibilitySet& Set() const { return *m_portals->FindEntry(kSetId); }
 
     NamedRecords m_records;
+    BlipManager m_blips;
     std::unique_ptr<MissionSystemService> m_system;
     std::vector<std::vector<uint8_t>> m_data;
 };
@@ -198,30 +225,15 @@ TEST_F(AnimatedPropTest, DeactivateStopsItRemovesTheMovedCopyAndShowsTheStaticPr
 TEST_F(AnimatedPropTest, ShownTwiceItKeepsOneBlipEntryAndDeactivatedItLeavesNone)
 {
     LoadSet(animated_prop_tests::kSetId, animated_prop_tests::kPlacements);
-    BlipManager blips;
-    blips.Initialise();
-    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
-    const uint32_t before = blips.GetTargetCount(2);
-    MissionSpec spec;
-    spec.m_id = 52;
-    const std::string keyBytes("GATE", 5);
-    spec.m_actors = {MissionRecordSpec{
-        animated_prop_tests::kAnimatedPropActor,
-        0,
-        0,
-        0,
-        {Property("Key", EPropertyType_FileName, std::vector<uint8_t>(keyBytes.begin(), keyBytes.end())),
-         Property("Flags", EPropertyType_Flags, ValueBytes<uint32_t>(AnimatedPropInstance::kFlagBlip))}}};
-    MissionInstance* const mission = ActivateMission(*m_system, spec, m_data);
-    ASSERT_NE(mission, nullptr);
-    auto* const gate = dynamic_cast<AnimatedPropInstance*>(mission->Actors().GetInstance(0));
+    const uint32_t before = InstallBlips();
+    AnimatedPropInstance* const gate = MakeMarked(52);
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(gate->IsActive());
-    EXPECT_EQ(blips.GetTargetCount(2), before + 1);
+    EXPECT_EQ(m_blips.GetTargetCount(2), before + 1);
     // The aim reads the prop through its entry: where it stands and the city's placement of it,
     // which a line of sight to it may meet.
     TargetRef aim;
-    aim.SetBlipTarget3(blips.GetTarget(2, before));
+    aim.SetBlipTarget3(m_blips.GetTarget(2, before));
     ASSERT_NE(aim.GetObject(), nullptr);
     EXPECT_FLOAT_EQ(aim.GetPosition().x, gate->GetPosition().x);
     EXPECT_FLOAT_EQ(aim.GetPosition().z, gate->GetPosition().z);
@@ -229,8 +241,59 @@ TEST_F(AnimatedPropTest, ShownTwiceItKeepsOneBlipEntryAndDeactivatedItLeavesNone
     EXPECT_EQ(aim.GetStaticItem(), Set().GetEntry(animated_prop_tests::kNamedPlacement));
     gate->SetHidden(false);
     gate->SetHidden(false);
-    EXPECT_EQ(blips.GetTargetCount(2), before + 1) << "shown again, still one entry";
+    EXPECT_EQ(m_blips.GetTargetCount(2), before + 1) << "shown again, still one entry";
     gate->Deactivate();
-    EXPECT_EQ(blips.GetTargetCount(2), before);
-    ServiceTable[EWorldService_BlipManager] = nullptr;
+    EXPECT_EQ(m_blips.GetTargetCount(2), before);
+}
+
+TEST_F(AnimatedPropTest, AHitThatKnocksItsMovedCopyLooseTakesItsBlipAway)
+{
+    LoadSet(animated_prop_tests::kSetId, animated_prop_tests::kPlacements);
+    const uint32_t before = InstallBlips();
+    AnimatedPropInstance* const gate = MakeMarked(53);
+    ASSERT_NE(gate, nullptr);
+    gate->Move(Matrix44::Identity());
+    const PropHandle copy = gate->GetDynamicProp();
+    ASSERT_FALSE(copy.IsNull());
+    ASSERT_NE(copy.m_prop->m_owner, nullptr) << "the copy is the instance's own";
+    // A hit that did nothing to it keeps the blip.
+    PropImpact impact;
+    copy.m_prop->m_owner->OnHit(copy.m_prop, copy.m_serial, impact, copy.m_prop->m_ownerContext);
+    EXPECT_EQ(m_blips.GetTargetCount(2), before + 1);
+    // Knocked loose, as the props service reports it: the hit, then the copy released with notice.
+    impact.m_result = EPropHitResult_Moved;
+    copy.m_prop->m_owner->OnHit(copy.m_prop, copy.m_serial, impact, copy.m_prop->m_ownerContext);
+    m_props.ReleaseProp(copy, true);
+    EXPECT_EQ(m_blips.GetTargetCount(2), before) << "what the hit made of it carries no blip";
+    EXPECT_TRUE(gate->IsInState1());
+    EXPECT_TRUE(gate->GetDynamicProp().IsNull());
+    gate->Deactivate();
+    EXPECT_EQ(m_blips.GetTargetCount(2), before);
+}
+
+TEST_F(AnimatedPropTest, DeactivatedItLeavesNoAimReferenceToIt)
+{
+    LoadSet(animated_prop_tests::kSetId, animated_prop_tests::kPlacements);
+    ProximityList proximity;
+    ServiceTable[EWorldService_ProximityList] = static_cast<ProximityListService*>(&proximity);
+    const uint32_t before = InstallBlips();
+    AnimatedPropInstance* const gate = MakeMarked(54);
+    ASSERT_NE(gate, nullptr);
+    ASSERT_EQ(m_blips.GetTargetCount(2), before + 1);
+    // A character's aim holds the prop through its entry, and another thing besides.
+    TargetRef* const held = proximity.NewTargetRef();
+    TargetRef* const other = proximity.NewTargetRef();
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(other, nullptr);
+    held->SetBlipTarget3(m_blips.GetTarget(2, before));
+    other->SetPoint(Vector4{1.0f, 0.0f, 1.0f, 1.0f});
+    ASSERT_NE(held->GetObject(), nullptr);
+    gate->Deactivate();
+    EXPECT_EQ(held->GetObject(), nullptr) << "the reference to the gone prop is cleared";
+    EXPECT_EQ(other->GetKind(), ETargetKind_Point) << "the others stay";
+    TargetRef* heldRef = held;
+    TargetRef* otherRef = other;
+    proximity.DeleteTargetRef(heldRef);
+    proximity.DeleteTargetRef(otherRef);
+    ServiceTable[EWorldService_ProximityList] = nullptr;
 }

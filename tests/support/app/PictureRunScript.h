@@ -19,6 +19,7 @@
 #include "tests/support/app/GamePicture.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/ProgressSave.h"
+#include "tests/support/app/TitleStart.h"
 #include "tests/support/gl/GlDriverPin.h"
 #include "tests/support/gl/GlWindowChoice.h"
 #include "ui/hud/OverlayManager.h"
@@ -139,7 +140,8 @@ inline bool GetOutOnKeys(const CharacterInterface& character, int32_t in, int32_
 /// A picture run's script in phases. `Seen` holds `m_phase` (an `EPhase` whose first value is
 /// `EPhase_Settle` and last `EPhase_Done`), `m_phaseStart` and `m_failedPhase`. `Step` runs once a
 /// world step while play runs with the player's character (or once a game tick, when asked);
-/// a phase after the settling that outlasts the limit is kept as failed and ends the run.
+/// a phase after the settling that outlasts the limit is kept as failed and ends the run. A run
+/// begun at the title walks its keys into play first (see `StartFromTitle`).
 template <typename Seen>
 class PhasedPictureScript : public CountdownTimer
 {
@@ -158,6 +160,12 @@ public:
     void Update() final
     {
         CountdownTimer::Update();
+        if (m_title != nullptr)
+        {
+            m_title->Update();
+            if (!m_title->InPlay())
+                return;
+        }
         SessionController* const session = PlaySession();
         CharacterInterface* const character = PlayerCharacter();
         if (session == nullptr || character == nullptr || m_seen.m_phase == Seen::EPhase_Done)
@@ -190,6 +198,8 @@ protected:
         EmptyTheStreets();
         Next(steps, next);
     }
+    /// The run begins at the title: `start`'s keys take it into play before the first phase.
+    void StartFromTitle(TitleStart& start) { m_title = &start; }
     /// Moves to the next phase from this step on.
     void Next(int32_t steps, typename Seen::EPhase phase) { NextScriptPhase(m_seen, steps, phase); }
     /// Ends the run: what the script holds let go, the last phase, and the game asked to end.
@@ -205,4 +215,5 @@ private:
     int32_t m_phaseLimit;
     EStepping m_stepping;
     int32_t m_lastStep = -1;
+    TitleStart* m_title = nullptr;
 };
