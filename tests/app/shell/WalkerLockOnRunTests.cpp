@@ -362,9 +362,9 @@ TEST(WalkerLockOnRun, FromTheTitleTheRightButtonLocksOnToOnFootsWalkerWhoseEntry
         FrameClockedParts(wl::kSecondsPerFrame), wl::kFrameLimit,
         [] { RegisterService(&CreateOnHeap<wl::WalkerLockScript, CountdownTimer>, EService_CountdownTimer); },
         [](MemoryHostFileSystem& files) {
-            AddProgressSave(files, wl::kSave, {DemoMissionData::kDeliveryId, DemoMissionData::kLapRaceId,
-                                           DemoMissionData::kChaseId},
-                            0, {wl::kOnFoot});
+            AddProgressSave(files, wl::kSave,
+                            {DemoMissionData::kDeliveryId, DemoMissionData::kLapRaceId, DemoMissionData::kChaseId}, 0,
+                            {wl::kOnFoot});
         });
     const std::string where = wl::s_walkerLockStart->WhereItStands();
     wl::s_walkerLockStart.reset();
@@ -379,8 +379,7 @@ TEST(WalkerLockOnRun, FromTheTitleTheRightButtonLocksOnToOnFootsWalkerWhoseEntry
     EXPECT_TRUE(run.m_aimAtWalker) << "the lock-on names the walker's entry";
     // On foot completed: the walker's entry is gone from the list and from the player's aim.
     EXPECT_EQ(run.m_statusAfter, wl::kStatusCompleted);
-    EXPECT_FALSE(run.m_listedWalkerAfter) << run.m_listedAfter << " entries after, " << run.m_listedBefore
-                                          << " before";
+    EXPECT_FALSE(run.m_listedWalkerAfter) << run.m_listedAfter << " entries after, " << run.m_listedBefore << " before";
     EXPECT_LT(run.m_listedAfter, run.m_listedBefore);
     EXPECT_FALSE(run.m_aimAtWalkerAfter) << "the player's aim let go of the walker";
     // Back where the walker stood, the right button no longer picks it.
