@@ -1,21 +1,24 @@
-// The demo game run through Delivery on the keys alone, as a player plays it. Free roam opens
-// Delivery from the first step: its marker and its car stand beside the start. F gets the player out
-// of the red car and W, A, S, D walk it onto Delivery's marker: the mission starts (5), the restart
-// checkpoint holds the start's matrix and the snapshot has the player on foot, and the police car the
-// mission places stands at the kerb east of the start within 2 s. The mission's objectives show at
-// once: the car as a vehicle element on the minimap with a still marker above it, the drop-off as an
-// icon labelled with its description and a spinning marker; the HUD's clock counts down from 90 s,
-// ten seconds less ten seconds later. The player waits beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
-// starts Delivery again with the player at its marker and one car at the kerb. The player lets the
-// cars coming by pass, walks round to the car's door, F gets it in, and the arrows, steered from the
-// car's pose, drive it straight across the city to the north side within the 90 s: Delivery is
-// completed (3), the lap race is open (1) and its data asked for, no mission is being played, the
-// checkpoint is gone and the profile holds both statuses. A second and ten seconds after the
-// delivery the player still sits at the wheel of the car it delivered, in the tint Delivery gave it.
-// With the roads emptied, the player drives it on to the lap race, leaves it short of the line and
-// walks onto the race's start: the race starts and clears its stretch of the road, and the car
-// Delivery left behind is disposed of (gone from where it stood, no longer held, offered or
-// followed by the player's character), with nothing of it read after it went.
+// The demo game run through Delivery on the keys alone, as a player plays it, from the title in each
+// era ("Then" by New game, "Now" by the pause menu's era switch) with the streets as the world fills
+// them. Free roam opens Delivery from the first step: its marker and its car stand beside the start.
+// F gets the player out of the red car and W, A, S, D walk it onto Delivery's marker: the mission
+// starts (5), the restart checkpoint holds the start's matrix and the snapshot has the player on
+// foot, and the police car the mission places stands at the kerb east of the start within 2 s. The
+// mission's objectives show at once: the car as a vehicle element on the minimap with a still marker
+// above it, the drop-off as an icon labelled with its description and a spinning marker; the HUD's
+// clock counts down from 90 s, ten seconds less ten seconds later. The player waits beside the car
+// until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6 starts Delivery again
+// with the player at its marker, one car at the kerb and free roam's vehicles left standing. The
+// player lets the cars coming by pass, walks round to the car's door, F gets it in, and the arrows,
+// steered from the car's pose, drive it straight across the city to the north side within the 90 s:
+// Delivery is completed (3), the lap race is open (1) and its data asked for, no mission is being
+// played, the checkpoint is gone and the profile holds both statuses. A second and ten seconds after
+// the delivery the player still sits at the wheel of the car it delivered, in the tint Delivery gave
+// it. The player drives it on to the lap race among the traffic, leaves it short of the line and
+// walks onto the race's start (Space skips the race's preview film): the race starts and clears its
+// stretch of the road, and the car Delivery left behind is disposed of (gone from where it stood, no
+// longer held, offered or followed by the player's character), with nothing of it read after it
+// went (the run is built with the address sanitizer).
 #include "ai/pursuit/police/PoliceDataRecords.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
@@ -34,14 +37,13 @@
 #include "missions/world/BlipManager.h"
 #include "render/services/DrawRequest.h"
 #include "tests/support/app/DemoKeys.h"
-#include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/DriveToRaceStart.h"
 #include "tests/support/app/RunDrawingRate.h"
-#include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitleStart.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudGauge.h"
@@ -62,13 +64,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace delivery_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "30000";
+constexpr const char* kFrameLimit = "40000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
@@ -102,6 +105,8 @@ constexpr int32_t kSettleSteps = 120;
 /// Each phase ends within this, the waits for the clock and the drive within their own limits.
 constexpr int32_t kPhaseLimit = 20 * kStepsPerSecond;
 constexpr int32_t kClockLimit = 100 * kStepsPerSecond;
+/// The drive on to the race, behind the traffic it meets.
+constexpr int32_t kRaceDriveLimit = 240 * kStepsPerSecond;
 /// The player gets in once the car stands, below this speed.
 constexpr float kStandingSpeed = 0.2f;
 /// A vehicle moving faster than this within this distance of Delivery's car is coming by.
@@ -146,6 +151,12 @@ struct DeliverySeen
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     int32_t m_failedPhase = -1;
+    // Where the player stood when a phase ran out: its place, state, its car's speed and the stage
+    // of the drive to the race.
+    Vector4 m_stoodAt{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_stoodState = -1;
+    float m_stoodSpeed = 0.0f;
+    int32_t m_raceStage = -1;
     // On the marker.
     int32_t m_statusAtMarker = -1;
     bool m_checkpointAtMarker = false;
@@ -211,6 +222,7 @@ struct DeliverySeen
     bool m_followedAfter = true;
 };
 DeliverySeen s_delivery;
+std::unique_ptr<TitleStart> s_deliveryStart;
 
 CharacterInterface* Player()
 {
@@ -383,23 +395,32 @@ public:
     {
         CountdownTimer::Update();
         DeliverySeen& run = s_delivery;
+        s_deliveryStart->Update();
+        SkipFilms();
         SessionController* const session = PlaySession();
         CharacterInterface* const player = Player();
-        if (session == nullptr || player == nullptr || run.m_phase == EPhase_Done ||
+        if (!s_deliveryStart->InPlay() || session == nullptr || player == nullptr || run.m_phase == EPhase_Done ||
             session->GetWorldSteps() == m_lastStep)
             return;
         const int32_t steps = session->GetWorldSteps();
+        if (m_lastStep < 0)
+            run.m_phaseStart = steps;
         m_lastStep = steps;
         const int32_t in = steps - run.m_phaseStart;
-        const int32_t limit = run.m_phase == EPhase_Wait || run.m_phase == EPhase_ToRace ? kClockLimit
-                              : run.m_phase == EPhase_Drive                              ? kClockLimit + kLookAfter[1]
-                                                                                         : kPhaseLimit;
+        const int32_t limit = run.m_phase == EPhase_Wait     ? kClockLimit
+                              : run.m_phase == EPhase_ToRace ? kRaceDriveLimit
+                              : run.m_phase == EPhase_Drive  ? kClockLimit + kLookAfter[1]
+                                                             : kPhaseLimit;
+        const Vector4 at = player->GetPositionValue();
         if (run.m_phase != EPhase_Settle && in > limit)
         {
             run.m_failedPhase = run.m_phase;
+            run.m_stoodAt = at;
+            run.m_stoodState = player->GetState();
+            run.m_stoodSpeed = player->GetCurrentVehicle() != nullptr ? player->GetCurrentVehicle()->GetSpeed() : 0.0f;
+            run.m_raceStage = m_toRace.GetStage();
             return Finish(steps);
         }
-        const Vector4 at = player->GetPositionValue();
         if (run.m_startedStep >= 0 && run.m_policeAtSpawnStep < 0 && steps - run.m_startedStep <= kPoliceSpawnLimit &&
             PoliceCarAtSpawn())
             run.m_policeAtSpawnStep = steps;
@@ -407,10 +428,9 @@ public:
         {
         case EPhase_Settle:
             // Delivery is open from the first step: its car stands at the kerb.
-            if (steps >= kSettleSteps && DeliveryCar() != nullptr)
+            if (in >= kSettleSteps && DeliveryCar() != nullptr)
             {
                 run.m_freeRoamCarsBefore = FreeRoamCarsStanding();
-                EmptyTheStreets();
                 NextScriptPhase(run, steps, EPhase_GetOut);
             }
             break;
@@ -579,8 +599,6 @@ public:
             if (m_looked[1])
             {
                 run.m_heldAfterDelivery = IsHeld(m_deliveredObject);
-                // Nothing else on the roads while the player drives on to the race.
-                EmptyTheRoads();
                 NextScriptPhase(run, steps, EPhase_ToRace);
             }
             break;
@@ -606,6 +624,17 @@ public:
     }
 
 private:
+    /// A film launched from play (the race's preview as the player reaches its start) is skipped:
+    /// Space pressed and let go every few ticks while it plays.
+    void SkipFilms()
+    {
+        const CompositeGameState* const root = GetCompositeState(EService_RootGameState);
+        const bool film =
+            s_deliveryStart->InPlay() && root != nullptr && root->GetCurrentStateId() == EService_FmvPlaybackState;
+        m_filmTicks = film ? m_filmTicks + 1 : 0;
+        HoldScriptedKey(DemoKeys::kHandbrake, m_space, film && (m_filmTicks / kTap) % 2 == 1);
+    }
+
     static bool IsHeld(MissionVehicleBase* object)
     {
         auto* const tracker = dynamic_cast<MissionEntityTrackerService*>(&MissionEntityTracker::Get());
@@ -714,6 +743,7 @@ private:
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);
         HoldScriptedKey(DemoKeys::kF9, m_f9, false);
+        HoldScriptedKey(DemoKeys::kHandbrake, m_space, false);
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
         HoldScriptedKey(DemoKeys::kLeft, m_left, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
@@ -744,26 +774,36 @@ private:
     int32_t m_stillSteps = 0;
     Vector4 m_door{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_f9 = false;
+    int32_t m_filmTicks = 0;
+    bool m_space = false;
     bool m_up = false;
     bool m_left = false;
     bool m_right = false;
 };
+
+class DeliveryRun : public testing::TestWithParam<ETitleEra>
+{
+};
 } // namespace delivery_run
 
-TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrivenNorthCompletesIt)
+using delivery_run::DeliveryRun;
+
+TEST_P(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrivenNorthCompletesIt)
 {
     using namespace delivery_run;
     s_delivery = DeliverySeen{};
-    LevelData::Get().Reset();
+    s_deliveryStart = std::make_unique<TitleStart>(GetParam());
     const LowRateDrawing lowRate;
-    RunGameOverDemoTree(FrameClockedParts(kSecondsPerFrame), kFrameLimit, [] {
-        RegisterService(&CreateOnHeap<DeliveryScript, CountdownTimer>, EService_CountdownTimer);
-    });
-    LevelData::Get().Reset();
+    RunGameFromTitle(FrameClockedParts(kSecondsPerFrame), kFrameLimit,
+                     [] { RegisterService(&CreateOnHeap<DeliveryScript, CountdownTimer>, EService_CountdownTimer); });
+    const std::string where = s_deliveryStart->WhereItStands();
+    s_deliveryStart.reset();
 
     const DeliverySeen& run = s_delivery;
-    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
-    ASSERT_EQ(run.m_phase, EPhase_Done);
+    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time; the player stood at (" << run.m_stoodAt.x << ", "
+                                     << run.m_stoodAt.z << "), state " << run.m_stoodState << ", speed "
+                                     << run.m_stoodSpeed << ", race drive stage " << run.m_raceStage;
+    ASSERT_EQ(run.m_phase, EPhase_Done) << where;
     // On the marker.
     EXPECT_EQ(run.m_statusAtMarker, kStatusRunning);
     ASSERT_GE(run.m_startedStep, 0);
@@ -842,3 +882,6 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_FALSE(run.m_offeredAfter) << "no longer offered among the missions' vehicles";
     EXPECT_FALSE(run.m_followedAfter) << "the player's character follows no car of Delivery's";
 }
+
+INSTANTIATE_TEST_SUITE_P(Eras, DeliveryRun, testing::Values(ETitleEra_Then, ETitleEra_Now),
+                         [](const testing::TestParamInfo<ETitleEra>& era) { return TitleEraName(era.param); });
