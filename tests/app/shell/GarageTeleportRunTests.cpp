@@ -95,7 +95,7 @@ DoorWayPoint DoorWay(const GarageTable::Garage& garage, int32_t point)
     switch (point)
     {
     case 0:
-        return {garage.m_vehicleExit[0] + 20.0f * outX, garage.m_vehicleExit[2] + 20.0f * outZ, 5.0f};
+        return {garage.m_vehicleExit[0] + 20.0f * outX, garage.m_vehicleExit[2] + 20.0f * outZ, 4.0f};
     case 1:
         return {garage.m_vehicleExit[0], garage.m_vehicleExit[2], 4.0f};
     default:
@@ -232,7 +232,7 @@ private:
         }
         SteerOnKeysTowards(car, point.m_x, point.m_z, m_arrows.m_left, m_arrows.m_right);
         HoldScriptedKey(DemoKeys::kUp, m_arrows.m_up, speed < point.m_speed);
-        HoldScriptedKey(DemoKeys::kDown, m_down, speed > point.m_speed + 2.0f);
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > point.m_speed + 1.0f);
     }
 
     void Finish(int32_t steps)
