@@ -324,6 +324,12 @@ public:
     /// request even when both are busy.
     void PlayScriptedClip(uint32_t key, bool force) override;
     int32_t GetScriptedClipState(uint32_t key, int32_t layer) const override;
+    /// Queues the clip of a character animation number as the clip type asks: type 1 the overlay
+    /// clip of the number (found without the seat set) on layer 1, any other type the full-body
+    /// clip on layer 0.
+    void PlayAnimationClip(int32_t animation, int32_t clipType, bool force) override;
+    /// The state of that clip's request in the type's layer (free when the number has no clip).
+    int32_t GetAnimationClipState(int32_t animation, int32_t clipType) const override;
     void StopScriptedClips() override;
     bool HasPendingScriptedClip() const;
     /// Turns by the scripted turn rate, tracks the playing requests and starts the waiting ones;
@@ -460,6 +466,11 @@ private:
     void ClampAndSetHealth(float health);
     /// One of the four named bones' track of a clip at a phase.
     Matrix44 SampleNamedBone(int32_t which, const ClipRef& clip, float phase) const;
+    /// Queues a loaded clip on a layer; `force` takes the layer's first request even when both are
+    /// busy.
+    void QueueScriptedClip(uint32_t key, int32_t layer, bool force);
+    /// The clip key of a character animation number in a clip type's look-up; 0 when none.
+    uint32_t FindAnimationClipKey(int32_t animation, int32_t clipType) const;
 
     CharacterBody m_body;
     CharacterListenerNode* m_listeners = nullptr;

@@ -1,5 +1,6 @@
 #include "characters/Character.h"
 #include "characters/animation/AnimationSystem.h"
+#include "characters/animation/CharacterClipPlay.h"
 #include "core/maths/FastTrig.h"
 #include "core/maths/Matrix33.h"
 
@@ -8,6 +9,8 @@
 namespace
 {
 constexpr int32_t kLayers = 2;
+/// The clip type of a mission's clips that plays on the overlay layer.
+constexpr int32_t kOverlayClipType = 1;
 constexpr float kOverlayFadeOut = 0.2f;
 constexpr float kDefaultFade = -1.0f;
 constexpr int32_t kReleasedAnimation = -1;
@@ -61,9 +64,12 @@ void Character::RequestHoldPose()
 void Character::PlayScriptedClip(uint32_t key, bool force)
 {
     const ClipRef clip = FindScriptedClip(key);
-    if (clip.IsNull())
-        return;
-    const int32_t layer = clip.GetFlags() & 1;
+    if (!clip.IsNull())
+        QueueScriptedClip(key, clip.GetFlags() & 1, force);
+}
+
+void Character::QueueScriptedClip(uint32_t key, int32_t layer, bool force)
+{
     CharacterBody::ClipRequest* chosen = nullptr;
     if (force)
         chosen = &m_body.m_clipRequests[layer][0];
@@ -79,6 +85,29 @@ void Character::PlayScriptedClip(uint32_t key, bool force)
     chosen->m_state = kRequestWaiting;
     chosen->m_key = key;
     chosen->m_flag = force ? 1 : 0;
+}
+
+uint32_t Character::FindAnimationClipKey(int32_t animation, int32_t clipType) const
+{
+    CharacterClipContext context = m_body.ClipContext();
+    // The overlay clips are found without the seat set, as the on-foot overlays are.
+    if (clipType == kOverlayClipType)
+        context.m_seatClass = 0;
+    const ClipRef clip = FindCharacterClipRef(context, animation);
+    return clip.IsNull() ? 0u : clip.GetKey();
+}
+
+void Character::PlayAnimationClip(int32_t animation, int32_t clipType, bool force)
+{
+    const uint32_t key = FindAnimationClipKey(animation, clipType);
+    if (key != 0)
+        QueueScriptedClip(key, clipType == kOverlayClipType ? 1 : 0, force);
+}
+
+int32_t Character::GetAnimationClipState(int32_t animation, int32_t clipType) const
+{
+    const uint32_t key = FindAnimationClipKey(animation, clipType);
+    return key != 0 ? GetScriptedClipState(key, clipType == kOverlayClipType ? 1 : 0) : kRequestFree;
 }
 
 int32_t Character::GetScriptedClipState(uint32_t key, int32_t layer) const

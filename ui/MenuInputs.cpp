@@ -1,7 +1,11 @@
 #include "ui/MenuInputs.h"
 
 #include "core/input/InputActions.h"
+#include "core/input/InputContext.h"
 #include "core/input/InputService.h"
+#include "core/registry/DeleteObject.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"
@@ -62,43 +66,44 @@ void MenuInputRepeat::Reset()
         due = 0.0;
 }
 
-MenuActionInputs::MenuActionInputs(InputActionSource* domain)
-    : m_handles{{EMenuAction_Up, domain},         {EMenuAction_Down, domain},   {EMenuAction_Left, domain},
-                {EMenuAction_Right, domain},      {EMenuAction_Select, domain}, {EMenuAction_Cancel, domain},
-                {EMenuAction_AltCancel, domain},  {EMenuAction_Start, domain},  {EMenuAction_ExtraFirst, domain},
-                {EMenuAction_ExtraSecond, domain}}
+MenuActionInputs::MenuActionInputs() : m_context(CreateObjectOfType<InputContext>(EObjectType_InputContext))
 {
+    if (m_context != nullptr)
+        m_context->Init(0, EObjectType_MenuInputDescriber);
 }
 
-const InputActionHandle* MenuActionInputs::HandleOf(int action) const
+MenuActionInputs::~MenuActionInputs()
 {
-    const int index = action - kFirstMenuAction;
-    return index >= 0 && index < kMenuActionCount ? &m_handles[index] : nullptr;
+    if (m_context != nullptr)
+        DeleteObject(m_context);
 }
 
-InputActionHandle* MenuActionInputs::HandleOf(int action)
+bool* MenuActionInputs::BlockedOf(int action)
 {
     const int index = action - kFirstMenuAction;
-    return index >= 0 && index < kMenuActionCount ? &m_handles[index] : nullptr;
+    return index >= 0 && index < kMenuActionCount ? &m_blocked[index] : nullptr;
 }
 
 bool MenuActionInputs::IsActive(int action) const
 {
-    const InputActionHandle* const handle = HandleOf(action);
-    return handle != nullptr && handle->IsActive();
+    // The context's source bindings read the domain's states live: active is held and not blocked
+    // by the domain.
+    const int index = action - kFirstMenuAction;
+    return index >= 0 && index < kMenuActionCount && m_context != nullptr && m_context->WasActionActive(action);
 }
 
 float MenuActionInputs::Value(int action) const
 {
     // Keys and buttons are on or off: only a stick has a value that says how far it is pushed.
-    const InputActionHandle* const handle = HandleOf(action);
-    return handle != nullptr && handle->IsAnalogue() ? std::min(std::fabs(handle->GetValue()), 1.0f) : 0.0f;
+    if (!IsActive(action) || !m_context->IsActionAnalogue(action))
+        return 0.0f;
+    return std::min(std::fabs(m_context->GetActionValue(action)), 1.0f);
 }
 
 bool MenuActionInputs::IsBlocked(int action) const
 {
-    const InputActionHandle* const handle = HandleOf(action);
-    return handle != nullptr && handle->IsBlocked();
+    const int index = action - kFirstMenuAction;
+    return index >= 0 && index < kMenuActionCount && m_blocked[index];
 }
 
 double MenuActionInputs::GetSeconds() const
@@ -110,6 +115,6 @@ double MenuActionInputs::GetSeconds() const
 
 void MenuActionInputs::SetBlocked(int action, bool blocked)
 {
-    if (InputActionHandle* handle = HandleOf(action))
-        handle->SetBlocked(blocked);
+    if (bool* block = BlockedOf(action))
+        *block = blocked;
 }

@@ -20,12 +20,28 @@ public:
     virtual double GetSeconds() const;
 };
 
-/// The ten menu actions read through handles on an action domain (the front end's, service 119),
-/// so that whatever the player's bindings give (keys, pad or joystick buttons) moves the menus.
+/// No menu input at all: nothing is ever held.
+class NoMenuInputs final : public MenuInputs
+{
+public:
+    bool IsActive(int /*action*/) const override { return false; }
+    float Value(int /*action*/) const override { return 0.0f; }
+    bool IsBlocked(int /*action*/) const override { return false; }
+    void SetBlocked(int /*action*/, bool /*blocked*/) override {}
+};
+
+class InputContext;
+
+/// The ten menu actions of the front end's action domain (service 119), read through an input
+/// context its menu describer fills, so that whatever the player's bindings give (keys, pad or
+/// joystick buttons) moves the menus.
 class MenuActionInputs final : public MenuInputs
 {
 public:
-    explicit MenuActionInputs(InputActionSource* domain);
+    MenuActionInputs();
+    ~MenuActionInputs() override;
+    MenuActionInputs(const MenuActionInputs&) = delete;
+    MenuActionInputs& operator=(const MenuActionInputs&) = delete;
 
     bool IsActive(int action) const override;
     float Value(int action) const override;
@@ -36,11 +52,12 @@ public:
     double GetSeconds() const override;
 
 private:
-    /// The handle of a menu action; null for any other id.
-    const InputActionHandle* HandleOf(int action) const;
-    InputActionHandle* HandleOf(int action);
+    /// The blocked byte of a menu action; null for any other id.
+    bool* BlockedOf(int action);
 
-    InputActionHandle m_handles[kMenuActionCount];
+    /// Null when no context could be made: then no action is ever active.
+    InputContext* m_context = nullptr;
+    bool m_blocked[kMenuActionCount] = {};
 };
 
 /// The repeat rule of held navigation inputs, with times shared by every menu. The delays are the

@@ -34,6 +34,6 @@ private:
     void BlockHeldActions();
 
     MenuPageController* m_controller = nullptr;
-    MenuActionInputs m_none{nullptr};
+    NoMenuInputs m_none;
     MenuInputs* m_inputs = &m_none;
 };

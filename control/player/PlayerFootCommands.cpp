@@ -1,6 +1,5 @@
 // The player's commands on foot: walking along the camera, turning and free aim with the stick and
 // mouse curves, locking on and flicking between targets, crouching, weapons and getting in.
-#include "control/camera/modes/CameraProfile.h"
 #include "control/player/PlayerCommandSupport.h"
 #include "control/player/PlayerController.h"
 #include "core/input/InputActions.h"
@@ -223,7 +222,7 @@ void PlayerController::TurnFreely()
     }
     const InputService* const input = Input();
     const float mouse = input != nullptr ? input->MouseMotionX() : 0.0f;
-    const float mouseStep = mouse * CameraProfile::Get().GetMouseSensitivity() * kMouseYawScale;
+    const float mouseStep = mouse * kMouseYawScale;
     Matrix44 matrix;
     m_character->GetMatrix(matrix);
     const Vector4 forward = TurnAboutVertical(TurnAboutVertical(matrix.m_rows[2], yawStep), mouseStep);
@@ -431,7 +430,7 @@ void PlayerController::PitchOnFoot()
     m_aimPitch += step;
     const InputService* const input = Input();
     const float mouse = input != nullptr ? input->MouseMotionY() : 0.0f;
-    const float r = mouse * CameraProfile::Get().GetMouseSensitivity() * kMousePitchScale;
+    const float r = mouse * kMousePitchScale;
     m_aimPitch += PlayerProfileAccess::Get().IsLookInverted() ? -r : r;
     const float upper = character.IsCrouching() ? kCrouchedPitchLimit : kPitchLimit;
     m_aimPitch = std::clamp(m_aimPitch, -kPitchLimit, upper);

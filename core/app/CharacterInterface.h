@@ -125,6 +125,10 @@ public:
     virtual int32_t ResetToIdle() = 0;
     virtual void PlayScriptedClip(uint32_t key, bool flag) = 0;
     virtual int32_t GetScriptedClipState(uint32_t key, int32_t layer) const = 0;
+    /// A character animation number (0-235) played as a scripted clip of a clip type (0 full body,
+    /// 1 overlay), and the state of its request in that type's layer.
+    virtual void PlayAnimationClip(int32_t animation, int32_t clipType, bool force) = 0;
+    virtual int32_t GetAnimationClipState(int32_t animation, int32_t clipType) const = 0;
     virtual void StopScriptedClips() = 0;
 
     // --- Weapon -------------------------------------------------------------------------------

@@ -37,3 +37,8 @@ bool InputSourceBinding::IsActive() const
 {
     return m_state != nullptr && m_state->IsActive();
 }
+
+bool InputSourceBinding::IsAnalogue() const
+{
+    return m_state != nullptr && m_state->m_analogue;
+}

@@ -17,6 +17,8 @@ public:
     virtual void Update() = 0;
     /// Whether the binding counts as pressed.
     virtual bool IsActive() const { return Value() > 0.0f; }
+    /// Whether the value is analogue (how far a stick is pushed), not a key's on or off.
+    virtual bool IsAnalogue() const { return false; }
 
     static void* operator new(size_t size, const std::nothrow_t&) noexcept;
     static void operator delete(void* block) noexcept;
@@ -68,6 +70,7 @@ public:
     float Value() const override;
     void Update() override {}
     bool IsActive() const override;
+    bool IsAnalogue() const override;
 
 private:
     const InputActionState* m_state;

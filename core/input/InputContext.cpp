@@ -41,6 +41,17 @@ bool InputContext::WasActionActive(int action)
     return false;
 }
 
+bool InputContext::IsActionAnalogue(int action)
+{
+    if (InputBindingObject** binding = m_valueBindings.Find(action))
+        return (*binding)->IsAnalogue();
+    if (ObjectEntry* entry = m_objectBindings.Find(action))
+        return entry->m_binding->IsAnalogue();
+    if (InputBindingObject** binding = m_sourceBindings.Find(action))
+        return (*binding)->IsAnalogue();
+    return false;
+}
+
 float InputContext::GetActionValue(int action)
 {
     if (InputBindingObject** binding = m_valueBindings.Find(action))

@@ -29,6 +29,8 @@ public:
     virtual bool WasActionActive(int action);
     /// The action's value; 0 for an action not bound here.
     virtual float GetActionValue(int action);
+    /// Whether the action's binding reads an analogue value; false for an action not bound here.
+    bool IsActionAnalogue(int action);
     virtual int GetDomain();
     /// Records the activity of each object binding, then updates it; then updates the value and
     /// source bindings.

@@ -116,9 +116,12 @@ public:
     bool CapsLockToggle() const { return m_keyboard.m_capsToggle; }
     const InputMouseRecord& Mouse() const { return m_mouse; }
     /// The mouse movement added up since it was last cleared (the game world clears it at the end
-    /// of each world step).
-    float MouseMotionX() const { return m_mouse.m_totalX; }
-    float MouseMotionY() const { return m_mouse.m_totalY; }
+    /// of each world step), times the mouse sensitivity. Mouse() holds it unscaled.
+    float MouseMotionX() const { return m_mouse.m_totalX * m_mouseSensitivity; }
+    float MouseMotionY() const { return m_mouse.m_totalY * m_mouseSensitivity; }
+    /// The player's mouse sensitivity (1.0 until the profile's settings are applied).
+    void SetMouseSensitivity(float sensitivity) { m_mouseSensitivity = sensitivity; }
+    float GetMouseSensitivity() const { return m_mouseSensitivity; }
     void ClearMouseMotion()
     {
         m_mouse.m_totalX = 0.0f;
@@ -159,6 +162,7 @@ private:
     InputKeyboardRecord m_keyboard;
     InputMouseRecord m_mouse;
     InputPad m_pad;
+    float m_mouseSensitivity = 1.0f;
     InputJoystick m_joystick;
     int m_clientWidth = 0;
     int m_clientHeight = 0;

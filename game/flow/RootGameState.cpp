@@ -124,8 +124,7 @@ void RootGameState::CreateFrontEndServices()
     {
         m_menuLayer = std::make_unique<MenuScreenLayer>(*menus);
         // The menus hear the front end's actions, whatever device the bindings name.
-        m_menuInputs =
-            std::make_unique<MenuActionInputs>(GetService<FrontendActionFlags>(EService_FrontendActionFlags));
+        m_menuInputs = std::make_unique<MenuActionInputs>();
         menus->Page().SetInputs(m_menuInputs.get());
     }
     if (GuiQueryChannel* query = StoreCreatedService<GuiQueryChannel>(EService_GuiQueryChannel))

@@ -226,6 +226,7 @@ void GarageState::Enter()
 {
     GarageEditor& editor = GarageEditor::Get();
     m_visit.StopSubtitles();
+    m_controller.Begin();
     m_shop.EnterGarage();
     ResetActionDomains(true);
     LoadingScreen* const loading = GetLoadingScreen();
@@ -305,8 +306,11 @@ void GarageState::Enter()
 void GarageState::Update()
 {
     MenuManager* const menus = GetMenus();
+    const bool waitingForPad = m_controller.Update(kMenuId);
     if (m_menuOpen && menus != nullptr)
         menus->Update(kMenuId);
+    if (waitingForPad)
+        return;
     if (m_inputCountdown > 0 && --m_inputCountdown == 0 && menus != nullptr)
         menus->SetFlags(kMenuInputFlag);
 
@@ -405,6 +409,7 @@ void GarageState::Leave()
     if (m_leaving)
         return;
     GarageEditor& editor = GarageEditor::Get();
+    m_controller.End();
     GarageFlags::SetMissionEditorActive(false);
     GarageFlags::SetEntryVehicleKept(GarageSlots::ModelId(m_selection) ==
                                      GarageSlots::ModelId(editor.GetEntryModelWord()));
@@ -633,9 +638,11 @@ void GarageState::RestoreMusic()
 
 void GarageState::OnEvent(const char* name, const char* argument)
 {
-    if (m_leaving || name == nullptr)
+    if (m_leaving || name == nullptr || !m_controller.Takes(name))
         return;
-    if (const char* query = After(name, "ve_stat_"))
+    if (std::strcmp(name, GarageControllerWatch::kInsertEvent) == 0)
+        m_controller.OnInsert(kMenuId);
+    else if (const char* query = After(name, "ve_stat_"))
         OnQuery(query, argument != nullptr ? argument : "");
     else if (const char* action = After(name, "ve_"))
         OnAction(action, argument != nullptr ? argument : "");

@@ -6,6 +6,7 @@
 #include "game/garage/GaragePages.h"
 #include "game/garage/GarageShop.h"
 #include "game/garage/GarageTurntable.h"
+#include "game/ingame/GarageControllerWatch.h"
 #include "game/ingame/GarageVisitServices.h"
 #include "sound/music/MusicTrack.h"
 
@@ -128,6 +129,7 @@ private:
     GarageShop m_shop;
     GaragePages m_pages;
     GarageVisitServices m_visit;
+    GarageControllerWatch m_controller;
     GarageTurntable m_turntable;
     GarageTurntableCamera m_camera{m_turntable};
     int32_t m_garage = 0;

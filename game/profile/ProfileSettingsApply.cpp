@@ -166,7 +166,10 @@ bool PlayerProfile::ApplySettings()
         map->SetBindingTable(m_settings.data() + kBindingTable);
     const bool vibration = m_settings[kVibration] != 0;
     if (input != nullptr)
+    {
         input->SetVibration(0, vibration ? 1.0f : 0.0f);
+        input->SetMouseSensitivity(LoadF32(m_settings.data(), kSensitivity));
+    }
     if (platform != nullptr)
     {
         platform->SetVibration(vibration);

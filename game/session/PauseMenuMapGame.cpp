@@ -101,8 +101,9 @@ void PauseMenuMapGame::StartTeleport(const Vector4& destination, bool /*fade*/)
 void PauseMenuMapGame::TakePointerMovement(float& x, float& y)
 {
     InputService* const input = GetService<InputService>(EService_InputService);
-    x = input != nullptr ? input->MouseMotionX() : 0.0f;
-    y = input != nullptr ? input->MouseMotionY() : 0.0f;
+    // Unscaled: the map applies the profile's sensitivity itself.
+    x = input != nullptr ? input->Mouse().m_totalX : 0.0f;
+    y = input != nullptr ? input->Mouse().m_totalY : 0.0f;
     ClearPointerMovement();
 }
 

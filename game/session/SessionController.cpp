@@ -10,7 +10,11 @@
 #include "core/app/GameFlowFlags.h"
 #include "core/app/GameSpeed.h"
 #include "core/app/RespawnPoint.h"
-#include "core/input/InputService.h"
+#include "control/input/InputDescribers.h"
+#include "core/input/InputContext.h"
+#include "core/registry/DeleteObject.h"
+#include "core/registry/ObjectTypeIds.h"
+#include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
@@ -116,6 +120,9 @@ SessionController::SessionController()
     }
     if (GameWorld* world = StoreCreatedService<GameWorld>(EWorldService_GameWorld))
         world->Start();
+    m_pauseInput = CreateObjectOfType<InputContext>(EObjectType_InputContext);
+    if (m_pauseInput != nullptr)
+        m_pauseInput->Init(0, EObjectType_PauseInputDescriber);
     if (s_scene != nullptr)
         s_scene->Attach();
     InstallRelocationSeams(&m_relocationPlayer, &m_relocationWorld);
@@ -149,6 +156,8 @@ SessionController::~SessionController()
             events->Unsubscribe(this);
     }
     m_pauseMenu.Close();
+    if (m_pauseInput != nullptr)
+        DeleteObject(m_pauseInput);
     ShowOverlaysAndHud(false);
     ReleaseEraResources();
     if (m_sceneBegun && s_scene != nullptr)
@@ -166,6 +175,9 @@ void SessionController::Enter()
     if (LoadingScreen* loading = GetLoadingScreen())
         loading->Hide();
     m_waitRequested = false;
+    // Escape held while play was away (in the garage, say) is no new press.
+    if (m_pauseInput != nullptr)
+        m_pauseInput->Update();
     const bool firstEntry = !m_playStarted;
     m_playStarted = true;
     if (firstEntry)
@@ -263,6 +275,8 @@ void SessionController::Update()
         m_worldStepDeferred = false;
         GameSpeed::Get().AttachWorldStep(m_ticker, m_worldStep);
     }
+    if (m_pauseInput != nullptr)
+        m_pauseInput->Update();
     CheckLowBattery();
     GameFlowFlags& flags = GameFlowFlags::Get();
     if (flags.m_missionProgressRefreshRequested)
@@ -396,10 +410,10 @@ bool SessionController::IsPauseInputBlocked() const
            flags.m_teleportRunning || IsLoadingScreenShown() || (countdown != nullptr && countdown->IsRunning());
 }
 
-bool SessionController::EscapeWentDown() const
+bool SessionController::EscapeWentDown()
 {
-    const InputService* const input = GetService<InputService>(EService_InputService);
-    return input != nullptr && input->IsDown(0, kEscapeKey) && !input->WasDown(0, kEscapeKey);
+    return m_pauseInput != nullptr && m_pauseInput->IsActionActive(PauseInputDescriber::kEscapeAction) &&
+           !m_pauseInput->WasActionActive(PauseInputDescriber::kEscapeAction);
 }
 
 void SessionController::UpdatePauseInput()

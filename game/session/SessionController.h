@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class InputContext;
+
 /// The state current while the player plays (service 148, a child of play). It owns the running
 /// game world (service 171, made and started with the controller, ended with it) and a ticker of
 /// its own with one entry, the world step, at 120 × the game speed's factors; the game root
@@ -112,7 +114,8 @@ private:
     /// The map is no longer open (its menu page closed): the map menu flag goes.
     void CloseMapPage();
     void UpdateMapInput();
-    bool EscapeWentDown() const;
+    /// Escape went down since the last tick, as the pause describer's context reads it.
+    bool EscapeWentDown();
     /// "vedit_enter": a test run ends with its backed-up set-up; at a garage the garage follows, far
     /// from every garage a teleport to the nearest comes first.
     void EnterGarage();
@@ -138,6 +141,8 @@ private:
     InputActionHandle m_launchMap{kActionLaunchMap, nullptr};
     InputActionHandle m_cutSceneSkip{kActionCutSceneSkip, nullptr};
     InputActionHandle m_actionButton{kActionButton, nullptr};
+    /// Escape, read through an input context its pause describer fills; updated each tick.
+    InputContext* m_pauseInput = nullptr;
     bool m_mapOpen = false;
 
     WorldRelocationPlayer m_relocationPlayer;

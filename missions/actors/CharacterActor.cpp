@@ -214,6 +214,12 @@ bool CharacterActor::Link()
     ApplyKeptSettings();
     if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
         hazards->Register(HazardEntry{EHazardKind_Character, m_character});
+    // A scripted character is something the player may aim at while it is in the world.
+    if (!m_isPlayer)
+    {
+        m_aimTarget.Set(m_character);
+        AddAimTarget(BlipManagerService::ETargetKind_Character, this, m_aimTarget);
+    }
     if (m_streamListener != nullptr)
         m_streamListener->OnCharacterStreamedIn();
     return true;
@@ -255,6 +261,11 @@ void CharacterActor::Unlink()
         return;
     if (m_streamListener != nullptr)
         m_streamListener->OnCharacterStreamedOut();
+    if (!m_isPlayer)
+    {
+        RemoveAimTarget(BlipManagerService::ETargetKind_Character, this);
+        m_aimTarget.Set(nullptr);
+    }
     if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
         hazards->Unregister(HazardEntry{EHazardKind_Character, m_character});
     m_health = m_character->GetHealth();

@@ -11,6 +11,7 @@
 #include "core/maths/PositionedObject.h"
 #include "missions/actors/ActorStreaming.h"
 #include "missions/actors/CharacterAspects.h"
+#include "missions/actors/MissionAimTargets.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/actors/VehicleFollowers.h"
 #include "vehicle_use/weapons/TargetRef.h"
@@ -208,7 +209,7 @@ private:
     // The character's vehicle events, seen from the mission.
     MissionVehicleBase* MissionVehicleOfBody(VehicleBody* vehicle) const;
     void OnVehicleChanged(VehicleBody* vehicle);
-    void OnVehicleEntered(VehicleBody* vehicle);
+    void OnVehicleEntered(VehicleBody* vehicle, bool entered);
     void OnVehicleLeft(VehicleBody* vehicle);
     Character* SpawnCharacter();
     /// The kept weapon when the character is to hold it drawn from its spawn, else null.
@@ -263,6 +264,8 @@ private:
     int32_t m_speechCountdown = 0;
     /// The point it engages, handed to the character as its aim.
     TargetRef m_engaged;
+    /// What the aim reads of a linked scripted character.
+    MissionCharacterTarget m_aimTarget;
     CharacterStreamListener* m_streamListener = nullptr;
     ActorStreamingMembership m_membership;
 };

@@ -115,6 +115,8 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
     auto* const seatObject = static_cast<MissionVehicleBase*>(values.m_vehicle);
     input.m_vehicle = seatObject != nullptr ? seatObject->GetBody() : nullptr;
     input.m_seat = values.m_seat;
+    // The seat the mission asks for is the seat it sits in.
+    input.m_passengerToWheel = false;
     if (input.m_vehicle == nullptr && m_character->GetCurrentVehicle() != nullptr)
     {
         // No vehicle asked for: a seated character asks its vehicle use for the way out, as the

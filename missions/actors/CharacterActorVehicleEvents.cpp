@@ -54,7 +54,7 @@ void CharacterActor::OnCharacterEvent(int32_t event, int32_t /*seat*/, int32_t /
         break;
     case EVehicleEvent_Seated:
     case EVehicleEvent_Entered:
-        OnVehicleEntered(vehicle);
+        OnVehicleEntered(vehicle, event == EVehicleEvent_Entered);
         break;
     case EVehicleEvent_OutOfSeat:
     case EVehicleEvent_OffSeatPoint:
@@ -92,15 +92,24 @@ void CharacterActor::OnVehicleChanged(VehicleBody* vehicle)
     if (offered == nullptr || offered->FindOwner(vehicle) != nullptr || MissionVehicleOfBody(vehicle) != nullptr ||
         vehicle == m_offeredPlain)
         return;
-    if (offered->Add(vehicle, nullptr))
-        m_offeredPlain = vehicle;
+    if (!offered->Add(vehicle, nullptr))
+        return;
+    m_offeredPlain = vehicle;
+    // Every source of vehicles hears that it is taken.
+    if (AllVehiclesProvider* const all = GetVehicleProvider())
+        all->TakeVehicle(vehicle);
 }
 
-void CharacterActor::OnVehicleEntered(VehicleBody* vehicle)
+void CharacterActor::OnVehicleEntered(VehicleBody* vehicle, bool entered)
 {
-    // Seated: a mission vehicle becomes the vehicle this character belongs to.
-    if (MissionVehicleBase* const missionVehicle = MissionVehicleOfBody(vehicle))
-        m_vehicle.Set(missionVehicle);
+    // Seated: a mission vehicle becomes the vehicle this character belongs to; entering it opens
+    // its parts 57 and 58.
+    MissionVehicleBase* const missionVehicle = MissionVehicleOfBody(vehicle);
+    if (missionVehicle == nullptr)
+        return;
+    m_vehicle.Set(missionVehicle);
+    if (entered)
+        missionVehicle->OpenEntryParts();
 }
 
 void CharacterActor::OnVehicleLeft(VehicleBody* vehicle)
@@ -108,13 +117,6 @@ void CharacterActor::OnVehicleLeft(VehicleBody* vehicle)
     if (!m_isPlayer)
         return;
     MissionEntityTrackerService* const tracker = OwnTracker();
-    // The plain vehicle is withdrawn again, unless the tracker keeps it as the player's.
-    if (m_offeredPlain != nullptr && (tracker == nullptr || tracker->GetHeldVehicle() != m_offeredPlain))
-    {
-        if (MissionVehicleProvider* const offered = Offered())
-            offered->Remove(m_offeredPlain);
-    }
-    m_offeredPlain = nullptr;
     // The tracker keeps the model of the vehicle left, where it was left.
     if (tracker != nullptr && vehicle != nullptr)
     {
@@ -122,6 +124,16 @@ void CharacterActor::OnVehicleLeft(VehicleBody* vehicle)
         vehicle->GetPosition(at);
         tracker->SetHeldVehicleModel(ModelOf(*vehicle), at);
     }
+    // The plain vehicle is withdrawn again, unless the tracker keeps it as the player's; every
+    // source of vehicles hears that it is given back (traffic may take a car left far off away).
+    VehicleBody* plain = m_offeredPlain;
+    m_offeredPlain = nullptr;
+    if (plain == nullptr || (tracker != nullptr && tracker->GetHeldVehicle() == plain))
+        return;
+    if (MissionVehicleProvider* const offered = Offered())
+        offered->Remove(plain);
+    if (AllVehiclesProvider* const all = GetVehicleProvider())
+        all->ReleaseVehicle(plain);
 }
 
 void CharacterActor::OnFollowedVehicleGone(const void* vehicle)

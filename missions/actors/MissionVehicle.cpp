@@ -252,10 +252,15 @@ void MissionVehicleBase::Register()
 {
     if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))
         hazards->Register(HazardEntry{EHazardKind_Vehicle, m_body});
+    // The linked body is something the player may aim at.
+    m_aimTarget.Set(m_body);
+    AddAimTarget(BlipManagerService::ETargetKind_ActorBody, this, m_aimTarget);
 }
 
 void MissionVehicleBase::Withdraw()
 {
+    RemoveAimTarget(BlipManagerService::ETargetKind_ActorBody, this);
+    m_aimTarget.Set(nullptr);
     if (auto* const police = GetService<PoliceResponse>(EWorldService_PoliceResponse))
         police->ForgetEntity(m_body);
     if (auto* const hazards = GetService<HazardRegistry>(EWorldService_HazardRegistry))

@@ -11,6 +11,7 @@
 #include "core/maths/RandomGenerator.h"
 #include "missions/actors/ActorModelRequest.h"
 #include "missions/actors/ActorStreaming.h"
+#include "missions/actors/MissionAimTargets.h"
 #include "missions/actors/MissionVehicleInterfaces.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/actors/VehicleFollowers.h"
@@ -163,6 +164,8 @@ public:
     /// Swings the linked body's part from the start to the end opening over the time (seconds); the
     /// part counts as opened (OpenPart).
     void SwingPart(int32_t part, float start, float end, float seconds);
+    /// A character entered the linked body: its parts 57 and 58 open.
+    void OpenEntryParts();
 
     // The body settings: each reaches the linked body at once and every body linked later.
     /// 2 holds the vehicle (the drive of its controls counts as zero); others let it drive.
@@ -298,6 +301,8 @@ private:
     /// The model held for the body once the instance (and its request) has gone.
     ActorModelRequest m_keptModel{EResourceKind_Vehicle};
     VehicleFollowerList m_followers;
+    /// What the aim reads of the linked body.
+    MissionVehicleTarget m_aimTarget;
 };
 
 class MissionVehicle final : public MissionVehicleBase

@@ -23,6 +23,8 @@ constexpr int32_t kOpenedParts[] = {31, 32, 54, 55, 4, 36};
 constexpr int32_t kRearDoorLeft = 54;
 constexpr int32_t kRearDoorRight = 55;
 constexpr float kOpening = 0.9f;
+/// The parts a character entering the vehicle opens.
+constexpr int32_t kEntryParts[] = {57, 58};
 /// The seats with points (0-7) and the node kind of the model's seat points.
 constexpr int32_t kLastSeat = 7;
 constexpr uint16_t kSeatPointKind = 3;
@@ -68,6 +70,13 @@ void MissionVehicleBase::ApplyMissionSettings()
         OpenBodyPart(body, kRearDoorLeft);
     if (m_settings.m_openPart55)
         OpenBodyPart(body, kRearDoorRight);
+}
+
+void MissionVehicleBase::OpenEntryParts()
+{
+    if (m_body != nullptr)
+        for (const int32_t part : kEntryParts)
+            OpenBodyPart(*m_body, part);
 }
 
 void MissionVehicleBase::OpenDoorsOfBody()

@@ -108,6 +108,12 @@ void* AnimatedPropInstance::QueryInterface(int32_t kind)
     return kind == EInterfaceKind_PhysicsBody ? GetPhysicsBody() : nullptr;
 }
 
+const void* AnimatedPropInstance::GetStaticItem() const
+{
+    const VisibilitySet* const set = m_streamedIn && !m_hidden && CurrentProp().IsNull() ? FindSet() : nullptr;
+    return set != nullptr ? set->GetEntry(m_placement) : nullptr;
+}
+
 VisibilitySet* AnimatedPropInstance::FindSet() const
 {
     auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
@@ -301,7 +307,7 @@ void AnimatedPropInstance::ShowBlip(bool shown)
     // One entry while shown, however often it is shown; removed only when it was added.
     shown = shown && m_active;
     if (shown)
-        blips->AddTarget(kBlipKind, this);
+        blips->AddTarget(kBlipKind, this, &m_aimTarget);
     else if (m_blipShown)
         blips->RemoveTarget(kBlipKind, this);
     m_blipShown = shown;

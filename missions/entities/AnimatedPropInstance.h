@@ -6,6 +6,7 @@
 // is applied when it arrives.
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
+#include "missions/entities/MissionEntityTargets.h"
 #include "missions/system/EntityUpdateLists.h"
 #include "world/static/PropAnimators.h"
 #include "world/static/WorldProps.h"
@@ -40,6 +41,9 @@ public:
     void StopAnimation();
     /// The animator's progress is not yet at the end of the last start's direction.
     bool IsAnimating() const;
+    /// The city's placement of the prop while it stands as the city placed it (streamed in, not
+    /// animated, moved or hidden): what a line of sight to it meets; null otherwise.
+    const void* GetStaticItem() const;
     /// The body of the animated or moved prop, or null.
     PhysicsBody* GetPhysicsBody() const;
     /// Places the prop at the matrix times its own (a dynamic copy from the first move on); before
@@ -97,4 +101,6 @@ private:
     bool m_pendingMove = false;
     bool m_updating = false;
     bool m_blipShown = false;
+    /// What the aim reads of it on the props' target list.
+    PropAimTarget<AnimatedPropInstance> m_aimTarget{*this};
 };

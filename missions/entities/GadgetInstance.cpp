@@ -88,7 +88,7 @@ void GadgetInstance::ShowBlip(bool shown)
     if (blips == nullptr)
         return;
     if (shown)
-        blips->AddTarget(kBlipKind, this);
+        blips->AddTarget(kBlipKind, this, &m_aimTarget);
     else if (m_blipShown)
         blips->RemoveTarget(kBlipKind, this);
     m_blipShown = shown;

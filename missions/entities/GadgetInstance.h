@@ -4,6 +4,7 @@
 // "Gadget Type", animated, moved and watched for what hits it.
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/MissionEntity.h"
+#include "missions/entities/MissionEntityTargets.h"
 #include "world/static/PropAnimators.h"
 #include "world/static/WorldProps.h"
 
@@ -68,5 +69,7 @@ private:
     int32_t m_lastEvent = 0;
     bool m_active = false;
     bool m_forward = true;
+    /// What the aim reads of it on the props' target list.
+    PropAimTarget<GadgetInstance> m_aimTarget{*this};
     bool m_blipShown = false;
 };

@@ -71,7 +71,7 @@ bool AiSpawnPointInstance::Activate()
     start.m_armed = m_type == kFlaggedType;
     m_unit->Start(start);
     if (BlipManagerService* const blips = Blips())
-        blips->AddTarget(kBlipKind, this);
+        blips->AddTarget(kBlipKind, this, &m_aimTarget);
     m_active = true;
     return true;
 }

@@ -3,6 +3,7 @@
 // Points where a mission brings police in: an AI spawn point makes a police unit of its own and
 // keeps it while active; a cop spawn asks the police to place an officer or a police car at it.
 #include "missions/entities/MissionEntity.h"
+#include "missions/entities/MissionEntityTargets.h"
 
 class PoliceUnit;
 
@@ -38,6 +39,8 @@ private:
     int32_t m_type = 0;
     PoliceUnit* m_unit = nullptr;
     bool m_active = false;
+    /// What the aim reads of its unit on the spawned units' target list.
+    SpawnedUnitTarget m_aimTarget{m_unit};
     bool m_raisedSuppression = false;
 };
 

@@ -2,6 +2,7 @@
 #include "missions/progress/MissionProgressTreeService.h"
 
 #include "core/app/CharacterInterface.h"
+#include "core/app/GameFlowFlags.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/files/MissionInstance.h"
 #include "ui/hud/HudItemSet.h"
@@ -286,6 +287,23 @@ bool MissionProgressTreeService::StartFirstMission(int32_t missionId)
     ReleaseIndependentRequests(nullptr);
     SetStatusOf(*node, EStatus_Available);
     Request(*node);
+    return true;
+}
+
+bool MissionProgressTreeService::StartMissionReplay(int32_t missionNumber)
+{
+    GameFlowFlags& flags = GameFlowFlags::Get();
+    MissionProgressNode* const node = FindNode(missionNumber);
+    if (flags.m_missionReplayActive || node == nullptr)
+        return false;
+    if (HasCurrentMission())
+        CloseMission(GetCurrentMissionValue());
+    if (MissionProgressNode* const current = CurrentNode())
+        ReleaseChildren(*current, nullptr);
+    ReleaseIndependentRequests(nullptr);
+    SetStatusOf(*node, EStatus_Available);
+    Request(*node);
+    flags.m_missionReplayActive = true;
     return true;
 }
 

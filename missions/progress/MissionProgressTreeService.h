@@ -69,6 +69,11 @@ public:
     void ReturnToFreeRoam() override;
     /// Once per session: offers the mission alone, its data asked for at once.
     bool StartFirstMission(int32_t missionId);
+    /// A replay from the pause menu: refused while one is marked active (the process-wide mark
+    /// the pause menu clears on quitting or switching era) or for a mission the tree does not
+    /// hold; otherwise the mission being played is left, the replayed one offered alone with its
+    /// data asked for at once, and the replay marked active.
+    bool StartMissionReplay(int32_t missionNumber) override;
     void ReleaseAllRequests() override;
 
     // ---- Per step ---------------------------------------------------------------------------------

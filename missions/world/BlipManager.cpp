@@ -34,7 +34,8 @@ void GiveColour(const Blip& blip, HudMarkerColour& colour)
     for (int i = 0; i < 3; ++i)
         colour.m_rgba[i] = ColourByte(blip.m_colour[i]);
     colour.m_rgba[3] = 255;
-    colour.m_given = 1;
+    // The objective's flags bit 16 is the element's value byte: whether the map takes the colour.
+    colour.m_given = blip.m_flagValue;
 }
 
 bool LocatablePosition(EntityInstance& actor, Vector4& out)

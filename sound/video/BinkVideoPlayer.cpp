@@ -69,6 +69,7 @@ void BinkVideoPlayer::ResetFilm()
     m_frameDecoded = false;
     m_textureRefreshed = false;
     m_holdLastFrame = false;
+    m_holding = false;
     m_trackVolume = 0;
     m_updatesWithoutTexture = 0;
     const PlatformService* const platform = GetService<PlatformService>(EService_PlatformService);
@@ -145,6 +146,7 @@ bool BinkVideoPlayer::Play(bool loop, bool holdLastFrame)
         return false;
     m_loop = loop;
     m_holdLastFrame = holdLastFrame;
+    m_holding = false;
     m_playing = true;
     m_firstFrame = true;
     if (!m_stream->DecodeFrame())
@@ -184,7 +186,7 @@ bool BinkVideoPlayer::Update()
         m_refusal = kTextureRefusal;
         return false;
     }
-    if (m_stream->IsWaiting())
+    if (m_stream->IsWaiting() || m_holding)
         return true;
     // A frame that cannot be had (a damaged file, a frame of another size) ends the film.
     if (!m_stream->DecodeFrame())
@@ -211,6 +213,8 @@ bool BinkVideoPlayer::Update()
         ReleaseTexture();
         return false;
     }
+    else
+        m_holding = true;
     m_frameDecoded = true;
     return true;
 }

@@ -112,4 +112,7 @@ private:
     bool m_frameDecoded = false;
     bool m_textureRefreshed = false;
     bool m_holdLastFrame = false;
+    /// A held film's last frame is on the texture: nothing more is decoded (a stream has no frame
+    /// after its last) until the film is stopped.
+    bool m_holding = false;
 };

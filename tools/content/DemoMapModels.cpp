@@ -101,11 +101,19 @@ std::vector<ColouredBox> Arrow(float size)
     return boxes;
 }
 
+/// The icons the mission markers show (kinds 8 and 9, by their icon number): 2, 3 and 8-13.
+bool IsMissionIcon(uint32_t number)
+{
+    return number == 2 || number == 3 || (number >= 8 && number <= 13);
+}
+
 /// A square marker with a smaller square of a second depth on it, sized by the icon number so
-/// that the icons tell apart.
+/// that the icons tell apart. A mission's icon is twice as large as the others, at least 0.048 map
+/// units across: about 9 pixels at 1024 x 768 on the full map (where lifted markers stand 7 map
+/// units under the camera), and a little more on the minimap.
 std::vector<ColouredBox> Marker(uint32_t number)
 {
-    const float half = 0.012f + 0.001f * float(number % 5);
+    const float half = (IsMissionIcon(number) ? 2.0f : 1.0f) * (0.012f + 0.001f * float(number % 5));
     std::vector<ColouredBox> boxes;
     boxes.push_back(Slab({-half, half, -half, half}, 0.0f, kIconDepth, kIconArgb, kIconMaterialType));
     if (number % 2 == 0)

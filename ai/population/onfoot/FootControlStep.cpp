@@ -14,6 +14,8 @@ constexpr float kSmallest = 0.00001f;
 constexpr float kObstacleMargin = 0.35f;
 constexpr float kPersonHeight = ObstacleCylinder::kPersonHeight;
 constexpr float kLookSeconds = 0.5f;
+/// The vehicle action that asks a seated character to get out.
+constexpr int32_t kLeaveVehicleAction = 0;
 } // namespace
 
 float GetCharacterSpeed(const CharacterInterface& character, int32_t moveKind)
@@ -101,10 +103,18 @@ void ApplyVehicle(CharacterInterface& character, const FootControlInput& input)
         if (input.m_instantEntry)
             character.MoveToSeat(input.m_vehicle, input.m_seat, false);
         else if (character.CanUseSeat(input.m_vehicle, input.m_seat))
-            character.EnterVehicle(input.m_vehicle, input.m_seat, input.m_seat == 0 || input.m_seat == 1, true);
+            character.EnterVehicle(input.m_vehicle, input.m_seat,
+                                   input.m_seat == 0 || (input.m_seat == 1 && input.m_passengerToWheel), true);
         return;
     }
-    if (OnFootOfficerChecks::IsInVehicleOrUsingOne(character))
+    if (!OnFootOfficerChecks::IsInVehicleOrUsingOne(character))
+        return;
+    // A seated character gets out as a driver does, through its door to where it can stand; put
+    // out at once, it would stand at its seat, inside the car. An exit under way runs its course.
+    const int32_t state = character.GetState();
+    if ((state == ECharacterState_Seated || state == ECharacterState_InVehicle) && character.GetVehicleActionsAllowed())
+        character.RequestVehicleAction(kLeaveVehicleAction, 0, 0);
+    else if (state != ECharacterState_GettingOut && state != ECharacterState_Relinked)
         character.LeaveVehicle();
 }
 } // namespace

@@ -31,6 +31,9 @@ struct FootControlInput
     int32_t m_seat = 0;
     /// Put into the seat at once instead of walking the normal entry.
     bool m_instantEntry = false;
+    /// A character entering the front passenger seat of an empty car moves across to the wheel;
+    /// one a mission seats there stays in the seat asked for.
+    bool m_passengerToWheel = true;
     Vector4 m_lookAt{0.0f, 0.0f, 0.0f, 1.0f};
     /// Whether the character turns its head to the look-at point (else it keeps its own look).
     bool m_look = true;

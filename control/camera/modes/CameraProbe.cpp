@@ -1,5 +1,7 @@
 #include "control/camera/modes/CameraProbe.h"
 
+#include "control/camera/modes/CameraDrawnBodies.h"
+
 #include "physics/queries/RayCastFunctions.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsBody.h"
@@ -8,6 +10,7 @@
 #include "world/static/GroundBsp.h"
 #include "world/static/PackedEntityRecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -21,6 +24,9 @@ constexpr float kCameraRayRadius = 0.15f;
 constexpr int32_t kPlacementGroundSteps = 100;
 constexpr float kPlacementRadius = 0.2f;
 constexpr uint32_t kTreeEntityClass = 3;
+/// How far off a vehicle's drawn body a camera ray stops: a hair, so that a camera looking over a
+/// car's roof at a player standing beside it keeps its view (the fat rays' radius would close it).
+constexpr float kDrawnBodyMargin = 0.05f;
 
 /// Hands the ground positions of tree records on.
 class TreeRecordVisitor final : public EntityRecordVisitor
@@ -56,6 +62,11 @@ public:
         RayCastResult result{};
         ResetRayCastResult(result, length);
         world->RayCast(ray, result, kGroundSteps, kCameraRayRadius, nullptr, nullptr, kGroundRefinements);
+        // A vehicle's drawn body (its cabin and roof stand above the chassis the physics knows)
+        // stops the ray too, when it is met first.
+        if (CastAgainstDrawnVehicles(origin, direction, std::min(result.m_distance, length), ignoreOwner,
+                                     kDrawnBodyMargin, out))
+            return true;
         if (!(result.m_distance < length))
             return false;
         out.m_distance = result.m_distance;
@@ -89,9 +100,14 @@ public:
                        uint32_t groupMask, bool surface17) override
     {
         auto* const ignoreBody = static_cast<PhysicsBody*>(const_cast<void*>(ignoreOwner));
-        return RayCastDistance(Vector4(origin.x, origin.y, origin.z, 0.0f),
-                               Vector4(direction.x, direction.y, direction.z, 0.0f), length, ignoreBody,
-                               uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius, surface17 ? 1 : 0);
+        const float distance = RayCastDistance(
+            Vector4(origin.x, origin.y, origin.z, 0.0f), Vector4(direction.x, direction.y, direction.z, 0.0f), length,
+            ignoreBody, uint16_t(groupMask), kPlacementGroundSteps, kPlacementRadius, surface17 ? 1 : 0);
+        CameraRayHit drawn;
+        return CastAgainstDrawnVehicles(origin, direction, std::min(distance, length), ignoreOwner, kDrawnBodyMargin,
+                                        drawn)
+                   ? drawn.m_distance
+                   : distance;
     }
 
     const void* FindOwnerAt(const Vector4& point) override

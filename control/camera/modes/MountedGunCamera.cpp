@@ -235,16 +235,14 @@ void MountedGunCamera::Turn()
         m_lookX = m_context->GetActionValue(EInputAction_Character_Look_LeftRight);
         m_lookY = -m_context->GetActionValue(EInputAction_Character_Look_UpDown);
     }
-    const CameraProfile& profile = CameraProfile::Get();
     if (const auto* input = GetService<InputService>(EService_InputService))
     {
-        const float scale = profile.GetMouseSensitivity() * kMouseShare;
-        m_lookX += input->MouseMotionX() * scale;
-        m_lookY += input->MouseMotionY() * scale;
+        m_lookX += input->MouseMotionX() * kMouseShare;
+        m_lookY += input->MouseMotionY() * kMouseShare;
     }
     m_lookX = std::clamp(m_lookX, -kLookLimit, kLookLimit);
     m_lookY = std::clamp(m_lookY, -kLookLimit, kLookLimit);
-    if (profile.IsLookInverted())
+    if (CameraProfile::Get().IsLookInverted())
         m_lookY = -m_lookY;
     if (m_lookX == 0.0f && m_lookY == 0.0f)
         m_turnSpeed = kLeastTurnSpeed;

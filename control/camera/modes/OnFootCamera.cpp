@@ -1,6 +1,5 @@
 #include "control/camera/modes/OnFootCamera.h"
 
-#include "control/camera/modes/CameraProfile.h"
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/camera/modes/CharacterCameraSupport.h"
 #include "control/camera/modes/MainCamera.h"
@@ -210,7 +209,7 @@ void OnFootCamera::TurnYaw(const PlayerLookState& look, float heading, bool /*tr
         m_yaw -= look.m_lookX * kLookRate;
     const InputService* input = Input();
     const float mouse = input != nullptr ? input->MouseMotionX() : 0.0f;
-    const float term = mouse * CameraProfile::Get().GetMouseSensitivity() * kMouseRate;
+    const float term = mouse * kMouseRate;
     if (!look.m_freeAim && !look.m_freeAimMode && !look.m_aiming)
     {
         m_yaw -= term;

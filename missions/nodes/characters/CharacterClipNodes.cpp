@@ -23,10 +23,10 @@ constexpr int32_t kRequestPlaying = 1;
 constexpr int32_t kRequestFinished = 2;
 } // namespace
 
-void PlayCharacterClip(CharacterInstance& character, int32_t clip, int32_t /*clipType*/, bool force)
+void PlayCharacterClip(CharacterInstance& character, int32_t clip, int32_t clipType, bool force)
 {
     if (CharacterInterface* const linked = LinkedCharacter(character))
-        linked->PlayScriptedClip(uint32_t(clip), force);
+        linked->PlayAnimationClip(clip, clipType, force);
 }
 
 int32_t GetCharacterClipState(const CharacterInstance& character, int32_t clip, int32_t clipType)
@@ -34,7 +34,7 @@ int32_t GetCharacterClipState(const CharacterInstance& character, int32_t clip, 
     const CharacterInterface* const linked = LinkedCharacter(character);
     if (linked == nullptr)
         return CharacterAnimationControlNode::EClipState_Finished;
-    const int32_t state = linked->GetScriptedClipState(uint32_t(clip), clipType);
+    const int32_t state = linked->GetAnimationClipState(clip, clipType);
     if (state == kRequestWaiting || state == kRequestPlaying)
         return CharacterAnimationControlNode::EClipState_Playing;
     if (state == kRequestFinished)

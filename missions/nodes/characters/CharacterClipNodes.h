@@ -54,8 +54,9 @@ private:
     int32_t m_activity = 1;
 };
 
-/// Clip play on a mission character: through its linked character, else nothing plays (the state is
-/// then 2, finished, as for a character that is not there).
+/// Clip play on a mission character: `clip` is a character animation number, `clipType` 0 plays
+/// its full-body clip, 1 its overlay clip; through its linked character, else nothing plays (the
+/// state is then 2, finished, as for a character that is not there).
 void PlayCharacterClip(CharacterInstance& character, int32_t clip, int32_t clipType, bool force);
 int32_t GetCharacterClipState(const CharacterInstance& character, int32_t clip, int32_t clipType);
 void StopCharacterClips(CharacterInstance& character);

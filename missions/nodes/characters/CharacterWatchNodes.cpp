@@ -12,6 +12,7 @@
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicles/VehicleDefinition.h"
+#include "vehicle_use/weapons/MountedGunState.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <algorithm>
@@ -235,6 +236,10 @@ bool CharacterWatchLineOfSightNode::Evaluate()
     {
         target = character->GetPosition();
         target.y += kEyeHeight;
+        // The player aiming through the mounted gun's view is seen where that view is.
+        const MountedGunState& gun = MountedGunState::Get();
+        if (character->IsPlayer() && gun.m_active)
+            target = gun.m_cameraPosition;
         if (VehicleBody* const seat = character->GetVehicle())
             ignore = seat->GetPhysicsBody();
     }

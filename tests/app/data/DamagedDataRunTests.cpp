@@ -14,7 +14,6 @@
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/NullGraphicsSystem.h"
 #include "platform/null/NullParts.h"
-#include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/app/DemoTreeRunFixture.h"

@@ -12,6 +12,7 @@
 // the third the chase is completed and police group 0 has its three cars and factor 2.0 back.
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/app/CharacterInterface.h"
+#include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/FilmNames.h"
 #include "core/app/RenderManager.h"
@@ -25,8 +26,12 @@
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/graph/MissionNodeList.h"
+#include "game/flow/ExtrasMoviePlayer.h"
+#include "game/flow/FmvPlaybackState.h"
+#include "missions/nodes/presentation/FilmAndMusicNodes.h"
 #include "missions/nodes/vehicles/AiGotoNode.h"
 #include "physics/world/PhysicsBody.h"
+#include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "render/services/VisualEffectSeams.h"
 #include "tests/support/BitHash.h"
 #include "tests/support/app/ChaseMissionActors.h"
@@ -47,6 +52,7 @@
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
 #include "world/static/GroundBsp.h"
+#include "tools/content/DemoFilmData.h"
 #include "tools/content/DemoMissionData.h"
 #include "missions/progress/MissionProgressTreeService.h"
 
@@ -160,6 +166,14 @@ constexpr int32_t kCompleteSteps = kStepsPerSecond;
 /// The run draws this many frames a second: it reads none.
 constexpr float kDrawnFramesPerSecond = 5.0f;
 constexpr int32_t kTraceEvery = 5 * kStepsPerSecond;
+/// While a film plays (its ticks come at the world's rate, kStepsPerSecond) Space is pressed and
+/// let go every so many ticks: at once for the chase's film, which Space ends before its last frame;
+/// for the objectives film (3 s) only a second after its end, while it holds its last frame, and it
+/// goes within the last figure.
+constexpr int32_t kSpaceTicks = 4;
+constexpr int32_t kChaseFilmLastFrame = int32_t(DemoFilmData::kChaseMission.m_frames) - 1;
+constexpr int32_t kHeldWatchTicks = 4 * kStepsPerSecond;
+constexpr int32_t kHeldFilmTicks = 5 * kStepsPerSecond;
 
 enum EPhase
 {
@@ -177,9 +191,16 @@ struct ChaseStartSeen
 {
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
-    // The films launched from play as the run ends: the last one asked for and the last finished.
-    std::string m_pendingFilm;
+    // The last film finished as the run ends.
     std::string m_finishedFilm;
+    // The films the video state played as the chase opened, in turn, and the ticks each showed;
+    // the world step the world stood at meanwhile, and the one on which the film node went on.
+    std::vector<std::string> m_filmsPlayed;
+    std::vector<int32_t> m_filmTicks;
+    std::string m_filmRefusal;
+    int32_t m_chaseFilmFrame = -1;
+    int32_t m_filmWorldStep = -1;
+    int32_t m_filmNodeDoneStep = -1;
     int32_t m_failedPhase = -1;
     /// Where the player's car was, and the chase's status, when the script gave up.
     Vector4 m_lastAt{0.0f, 0.0f, 0.0f, 1.0f};
@@ -335,6 +356,8 @@ public:
         if (session == nullptr || own == nullptr || run.m_phase == EPhase_Done)
             return;
         const int32_t steps = session->GetWorldSteps();
+        // The world stands while a film plays: its ticks are watched before the step's work.
+        WatchTheFilms(steps);
         if (steps == m_lastStep)
             return;
         if (m_lastStep < 0)
@@ -728,6 +751,58 @@ private:
         s_chaseStart.m_trace += line;
     }
 
+    /// While the video state plays a film: its name and the ticks it showed, Space pressed and let
+    /// go every few ticks; once play is back, the world step it came back on (the world stands
+    /// while a film plays), and the step the chase's film node went on.
+    void WatchTheFilms(int32_t steps)
+    {
+        ChaseStartSeen& run = s_chaseStart;
+        const CompositeGameState* const root = GetCompositeState(EService_RootGameState);
+        const auto* const state = dynamic_cast<FmvPlaybackState*>(GetService<GameState>(EService_FmvPlaybackState));
+        if (root != nullptr && root->GetCurrentStateId() == EService_FmvPlaybackState && state != nullptr)
+        {
+            const std::string film = state->GetVideoName();
+            if (run.m_filmsPlayed.empty() || run.m_filmsPlayed.back() != film)
+            {
+                run.m_filmsPlayed.push_back(film);
+                run.m_filmTicks.push_back(0);
+            }
+            const int32_t ticks = ++run.m_filmTicks.back();
+            if (const ExtrasMoviePlayer* const movie = state->GetMovie(); movie != nullptr && run.m_filmRefusal.empty())
+                run.m_filmRefusal = movie->GetPlayer().GetRefusal();
+            // The chase's film is skipped at once; the objectives film after it is watched well past
+            // its end, held on its last frame, before Space.
+            const int32_t from = run.m_filmTicks.size() > 1 ? kHeldWatchTicks : 0;
+            HoldScriptedKey(DemoKeys::kHandbrake, m_space, ticks > from && (ticks / kSpaceTicks) % 2 == 1);
+            VideoFrameInfo info;
+            if (const ExtrasMoviePlayer* const movie = state->GetMovie();
+                movie != nullptr && movie->GetPlayer().GetVideoInfo(info) && run.m_filmsPlayed.size() == 1)
+                run.m_chaseFilmFrame = std::max(run.m_chaseFilmFrame, int32_t(info.m_frame));
+            run.m_filmWorldStep = steps;
+        }
+        else if (!run.m_filmsPlayed.empty() && !m_backFromFilm)
+        {
+            m_backFromFilm = true;
+            HoldScriptedKey(DemoKeys::kHandbrake, m_space, false);
+        }
+        if (m_backFromFilm && run.m_filmNodeDoneStep < 0 && m_filmNode != nullptr && !m_filmNode->IsRegistered() &&
+            ChaseMission() != nullptr)
+            run.m_filmNodeDoneStep = steps;
+        if (m_filmNode == nullptr)
+            m_filmNode = FindFilmNode();
+    }
+
+    /// The chase's film node while the chase is loaded.
+    static const PlayFmvNode* FindFilmNode()
+    {
+        MissionInstance* const mission = ChaseMission();
+        const MissionNodeList* const nodes = mission != nullptr ? mission->Nodes().GetNodeList() : nullptr;
+        for (int32_t i = 0; nodes != nullptr && i < nodes->Count(); ++i)
+            if (const auto* const node = dynamic_cast<const PlayFmvNode*>(nodes->Get(i)))
+                return node;
+        return nullptr;
+    }
+
     /// The go-to nodes that take the car on, in the order they run.
     void WatchTheGotos()
     {
@@ -785,12 +860,14 @@ private:
     void Finish(int32_t steps)
     {
         LetGo();
-        s_chaseStart.m_pendingFilm = FilmNames::GetPending();
         s_chaseStart.m_finishedFilm = FilmNames::GetLastFinished();
         FinishScript(s_chaseStart, steps, EPhase_Done);
     }
 
     ChaseActors m_actors;
+    const PlayFmvNode* m_filmNode = nullptr;
+    bool m_space = false;
+    bool m_backFromFilm = false;
     bool m_found = false;
     std::deque<Vector4> m_track;
     int32_t m_lastStep = -1;
@@ -814,6 +891,8 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundFleesRoundTheRingAndThreeRamsF
     s_chaseStart = ChaseStartSeen{};
     LevelData::Get().Reset();
     PlatformParts parts = FrameClockedParts(kSecondsPerFrame);
+    // The demo's films decoded from the tree in memory.
+    parts.m_video = std::make_unique<FfmpegVideoSystem>();
     StartWithSave(parts, kSaveName);
     RunGameOverDemoTree(
         std::move(parts), kFrameLimit,
@@ -826,9 +905,18 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundFleesRoundTheRingAndThreeRamsF
                                      << "), the chase's status " << run.m_lastStatus << "\n"
                                      << run.m_trace;
 
-    // The chase opened with its film through the film launcher, and it ended.
-    EXPECT_EQ(run.m_pendingFilm, "FMV\\MISSION_CHASE.XMV");
-    EXPECT_EQ(run.m_finishedFilm, "FMV\\MISSION_CHASE.XMV");
+    // The chase opened with its film through the film launcher, the era's objectives film after it,
+    // each skipped by Space; the film node went on on the first world step of play after them.
+    EXPECT_EQ(run.m_filmsPlayed, (std::vector<std::string>{"FMV\\MISSION_CHASE.XMV", "FMV\\OBJECTIVES_2008.XMV"}));
+    EXPECT_EQ(run.m_filmRefusal, "") << "no film was refused or broke off";
+    ASSERT_EQ(run.m_filmTicks.size(), 2u);
+    EXPECT_GE(run.m_chaseFilmFrame, 0);
+    EXPECT_LT(run.m_chaseFilmFrame, kChaseFilmLastFrame) << "Space ended the chase's film before its last frame";
+    EXPECT_GT(run.m_filmTicks[1], kHeldWatchTicks) << "the objectives film held its last frame until Space";
+    EXPECT_LT(run.m_filmTicks[1], kHeldFilmTicks) << "the objectives film went on Space";
+    ASSERT_GE(run.m_filmWorldStep, 0);
+    EXPECT_EQ(run.m_filmNodeDoneStep, run.m_filmWorldStep + 1) << "the film node went on the next world step";
+    EXPECT_EQ(run.m_finishedFilm, "FMV\\MISSION_CHASE.XMV") << "the launcher's film ended";
 
     // The fleeing car on the way to the marker.
     ASSERT_GE(run.m_carMadeStep, 0) << "the car came into the world";

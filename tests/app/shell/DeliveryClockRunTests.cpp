@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -122,6 +124,11 @@ struct ClockSeen
     bool m_stillSeated = false;
     int32_t m_statusAfter = -1;
     int32_t m_promptToEnd = -1;
+    /// While the prompt stands: the steps it stood, and the most the timer and the HUD's clock read
+    /// (either way from 0).
+    int32_t m_promptSteps = 0;
+    float m_promptTimerMost = 0.0f;
+    float m_promptHudMost = 0.0f;
     bool m_insideMissionAfter = true;
 };
 ClockSeen s_clock;
@@ -330,6 +337,14 @@ public:
             }
             break;
         case EPhase_Prompt:
+            // The clock stands still at 0 while the prompt stands.
+            if (PromptShows() >= 0)
+            {
+                const ClockReading reading = ReadClock(steps - m_clockFrom);
+                ++run.m_promptSteps;
+                run.m_promptTimerMost = std::max(run.m_promptTimerMost, std::fabs(reading.m_timer));
+                run.m_promptHudMost = std::max(run.m_promptHudMost, std::fabs(reading.m_hud));
+            }
             // No retry: the prompt runs out and Delivery ends as failed.
             if (const int32_t status = Status(kDelivery); status != kStatusRunning)
             {
@@ -418,6 +433,9 @@ TEST(DeliveryClockRun, TheClockCountsDownBesideTheCarsConditionAndAtZeroDelivery
     EXPECT_LE(run.m_timerAtPrompt, 0.0f);
     EXPECT_GE(run.m_timerAtPrompt, -2.0f / float(kStepsPerSecond));
     EXPECT_EQ(run.m_statusAtPrompt, kStatusRunning) << "the prompt offers the retry";
+    EXPECT_GT(run.m_promptSteps, kStepsPerSecond) << "the prompt stood a while";
+    EXPECT_LE(run.m_promptTimerMost, 2.0f / float(kStepsPerSecond)) << "the timer stands still under the prompt";
+    EXPECT_LE(run.m_promptHudMost, 0.02f) << "the HUD's clock stands at 0 under the prompt";
     EXPECT_TRUE(run.m_stillSeated) << "the player sat still at the wheel";
     // The prompt ran out: the failure ends the mission and the tree offers Delivery again.
     EXPECT_NEAR(run.m_promptToEnd, kPromptSteps, 4);

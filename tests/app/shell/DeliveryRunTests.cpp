@@ -2,14 +2,20 @@
 // Delivery from the first step: its marker and its car stand beside the start. F gets the player out
 // of the red car and W, A, S, D walk it onto Delivery's marker: the mission starts (5), the restart
 // checkpoint holds the start's matrix and the snapshot has the player on foot, and the police car the
-// mission places stands at the kerb east of the start within 2 s. The player waits
-// beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
+// mission places stands at the kerb east of the start within 2 s. The mission's objectives show at
+// once: the car as a vehicle element on the minimap with a still marker above it, the drop-off as an
+// icon labelled with its description and a spinning marker; the HUD's clock counts down from 90 s,
+// ten seconds less ten seconds later. The player waits beside the car until the 90 s run out: the retry prompt shows 8 and counts down, and F9 at 6
 // starts Delivery again with the player at its marker and one car at the kerb. The player lets the
 // cars coming by pass, walks round to the car's door, F gets it in, and the arrows, steered from the
 // car's pose, drive it straight across the city to the north side within the 90 s: Delivery is
 // completed (3), the lap race is open (1) and its data asked for, no mission is being played, the
 // checkpoint is gone and the profile holds both statuses. A second and ten seconds after the
 // delivery the player still sits at the wheel of the car it delivered, in the tint Delivery gave it.
+// With the roads emptied, the player drives it on to the lap race, leaves it short of the line and
+// walks onto the race's start: the race starts and clears its stretch of the road, and the car
+// Delivery left behind is disposed of (gone from where it stood, no longer held, offered or
+// followed by the player's character), with nothing of it read after it went.
 #include "ai/pursuit/police/PoliceDataRecords.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
 #include "core/app/CharacterInterface.h"
@@ -18,11 +24,18 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
+#include "missions/actors/CharacterActor.h"
+#include "missions/actors/CharacterInstance.h"
+#include "missions/actors/MissionEntityTrackerService.h"
 #include "missions/actors/MissionStateSnapshot.h"
+#include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
+#include "missions/world/BlipManager.h"
+#include "render/services/DrawRequest.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/DriveToRaceStart.h"
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -30,7 +43,10 @@
 #include "tests/support/app/PoliceRunAccess.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/WalkOnKeys.h"
+#include "ui/hud/HudElementRecord.h"
+#include "ui/hud/HudGauge.h"
 #include "ui/hud/HudItemSet.h"
+#include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/system/VehicleSystem.h"
@@ -46,15 +62,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace delivery_run
 {
 constexpr double kSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kFrameLimit = "17000";
+constexpr const char* kFrameLimit = "30000";
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kDelivery = DemoMissionData::kDeliveryId;
 constexpr int32_t kLapRace = DemoMissionData::kLapRaceId;
+/// The lap race's marker in free roam (data-src/Missions/FreeRoam.txt).
+constexpr float kRaceMarkerX = -424.0f;
+constexpr float kRaceMarkerZ = 0.0f;
 constexpr int32_t kStatusAvailable = 1;
 constexpr int32_t kStatusCompleted = 3;
 constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
@@ -91,8 +111,19 @@ constexpr float kMovingSpeed = 1.0f;
 constexpr float kDriveSpeed = 22.0f;
 /// The tint Delivery gives its car.
 constexpr int32_t kDeliveryTint = 3;
+/// The objectives are looked at this long into the mission, and the drop-off's marker again this
+/// much later; the clock is read this long into the mission and again ten seconds later.
+constexpr int32_t kShowSteps = 30;
+constexpr int32_t kClockFirstRead = 10;
+constexpr int32_t kClockInterval = 10 * kStepsPerSecond;
 /// The player is looked at this long after the delivery, in the car it delivered.
 constexpr int32_t kLookAfter[2] = {kStepsPerSecond, 10 * kStepsPerSecond};
+/// The car left at the race is disposed of within this of the race's start, and the run goes on
+/// this long after.
+constexpr int32_t kDisposalLimit = 2 * kStepsPerSecond;
+constexpr int32_t kAfterDisposal = 2 * kStepsPerSecond;
+/// No vehicle stands within this of where the car was left once it is disposed of.
+constexpr float kWhereLeft = 3.0f;
 
 enum EPhase
 {
@@ -105,6 +136,8 @@ enum EPhase
     EPhase_ToDoor,
     EPhase_GetIn,
     EPhase_Drive,
+    EPhase_ToRace,
+    EPhase_RaceStart,
     EPhase_Done,
 };
 
@@ -124,6 +157,18 @@ struct DeliverySeen
     // of group 0 first stood at the spawn's place.
     int32_t m_startedStep = -1;
     int32_t m_policeAtSpawnStep = -1;
+    // The objectives as the mission starts: the car's element and its marker, still; the drop-off's
+    // element, its label and its marker, with how far it turned over kShowSteps steps.
+    bool m_carElement = false;
+    bool m_carMarker = false;
+    bool m_carMarkerStill = false;
+    bool m_dropOffElement = false;
+    std::string m_dropOffLabel;
+    bool m_dropOffMarker = false;
+    float m_dropOffTurn = 0.0f;
+    // The HUD clock's read-outs (minutes, seconds, hundredths), then ten seconds later.
+    float m_readOut[3] = {-1.0f, -1.0f, -1.0f};
+    float m_readOutLater[3] = {-1.0f, -1.0f, -1.0f};
     // The clock's end and the retry prompt.
     int32_t m_stepsToPrompt = -1;
     std::vector<int32_t> m_shown;
@@ -148,10 +193,22 @@ struct DeliverySeen
     bool m_checkpointAfter = true;
     bool m_profileDelivered = false;
     bool m_profileRaceOpen = false;
+    /// Ten seconds after the delivery: the start markers' icons the HUD takes, and how near the
+    /// nearest lies to the lap race's marker (-1: none).
+    int32_t m_missionIconsAfter = 0;
+    float m_raceIconFrom = -1.0f;
     // After the delivery: the player at the wheel of the car it delivered, and the car's paint, a
     // second and ten seconds after the mission ended.
     bool m_inTheCarAfter[2] = {};
     int32_t m_paintAfter[2] = {-1, -1};
+    // The car left at the race: held by the tracker once Delivery ended, the steps from the race's
+    // start to its disposal, and what is left of it then.
+    bool m_heldAfterDelivery = false;
+    int32_t m_raceStatus = -1;
+    int32_t m_disposedAfter = -1;
+    int32_t m_carsWhereLeft = -1;
+    bool m_offeredAfter = true;
+    bool m_followedAfter = true;
 };
 DeliverySeen s_delivery;
 
@@ -270,6 +327,55 @@ bool PoliceCarAtSpawn()
     return false;
 }
 
+BlipManager* Blips()
+{
+    return static_cast<BlipManager*>(GetService<BlipManagerService>(EWorldService_BlipManager));
+}
+
+/// The first element of the kind the HUD screen took this frame within 1 m of the place.
+bool HudElementAt(int32_t kind, float x, float z, HudElementRecord& found)
+{
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
+    for (int32_t n = 0; screen != nullptr && screen->GetElementAt(n, found); ++n)
+        if (found.m_kind == kind && FlatDistance(found.m_position, x, z) < 1.0f)
+            return true;
+    return false;
+}
+
+std::string Narrowed(const char16_t* text)
+{
+    std::string narrow;
+    for (const char16_t* c = text; c != nullptr && *c != u'\0'; ++c)
+        narrow.push_back(char(*c));
+    return narrow;
+}
+
+/// The marker the blips draw above the place (within 1 m across, higher than it); false without one.
+bool MarkerAbove(float x, float y, float z, Matrix44& world)
+{
+    BlipManager* const blips = Blips();
+    DrawRequest requests[BlipManager::kMostBlips];
+    const int32_t count = blips != nullptr ? blips->BuildMarkerRequests(requests) : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (FlatDistance(requests[i].m_world.m_rows[3], x, z) < 1.0f && requests[i].m_world.m_rows[3].y > y)
+        {
+            world = requests[i].m_world;
+            return true;
+        }
+    return false;
+}
+
+/// The HUD clock's minutes, seconds and hundredths as the HUD shows them.
+void ReadTheClock(float (&out)[3])
+{
+    auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+    HudItemSet* const items = overlays != nullptr ? overlays->GetHudItemSet() : nullptr;
+    for (int32_t i = 0; i < 3 && items != nullptr; ++i)
+        if (const HudGauge* gauge = items->GetTimerGauge(i))
+            out[i] = gauge->GetValue();
+}
+
 class DeliveryScript final : public CountdownTimer
 {
 public:
@@ -285,9 +391,9 @@ public:
         const int32_t steps = session->GetWorldSteps();
         m_lastStep = steps;
         const int32_t in = steps - run.m_phaseStart;
-        const int32_t limit = run.m_phase == EPhase_Wait    ? kClockLimit
-                              : run.m_phase == EPhase_Drive ? kClockLimit + kLookAfter[1]
-                                                            : kPhaseLimit;
+        const int32_t limit = run.m_phase == EPhase_Wait || run.m_phase == EPhase_ToRace ? kClockLimit
+                              : run.m_phase == EPhase_Drive                              ? kClockLimit + kLookAfter[1]
+                                                                                         : kPhaseLimit;
         if (run.m_phase != EPhase_Settle && in > limit)
         {
             run.m_failedPhase = run.m_phase;
@@ -337,6 +443,7 @@ public:
             break;
         }
         case EPhase_Wait:
+            LookAtTheObjectives(run, in);
             // Beside the car, keys let go, until the clock runs out and the prompt shows.
             if (const int32_t shown = PromptShows(); shown >= 0)
             {
@@ -457,18 +564,119 @@ public:
                     m_delivered != nullptr && now == m_delivered && player->GetState() == ECharacterState_Seated;
                 run.m_paintAfter[look] = now != nullptr ? now->GetPaint() : -1;
                 if (look == 0)
+                {
                     LookAtTheProgress(run);
+                    const auto* const offered =
+                        GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+                    m_deliveredObject =
+                        offered != nullptr
+                            ? static_cast<MissionVehicleBase*>(const_cast<void*>(offered->FindOwner(m_delivered)))
+                            : nullptr;
+                }
+                else
+                    LookAtTheMissionIcons(run);
             }
             if (m_looked[1])
-                Finish(steps);
+            {
+                run.m_heldAfterDelivery = IsHeld(m_deliveredObject);
+                // Nothing else on the roads while the player drives on to the race.
+                EmptyTheRoads();
+                NextScriptPhase(run, steps, EPhase_ToRace);
+            }
             break;
         }
+        case EPhase_ToRace:
+            if (m_toRace.GetStage() == DriveToRaceStart::EStage_GetOut && m_delivered != nullptr && !m_carLeft)
+            {
+                m_carLeft = true;
+                m_delivered->GetPosition(m_leftAt);
+            }
+            if (m_toRace.Step(*player, player->GetCurrentVehicle(), steps))
+            {
+                m_toRace.ReleaseAll();
+                NextScriptPhase(run, steps, EPhase_RaceStart);
+            }
+            break;
+        case EPhase_RaceStart:
+            WatchTheRaceStart(run, steps);
+            break;
         case EPhase_Done:
             break;
         }
     }
 
 private:
+    static bool IsHeld(MissionVehicleBase* object)
+    {
+        auto* const tracker = dynamic_cast<MissionEntityTrackerService*>(&MissionEntityTracker::Get());
+        return object != nullptr && tracker != nullptr && tracker->IsHeld(object);
+    }
+
+    /// The race starts as the player stands on its start; the car left there goes within the limit.
+    void WatchTheRaceStart(DeliverySeen& run, int32_t steps)
+    {
+        run.m_raceStatus = Status(kLapRace);
+        if (m_raceFrom < 0 && run.m_raceStatus == kStatusRunning)
+            m_raceFrom = steps;
+        if (m_disposedAt >= 0)
+        {
+            // The game runs on a while: nothing reads what went.
+            if (steps - m_disposedAt > kAfterDisposal)
+                Finish(steps);
+            return;
+        }
+        if (m_raceFrom < 0)
+            return;
+        if (IsHeld(m_deliveredObject))
+        {
+            if (steps - m_raceFrom > kDisposalLimit)
+                Finish(steps);
+            return;
+        }
+        run.m_disposedAfter = steps - m_raceFrom;
+        m_disposedAt = steps;
+        VehicleBody* found[4] = {};
+        const VehicleSystem* const vehicles = VehicleSystem::Get();
+        run.m_carsWhereLeft = vehicles != nullptr ? vehicles->FindVehiclesNear(m_leftAt, found, 4, kWhereLeft) : -1;
+        const auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+        run.m_offeredAfter = offered != nullptr && offered->FindOwner(m_delivered) != nullptr;
+        GameWorld* const world = GameWorld::Get();
+        auto* const instance =
+            world != nullptr ? dynamic_cast<CharacterInstance*>(world->GetPlayerInstance()) : nullptr;
+        run.m_followedAfter = instance == nullptr || instance->GetActor() == nullptr ||
+                              instance->GetActor()->GetVehicleObject() != nullptr;
+    }
+
+    /// The objectives and the clock as the first run of the mission starts.
+    void LookAtTheObjectives(DeliverySeen& run, int32_t in)
+    {
+        if (in == kClockFirstRead)
+            ReadTheClock(run.m_readOut);
+        if (in == kClockFirstRead + kClockInterval)
+            ReadTheClock(run.m_readOutLater);
+        if (in != kShowSteps && in != 2 * kShowSteps)
+            return;
+        Matrix44 marker;
+        run.m_dropOffMarker = MarkerAbove(kDropOffX, kStartY, kDropOffZ, marker);
+        const float turn = run.m_dropOffMarker ? std::atan2(-marker.m_rows[0].z, marker.m_rows[0].x) : 0.0f;
+        if (in == kShowSteps)
+        {
+            m_firstTurn = turn;
+            return;
+        }
+        run.m_dropOffTurn = turn - m_firstTurn;
+        HudElementRecord element;
+        run.m_dropOffElement = HudElementAt(EHudElementKind_Icon, kDropOffX, kDropOffZ, element);
+        run.m_dropOffLabel = run.m_dropOffElement ? Narrowed(element.m_label) : std::string();
+        if (VehicleBody* const car = DeliveryCar())
+        {
+            const Vector4 at = car->GetPositionValue();
+            run.m_carElement = HudElementAt(EHudElementKind_Vehicle, at.x, at.z, element);
+            run.m_carMarker = MarkerAbove(at.x, at.y, at.z, marker);
+            run.m_carMarkerStill = run.m_carMarker && marker.m_rows[0].x == 1.0f;
+        }
+    }
+
     static void LookAtTheProgress(DeliverySeen& run)
     {
         const MissionProgressTree* const tree = MissionProgressTree::Get();
@@ -483,6 +691,25 @@ private:
         run.m_profileRaceOpen = ProfileHolds(kLapRace, kStatusAvailable);
     }
 
+    /// Once Delivery is done, the next mission's start shows: the HUD takes its icon.
+    static void LookAtTheMissionIcons(DeliverySeen& run)
+    {
+        auto* const overlays = GetService<OverlayManager>(EService_OverlayManager);
+        const HudScreen* const screen = overlays != nullptr ? overlays->GetHudScreen() : nullptr;
+        HudElementRecord element;
+        for (int32_t n = 0; screen != nullptr && screen->GetElementAt(n, element); ++n)
+        {
+            // A start marker shows as an icon of its mission's look: kinds 7, 8 or 9.
+            if (element.m_kind != EHudElementKind_Icon && element.m_kind != EHudElementKind_MissionIcon &&
+                element.m_kind != EHudElementKind_RedIcon)
+                continue;
+            ++run.m_missionIconsAfter;
+            const float from = FlatDistance(element.m_position, kRaceMarkerX, kRaceMarkerZ);
+            if (run.m_raceIconFrom < 0.0f || from < run.m_raceIconFrom)
+                run.m_raceIconFrom = from;
+        }
+    }
+
     void Finish(int32_t steps)
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);
@@ -491,15 +718,23 @@ private:
         HoldScriptedKey(DemoKeys::kLeft, m_left, false);
         HoldScriptedKey(DemoKeys::kRight, m_right, false);
         WalkTowardOnKeys(m_walk, Vector4{}, Vector4{}, false);
+        m_toRace.ReleaseAll();
         FinishScript(s_delivery, steps, EPhase_Done);
     }
 
     WalkKeys m_walk;
+    DriveToRaceStart m_toRace;
+    MissionVehicleBase* m_deliveredObject = nullptr;
+    bool m_carLeft = false;
+    Vector4 m_leftAt{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_raceFrom = -1;
+    int32_t m_disposedAt = -1;
     int32_t m_lastStep = -1;
     int32_t m_clockFrom = 0;
     int32_t m_driveFrom = 0;
     int32_t m_completedAt = 0;
     int32_t m_f9From = -1;
+    float m_firstTurn = 0.0f;
     bool m_f9Tapped = false;
     bool m_completed = false;
     VehicleBody* m_delivered = nullptr;
@@ -547,6 +782,23 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_FLOAT_EQ(run.m_checkpoint.m_rows[3].z, kStartZ);
     EXPECT_TRUE(run.m_snapshotSaved);
     EXPECT_TRUE(run.m_snapshotOnFoot);
+    // The objectives: the car's vehicle element and still marker, the drop-off's labelled icon and
+    // spinning marker.
+    EXPECT_TRUE(run.m_carElement) << "a vehicle element at the car";
+    EXPECT_TRUE(run.m_carMarker) << "a marker drawn above the car";
+    EXPECT_TRUE(run.m_carMarkerStill) << "display type 1 stands still";
+    EXPECT_TRUE(run.m_dropOffElement) << "an icon element at the drop-off";
+    EXPECT_EQ(run.m_dropOffLabel, "Deliver the car") << "the objective's description on the drop-off's element";
+    EXPECT_TRUE(run.m_dropOffMarker) << "a marker above the drop-off";
+    EXPECT_NEAR(std::fabs(run.m_dropOffTurn), 0.25f, 0.01f) << "it turned with the radar frames";
+    // The HUD's clock: 1:29 a moment in, ten seconds less ten seconds later.
+    const float first = run.m_readOut[0] * 60.0f + run.m_readOut[1] + run.m_readOut[2] * 0.01f;
+    const float later = run.m_readOutLater[0] * 60.0f + run.m_readOutLater[1] + run.m_readOutLater[2] * 0.01f;
+    EXPECT_EQ(run.m_readOut[0], 1.0f);
+    EXPECT_EQ(run.m_readOut[1], 29.0f);
+    EXPECT_EQ(run.m_readOutLater[0], 1.0f);
+    EXPECT_EQ(run.m_readOutLater[1], 19.0f);
+    EXPECT_NEAR(first - later, 10.0f, 0.1f);
     // The clock's 90 s, then the prompt from 8 down; F9 at 6.
     EXPECT_GE(run.m_stepsToPrompt, 90 * kStepsPerSecond);
     EXPECT_LE(run.m_stepsToPrompt, 90 * kStepsPerSecond + 2);
@@ -571,6 +823,9 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
     EXPECT_FALSE(run.m_checkpointAfter);
     EXPECT_TRUE(run.m_profileDelivered);
     EXPECT_TRUE(run.m_profileRaceOpen);
+    EXPECT_GT(run.m_missionIconsAfter, 0) << "the HUD takes the open missions' start icons";
+    EXPECT_GE(run.m_raceIconFrom, 0.0f) << "the lap race's start shows";
+    EXPECT_LT(run.m_raceIconFrom, 1.0f) << "the lap race's start shows at its marker";
     // The car the player delivered stays under the player after the mission.
     for (int32_t look = 0; look < 2; ++look)
     {
@@ -578,4 +833,12 @@ TEST(DeliveryRun, TheMarkerStartsDeliveryTheRetryPutsThePlayerBackAndTheCarDrive
             << "at the wheel of the delivered car " << kLookAfter[look] << " steps on";
         EXPECT_EQ(run.m_paintAfter[look], kDeliveryTint) << "in its tint " << kLookAfter[look] << " steps on";
     }
+    // The car left at the race is disposed of as the race starts.
+    EXPECT_TRUE(run.m_heldAfterDelivery) << "the tracker keeps the car Delivery left under the player";
+    EXPECT_EQ(run.m_raceStatus, kStatusRunning) << "the race started from its start";
+    EXPECT_GE(run.m_disposedAfter, 0) << "disposed of as the race started";
+    EXPECT_LE(run.m_disposedAfter, kDisposalLimit);
+    EXPECT_EQ(run.m_carsWhereLeft, 0) << "gone from where it was left";
+    EXPECT_FALSE(run.m_offeredAfter) << "no longer offered among the missions' vehicles";
+    EXPECT_FALSE(run.m_followedAfter) << "the player's character follows no car of Delivery's";
 }

@@ -1,6 +1,6 @@
-// The game run as a player starts it, on the null backends with the real clock: it passes through
-// the game flow's states into play, switches levels on a posted event, and leaves the level before
-// it ends.
+// The game run as a player starts it, on the null backends with a clock that moves a fixed step a
+// frame: it passes through the game flow's states into play, switches levels on a posted event, and
+// leaves the level before it ends.
 #include "app/GameMain.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/camera/CameraEffectManager.h"
@@ -20,10 +20,11 @@
 #include "world/levels/LevelLoader.h"
 #include "ui/MenuManager.h"
 #include "platform/PlatformBackends.h"
-#include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/PlaySessionScript.h"
 
 #include "physics/world/PhysicsWorld.h"
 #include "tools/content/DemoCityData.h"
@@ -73,6 +74,7 @@ struct RunSeen
     /// In each play: the options (3) and the level's pause menu (0) loaded, and the pause menu's
     /// screens and first screen's name.
     std::vector<std::string> m_menusInPlay;
+    bool m_quitPosted = false; ///< the second play and the fade's end seen: the run ends
 };
 
 std::string MenusInPlay()
@@ -93,7 +95,8 @@ int CurrentOf(int composite)
 }
 
 /// The countdown, ticked once per game tick by the root: it also watches the path of current
-/// states (root, game flow, in-game root, play) and, in play the first time, posts "levelswitch_1".
+/// states (root, game flow, in-game root, play) and, in play the first time, posts "levelswitch_1";
+/// in the second play, once the fade has gone, it ends the run.
 class WatchingCountdown final : public CountdownTimer
 {
 public:
@@ -181,8 +184,18 @@ public:
                                         spooler->IsLoaded(EResourceKind_Character, 56) &&
                                         spooler->IsLoaded(EResourceKind_Vehicle, 45);
         }
+        if (s_seen.m_secondPlay && s_seen.m_fadeCleared)
+            PostQuitOnce(s_seen.m_quitPosted);
     }
 };
+
+std::string StatesSeen()
+{
+    std::string states;
+    for (int state : s_seen.m_trace)
+        states += " " + std::to_string(state);
+    return states;
+}
 
 /// The level loader, counting the level's starts and ends.
 class CountingLevelLoader final : public LevelLoader
@@ -219,14 +232,14 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
 {
     s_seen = RunSeen{};
     LevelData::Get().Reset();
-    // Well over the 20-odd game ticks the flow needs: the renderer draws at most 1000 frames a
-    // second, the game ticks at 120.
-    RunGameOverDemoTree(NullPartsWithRealClock(), "500", [] {
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<WatchingCountdown, CountdownTimer>, EService_CountdownTimer);
         RegisterService(&CreateOnHeap<CountingLevelLoader, LevelLoader>, EService_LevelLoader);
         RegisterService(&CreateOnHeap<WatchedSpooler, SpoolableResourceManager>, EService_SpoolableResourceManager);
     });
 
+    ASSERT_TRUE(s_seen.m_quitPosted) << "the run ended by its frame bound; states seen:" << StatesSeen()
+                                     << "; the fade cleared " << s_seen.m_fadeCleared;
     // What free roam opens as the world starts (Delivery, beside the start) streams in during the
     // play start: play itself never waits for it. After the leave (153) the font reload starts the
     // in-game root again within the tick it is entered, so the next tick finds the level's start.
@@ -259,7 +272,7 @@ TEST(GameFlowRun, TheGameLoadsTheBuildersForcedLevelPassesIntoPlaySwitchesLevelA
     EXPECT_NE(s_seen.m_fadeOwner, nullptr);
     EXPECT_TRUE(s_seen.m_fadeCleared) << "the fade ran on the camera effects' own entry of the main Ticker";
     ASSERT_FALSE(s_seen.m_lastPath.empty());
-    EXPECT_EQ(s_seen.m_lastPath.back(), EService_SessionController) << "the frame limit ended the run in play";
+    EXPECT_EQ(s_seen.m_lastPath.back(), EService_SessionController) << "the run ended in play";
     EXPECT_EQ(s_seen.m_levelStarts, 2);
     EXPECT_EQ(s_seen.m_levelEnds, 2) << "the level played last was left too, as the game ended";
     EXPECT_EQ(s_seen.m_releasedStatus, ESpoolStatus_OKToRelease);

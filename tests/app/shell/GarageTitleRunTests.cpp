@@ -3,9 +3,12 @@
 // the nearest garage door, where free roam opens the garage with the car on its turntable. The
 // traffic within 30 m of the garage is hidden while it shows; springs offered at the era's price
 // are refused for want of money, without the purchase sound; driving out shows the traffic again.
+// In the garage the pad is pulled out: the controller screen holds the menu against the keys with
+// the music paused, and putting the pad back lets it go on.
 #include "core/registry/ServiceRegistry.h"
 #include "game/flow/FlowTargets.h"
 #include "game/garage/GarageData.h"
+#include "platform/null/NullControllerSystem.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "tests/support/app/FrameClockedParts.h"
@@ -13,6 +16,7 @@
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/TitleStart.h"
+#include "sound/music/MusicControl.h"
 #include "ui/GuiQueryChannel.h"
 #include "vehicles/system/VehicleSystem.h"
 
@@ -30,23 +34,6 @@ namespace GarageTitleRun
 {
 using namespace GarageVisitKeys;
 
-/// The west garage: the nearest door to the start on the south side.
-constexpr int32_t kWestGarage = 1;
-/// From the start straight across the city's middle towards the west side, then north along the
-/// inner kerb to the door.
-struct RoadPoint
-{
-    float m_x;
-    float m_z;
-    /// The pace towards the point, metres a second.
-    float m_speed;
-};
-constexpr RoadPoint kRoute[] = {
-    {-380.0f, 40.0f, 14.0f},
-    {-417.0f, 95.0f, 7.0f},
-    {-417.0f, 117.0f, 4.0f},
-};
-constexpr float kReached = 8.0f;
 constexpr float kNearbyRadius = 30.0f;
 
 struct GarageTitleSeen
@@ -71,9 +58,29 @@ struct GarageTitleSeen
     int m_purchaseSounds = 0;
     bool m_drivenOut = false;
     bool m_quitPosted = false;
+    /// The pad pulled out in the garage: the music before, the screen and the music while it is
+    /// away (after Return and Escape), whether the garage stayed, and the screen and music after.
+    bool m_musicBeforePull = false;
+    std::string m_screenWithoutPad;
+    bool m_musicPausedWithoutPad = false;
+    bool m_stayedWithoutPad = false;
+    std::string m_screenWithPadBack;
+    bool m_musicAfterPadBack = false;
 };
 GarageTitleSeen s_titleGarageSeen;
 std::unique_ptr<TitleStart> s_titleGarageStart;
+NullControllerSystem* s_titleGaragePad = nullptr;
+
+bool MusicPlaying()
+{
+    const MusicControl* const music = GetService<MusicControl>(EService_MusicControl);
+    return music != nullptr && music->IsPlaying() && !music->IsPaused();
+}
+bool MusicPaused()
+{
+    const MusicControl* const music = GetService<MusicControl>(EService_MusicControl);
+    return music != nullptr && music->IsPlaying() && music->IsPaused();
+}
 
 /// Drives from the start to the west garage's door on the arrows, then in the garage asks for
 /// springs, confirms, drives out and looks around.
@@ -100,6 +107,19 @@ public:
             break;
         case EStep_Opened:
             Opened();
+            break;
+        case EStep_PullPad:
+            PullPad();
+            break;
+        case EStep_KeysWithoutPad:
+            if (Settled())
+                Press(kEscape, EStep_PadAway);
+            break;
+        case EStep_PadAway:
+            PadAway();
+            break;
+        case EStep_PadBack:
+            PadBack();
             break;
         case EStep_ToPerformance:
             if (Settled() && FocusOn(kGaragePerformance))
@@ -150,6 +170,10 @@ private:
     {
         EStep_Drive,
         EStep_Opened,
+        EStep_PullPad,
+        EStep_KeysWithoutPad,
+        EStep_PadAway,
+        EStep_PadBack,
         EStep_ToPerformance,
         EStep_ToSprings,
         EStep_Confirm,
@@ -201,29 +225,14 @@ private:
         VehicleBody* const car = PlayerCar();
         if (GarageCurrent())
         {
-            m_arrows.Release();
-            HoldScriptedKey(DemoKeys::kDown, m_brake, false);
+            m_drive.Release();
             NoteNearby();
             Next(EStep_Opened);
             return;
         }
-        if (car == nullptr)
-            return;
-        Matrix44 matrix;
-        car->GetMatrix(matrix);
-        const Vector4 at = matrix.m_rows[3];
-        const RoadPoint& point = kRoute[m_point];
-        if (std::hypot(point.m_x - at.x, point.m_z - at.z) < kReached && m_point + 1 < int(std::size(kRoute)))
-        {
-            ++m_point;
-            Log("road point " + std::to_string(m_point) + " damage " + std::to_string(car->GetDamage()) + " speed " +
-                std::to_string(car->GetSpeed()));
-        }
-        const RoadPoint& target = kRoute[m_point];
-        SteerOnKeysTowards(*car, target.m_x, target.m_z, m_arrows.m_left, m_arrows.m_right);
-        const float speed = std::fabs(car->GetSpeed());
-        HoldScriptedKey(DemoKeys::kUp, m_arrows.m_up, speed < target.m_speed);
-        HoldScriptedKey(DemoKeys::kDown, m_brake, speed > target.m_speed + 4.0f);
+        if (car != nullptr && m_drive.Step(*car))
+            Log("road point " + std::to_string(m_drive.m_point) + " damage " + std::to_string(car->GetDamage()) +
+                " speed " + std::to_string(car->GetSpeed()));
     }
 
     /// The vehicles within 30 m of the garage as it opens, the player's own excepted.
@@ -260,6 +269,39 @@ private:
             s_titleGarageSeen.m_nearbyHidden += system != nullptr && system->IsHidden(vehicle) ? 1 : 0;
         s_titleGarageSeen.m_moneyBefore = Money();
         Log("in the garage");
+        Next(EStep_PullPad);
+    }
+
+    /// With the focus on "Drive out", the pad goes and Return is pressed at once.
+    void PullPad()
+    {
+        if (!Settled() || !FocusOn(kGarageDriveOut))
+            return;
+        s_titleGarageSeen.m_musicBeforePull = MusicPlaying();
+        s_titleGaragePad->SetPadConnected(false);
+        Log("pad pulled");
+        Press(kReturn, EStep_KeysWithoutPad);
+    }
+
+    void PadAway()
+    {
+        if (!Settled())
+            return;
+        s_titleGarageSeen.m_screenWithoutPad = ScreenOf(kGarageMenu);
+        s_titleGarageSeen.m_musicPausedWithoutPad = MusicPaused();
+        s_titleGarageSeen.m_stayedWithoutPad = GarageCurrent() && Menus().IsOpen(kGarageMenu);
+        Log("without the pad");
+        s_titleGaragePad->SetPadConnected(true);
+        Next(EStep_PadBack);
+    }
+
+    void PadBack()
+    {
+        if (!Settled())
+            return;
+        s_titleGarageSeen.m_screenWithPadBack = ScreenOf(kGarageMenu);
+        s_titleGarageSeen.m_musicAfterPadBack = MusicPlaying();
+        Log("pad back");
         Next(EStep_ToPerformance);
     }
 
@@ -308,12 +350,10 @@ private:
     EStep m_step = EStep_Drive;
     int m_ticks = 0;
     int m_moves = 0;
-    int m_point = 0;
     int m_voicesBefore = 0;
     bool m_release = false;
-    bool m_brake = false;
     bool m_menuKeys[256] = {};
-    HeldArrowKeys m_arrows;
+    WestGarageDrive m_drive;
     std::vector<const VehicleBody*> m_nearby;
 };
 
@@ -337,6 +377,11 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
     s_titleGarageStart = std::make_unique<TitleStart>(era.m_era);
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
     parts.m_audio = std::make_unique<NullAudioSystem>(std::make_shared<AudioCallLog>());
+    auto controllers = std::make_unique<NullControllerSystem>();
+    controllers->SetPadLibraryLoaded(true);
+    controllers->SetPadConnected(true);
+    s_titleGaragePad = controllers.get();
+    parts.m_controllers = std::move(controllers);
     const LowRateDrawing lowRate;
     RunGameFromTitle(std::move(parts), "100000", [] {
         RegisterService(&CreateOnHeap<GarageTitleScript, CountdownTimer>, EService_CountdownTimer);
@@ -355,6 +400,12 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
     EXPECT_LT(s_titleGarageSeen.m_previewFromTurntable, 0.5f) << "on the turntable's spot";
     EXPECT_EQ(s_titleGarageSeen.m_nearbyHidden, s_titleGarageSeen.m_nearby)
         << "the traffic around the garage is hidden inside";
+    EXPECT_TRUE(s_titleGarageSeen.m_musicBeforePull) << "the garage's music plays";
+    EXPECT_EQ(s_titleGarageSeen.m_screenWithoutPad, "NoContr") << s_titleGarageSeen.m_log;
+    EXPECT_TRUE(s_titleGarageSeen.m_stayedWithoutPad) << "Return on \"Drive out\" and Escape leave nothing";
+    EXPECT_TRUE(s_titleGarageSeen.m_musicPausedWithoutPad);
+    EXPECT_EQ(s_titleGarageSeen.m_screenWithPadBack, "Main") << "the pad's return closes the screen";
+    EXPECT_TRUE(s_titleGarageSeen.m_musicAfterPadBack);
     EXPECT_EQ(s_titleGarageSeen.m_price, era.m_springsPrice);
     EXPECT_TRUE(s_titleGarageSeen.m_notEnough) << "a new game's money buys no springs\n" << s_titleGarageSeen.m_log;
     EXPECT_EQ(s_titleGarageSeen.m_moneyAfter, s_titleGarageSeen.m_moneyBefore);
@@ -364,6 +415,7 @@ TEST_P(GarageTitleRunTest, TheArrowsDriveToTheNearestDoorAndTheGarageShowsRefuse
     std::printf("garage run %s: %d vehicles within 30 m at entry\n", TitleEraName(era.m_era),
                 s_titleGarageSeen.m_nearby);
     s_titleGarageStart.reset();
+    s_titleGaragePad = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Eras, GarageTitleRunTest,

@@ -1,12 +1,15 @@
-// The demo game run through the lap race on the keys alone, from a save with Delivery completed. The
-// race is open from the first step, its rivals standing behind the line on the west side. The arrows
-// drive the red car west along the south side, round the corner and up the west side between the
-// rivals onto the start: the race starts (5). Up is held through 3-2-1 and the car stays where it
-// stood; on "go" it moves off. Steered on the arrows toward points ahead on the ring, the player
-// passes the checkpoints on the north, east and south sides and then the line ahead of both rivals,
-// who keep to their lap paths all the while (left far behind, where the city's ground streams out
-// under them, they stand held until it is loaded again). The position and lap read-outs read as the race
-// tracker says, 1 of 3 and lap 1 of 1, and the race is completed (3).
+// The demo game run through the lap race on the keys alone, from a save with Delivery completed, in
+// the world as free roam fills it: traffic on the roads, people on the pavements, the police about.
+// The race is open from the first step, its rivals standing behind the line on the west side. The
+// arrows drive the red car among the traffic west along the south side, round the corner and up the
+// west side between the rivals onto the start: the race starts (5), and the race itself takes the
+// ring to itself (its traffic switched off and cleared away). Up is held through 3-2-1 and the car
+// stays where it stood; on "go" it moves off. Steered on the arrows toward points ahead on the ring,
+// the player passes the checkpoints on the north, east and south sides and then the line ahead of
+// both rivals, who race round their lap paths all the while, never sinking below them (left far
+// behind, where the city's ground streams out under them, they stand held until it is loaded again).
+// The position and lap read-outs read as the race tracker says, 1 of 3 and lap 1 of 1, and the race
+// is completed (3), after which the traffic comes back.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/app/FilmNames.h"
@@ -20,7 +23,7 @@
 #include "missions/graph/MissionNodeList.h"
 #include "missions/nodes/race/HudLapCounterNodes.h"
 #include "tests/support/app/DemoTreeGameRun.h"
-#include "tests/support/app/EmptyStreets.h"
+#include "ai/population/traffic/TrafficPopulation.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/LapRaceKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -43,6 +46,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,12 +70,15 @@ constexpr int32_t kLapItem = 70;
 constexpr int32_t kLayoutThree = 3;
 constexpr int32_t kLayoutGo = 0;
 constexpr int32_t kSettleSteps = 120;
-constexpr int32_t kPhaseLimit = 60 * kStepsPerSecond;
+constexpr int32_t kPhaseLimit = 120 * kStepsPerSecond;
 constexpr int32_t kRaceLimit = 240 * kStepsPerSecond;
 /// A car that moves less than this in a step stands.
 constexpr float kStandingSpeed = 0.3f;
 /// The rivals keep within this of their lap paths.
 constexpr float kPathReach = 3.0f;
+/// The rivals' cars never come further than this below their paths (m).
+constexpr float kMostBelowPath = 1.0f;
+constexpr int32_t kTraceEvery = 5 * kStepsPerSecond;
 
 enum EPhase
 {
@@ -104,6 +111,8 @@ struct LapRaceSeen
     // The race.
     std::vector<int32_t> m_playerCheckpoints;
     float m_mostOffPath[2] = {-1.0f, -1.0f};
+    /// How far each rival's car came below its path's nearest point at the most (m).
+    float m_mostBelowPath[2] = {-1000.0f, -1000.0f};
     float m_rivalTravel[2] = {0.0f, 0.0f};
     int32_t m_rivalHeldSteps = 0;
     int32_t m_readOutSteps = 0;
@@ -117,9 +126,18 @@ struct LapRaceSeen
     bool m_finished = false;
     int32_t m_raceSteps = -1;
     int32_t m_finalStatus = -1;
+    // The traffic: the most traffic agents on the way to the start and while the race ran, and the
+    // traffic densities a second after the race.
+    int32_t m_trafficOnTheWay = -1;
+    int32_t m_trafficInRace = -1;
+    float m_activeDensityAfter = -1.0f;
+    float m_parkedDensityAfter = -1.0f;
     // The films launched from play as the run ends: the last one asked for and the last finished.
     std::string m_pendingFilm;
     std::string m_finishedFilm;
+    /// Every few seconds: the step, the phase, the player's car and the rivals, for the message when
+    /// the run goes wrong.
+    std::string m_trace;
 };
 LapRaceSeen s_race;
 
@@ -218,6 +236,9 @@ public:
             return Finish(steps);
         }
         VehicleBody* const car = player->GetCurrentVehicle();
+        CountTraffic();
+        if (steps % kTraceEvery == 0)
+            Trace(car, steps);
         switch (run.m_phase)
         {
         case EPhase_Settle:
@@ -233,7 +254,6 @@ public:
             if (steps >= kSettleSteps && car != nullptr)
             {
                 run.m_raceRequested = RaceRequested();
-                EmptyTheStreets();
                 NextScriptPhase(run, steps, EPhase_ToStart);
             }
             break;
@@ -324,6 +344,11 @@ public:
             if (m_completedAt >= 0 && steps - m_completedAt >= kStepsPerSecond)
             {
                 run.m_finalStatus = Status(kLapRace);
+                if (const GameWorld* const world = GameWorld::Get())
+                {
+                    run.m_activeDensityAfter = world->GetPopulationDensity(0);
+                    run.m_parkedDensityAfter = world->GetPopulationDensity(1);
+                }
                 Finish(steps);
             }
             break;
@@ -341,8 +366,9 @@ private:
         for (int r = 0; r < 2 && rivals.IsComplete() && !run.m_finished; ++r)
         {
             const Vector4 at = rivals.m_cars[r]->GetPositionValue();
-            const float off = std::sqrt(rivals.m_paths[r]->FindNearestPoint(at).m_distanceSquared);
-            run.m_mostOffPath[r] = std::max(run.m_mostOffPath[r], off);
+            const PathNearest nearest = rivals.m_paths[r]->FindNearestPoint(at);
+            run.m_mostOffPath[r] = std::max(run.m_mostOffPath[r], std::sqrt(nearest.m_distanceSquared));
+            run.m_mostBelowPath[r] = std::max(run.m_mostBelowPath[r], nearest.m_point.y - at.y);
             if (m_rivalLast[r].w != 0.0f)
                 run.m_rivalTravel[r] += FlatDistance(at, m_rivalLast[r]);
             m_rivalLast[r] = at;
@@ -372,6 +398,34 @@ private:
         run.m_trackerOpponents = counter->GetOpponentCount();
         run.m_trackerLap = tracker.GetLap();
         run.m_trackerLaps = tracker.GetLapCount();
+    }
+
+    /// The traffic agents on the way to the start, and from the count to the finish.
+    static void CountTraffic()
+    {
+        LapRaceSeen& run = s_race;
+        const TrafficPopulation* const traffic = TrafficPopulation::Get();
+        const auto agents = traffic != nullptr ? int32_t(traffic->GetAgentCount()) : -1;
+        if (run.m_phase == EPhase_ToStart)
+            run.m_trafficOnTheWay = std::max(run.m_trafficOnTheWay, agents);
+        else if ((run.m_phase == EPhase_Count || run.m_phase == EPhase_Race) && !run.m_finished)
+            run.m_trafficInRace = std::max(run.m_trafficInRace, agents);
+    }
+
+    void Trace(const VehicleBody* car, int32_t steps)
+    {
+        char line[200];
+        const Vector4 at = car != nullptr ? car->GetPositionValue() : Vector4{};
+        int n = std::snprintf(line, sizeof line, "%d phase %d: own (%.0f %.0f) %.1f", steps, int(s_race.m_phase),
+                              double(at.x), double(at.z), double(car != nullptr ? car->GetSpeed() : 0.0f));
+        const Rivals rivals = FindRivals();
+        for (int r = 0; r < 2 && rivals.IsComplete() && n > 0 && n < int(sizeof line); ++r)
+        {
+            const Vector4 there = rivals.m_cars[r]->GetPositionValue();
+            n += std::snprintf(line + n, sizeof line - size_t(n), ", rival (%.0f %.1f %.0f) %.1f", double(there.x),
+                               double(there.y), double(there.z), double(rivals.m_cars[r]->GetSpeed()));
+        }
+        s_race.m_trace += std::string(line) + "\n";
     }
 
     void Finish(int32_t steps)
@@ -408,7 +462,7 @@ TEST(LapRaceRun, TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAhe
     LevelData::Get().Reset();
 
     const LapRaceSeen& run = s_race;
-    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time";
+    EXPECT_EQ(run.m_failedPhase, -1) << "every phase ended in time\n" << run.m_trace;
     ASSERT_EQ(run.m_phase, EPhase_Done);
     // The save opens the race.
     EXPECT_EQ(run.m_deliveryStatus, kStatusCompleted);
@@ -434,6 +488,7 @@ TEST(LapRaceRun, TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAhe
     {
         EXPECT_GE(run.m_mostOffPath[r], 0.0f) << "rival " << r;
         EXPECT_LT(run.m_mostOffPath[r], kPathReach) << "rival " << r;
+        EXPECT_LT(run.m_mostBelowPath[r], kMostBelowPath) << "rival " << r << " kept above the road";
         EXPECT_GT(run.m_rivalTravel[r], 1000.0f) << "rival " << r << " raced";
     }
     EXPECT_GT(run.m_rivalHeldSteps, 0) << "a rival far behind stood held where its ground was streamed out";
@@ -448,4 +503,9 @@ TEST(LapRaceRun, TheKeysDriveOntoTheStartHoldStillThroughTheCountAndWinTheLapAhe
     EXPECT_EQ(run.m_trackerLaps, 1);
     EXPECT_EQ(run.m_trackerOpponents, 2);
     EXPECT_EQ(run.m_finalStatus, kStatusCompleted) << "won in " << run.m_raceSteps << " steps";
+    // Traffic on the roads on the way to the start; none while the race ran; back after it.
+    EXPECT_GT(run.m_trafficOnTheWay, 0) << "traffic cars about as the player drove to the start";
+    EXPECT_EQ(run.m_trafficInRace, 0) << "traffic cars while the race ran";
+    EXPECT_FLOAT_EQ(run.m_activeDensityAfter, 1.0f);
+    EXPECT_FLOAT_EQ(run.m_parkedDensityAfter, 1.0f);
 }

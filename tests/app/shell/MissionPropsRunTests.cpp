@@ -1,8 +1,10 @@
-// The demo game run with On foot requested as the progress tree requests it once Chase is done:
-// its three targets stand as props on the inner kerb of the east road. The player turns the car
-// round on the keys, drives east along the south side, round the corner and into the first target:
-// that target's gadget hears its prop knocked or shattered, the other two stand. Free roam has taken
-// over the sign ahead of the start by its name in the level's named record table.
+// The demo game run from a save made after the chase (Delivery, the lap race and the chase completed):
+// the progress tree opens On foot, whose three targets stand as props on the inner kerb of the east
+// road while it waits for the player at its start. The player turns the car round on the keys,
+// drives east along the south side and north up the east side until On foot has come in, turns
+// round over the outer pavement, drives back south and into the northmost target: that target's
+// gadget hears its prop knocked or shattered, the other two stand. Free roam has taken over the sign
+// ahead of the start by its name in the level's named record table.
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
@@ -17,11 +19,11 @@
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/ProgressSave.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/TutorialBoxKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
-#include "world/Spooling/SpoolableResourceManager.h"
 #include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
 #include "world/seams/SimulationSeams.h"
@@ -34,11 +36,12 @@
 namespace
 {
 constexpr double kPropsSecondsPerFrame = 1.0 / 60.0;
-constexpr const char* kPropsFrames = "3600";
+constexpr const char* kPropsFrames = "9000";
 constexpr int32_t kPropsSettleSteps = 60;
 constexpr int32_t kPropsPhaseLimit = 4000;
 constexpr int32_t kOnFoot = DemoMissionData::kOnFootId;
 constexpr int32_t kPropsFreeRoam = DemoMissionData::kBaseMissionId;
+constexpr const char* kPropsSave = "after_the_chase";
 constexpr int32_t kTargets = 3;
 /// The targets on the east road's inner kerb (data-src/Missions/OnFoot.txt).
 constexpr float kTargetX = 417.0f;
@@ -52,6 +55,13 @@ constexpr float kTurnAimZ = -427.0f;
 constexpr float kLaneZ = -421.0f;
 constexpr float kLaneCarrot = 30.0f;
 constexpr float kCornerX = 390.0f;
+/// The east road's lanes: north up the outer one, south down the one beside the inner kerb.
+constexpr float kNorthCornerX = 380.0f;
+constexpr float kNorthLaneX = 427.0f;
+constexpr float kSouthLaneX = 422.0f;
+/// The northmost target, rammed from the north; the car swerves off east past the other two.
+constexpr int32_t kRammed = 2;
+constexpr float kSwerveX = 434.0f;
 constexpr float kTurnSpeed = 6.0f;
 constexpr float kRunSpeed = 22.0f;
 constexpr float kRamSpeed = 12.0f;
@@ -62,9 +72,12 @@ struct PropsSeen
     enum EPhase
     {
         EPhase_Settle,
-        EPhase_Load,
         EPhase_TurnRound,
         EPhase_RunEast,
+        EPhase_RunNorth,
+        EPhase_Lane,
+        EPhase_TurnSouth,
+        EPhase_RunSouth,
         EPhase_Ram,
         EPhase_After,
         EPhase_Done,
@@ -73,6 +86,8 @@ struct PropsSeen
     int32_t m_phaseStart = 0;
     int32_t m_failedPhase = -1;
     int32_t m_found = 0;
+    /// Where the car was when On foot came in.
+    Vector4 m_foundAt{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_standing = 0;
     float m_placementError = -1.0f;
     int32_t m_hitStep = -1;
@@ -125,27 +140,24 @@ public:
         Matrix44 matrix;
         m_car->GetMatrix(matrix);
         const float speed = std::fabs(m_car->GetSpeed());
+        // The progress tree brings On foot in as the player comes near it.
+        if (run.m_found < kTargets && run.m_phase != PropsSeen::EPhase_Settle)
+        {
+            run.m_found = FindGadgets(m_gadgets);
+            if (run.m_found == kTargets)
+            {
+                run.m_foundAt = matrix.m_rows[3];
+                WatchPlacements();
+                WatchSign();
+            }
+        }
         switch (run.m_phase)
         {
         case PropsSeen::EPhase_Settle:
             if (steps < kPropsSettleSteps)
                 break;
             EmptyTheStreets();
-            if (SpoolableResourceManager* const spooler = GetSpooler())
-            {
-                const SpoolPosition position{matrix.m_rows[3].x, matrix.m_rows[3].z};
-                spooler->RequestEntity(EResourceKind_Mission, kOnFoot, &position, ERequestMode_Pinned);
-            }
-            NextScriptPhase(run, steps, PropsSeen::EPhase_Load);
-            break;
-        case PropsSeen::EPhase_Load:
-            run.m_found = FindGadgets(m_gadgets);
-            if (run.m_found == kTargets)
-            {
-                WatchPlacements();
-                WatchSign();
-                NextScriptPhase(run, steps, PropsSeen::EPhase_TurnRound);
-            }
+            NextScriptPhase(run, steps, PropsSeen::EPhase_TurnRound);
             break;
         case PropsSeen::EPhase_TurnRound:
             Drive(matrix, kTurnAimX, kTurnAimZ, kTurnSpeed, speed);
@@ -155,24 +167,52 @@ public:
         case PropsSeen::EPhase_RunEast:
             // Onto the inner lane within 30 m: the outer pavement further east passes free roam's
             // garage doors, whose check opens the vehicle editor.
-            Drive(matrix, std::fmin(matrix.m_rows[3].x + kLaneCarrot, kCornerX), kLaneZ, kRunSpeed, speed);
-            if (matrix.m_rows[3].x > kCornerX - 40.0f)
+            Drive(matrix, std::fmin(matrix.m_rows[3].x + kLaneCarrot, kNorthCornerX + 40.0f), kLaneZ, kRunSpeed, speed);
+            if (matrix.m_rows[3].x > kNorthCornerX)
+                NextScriptPhase(run, steps, PropsSeen::EPhase_RunNorth);
+            break;
+        case PropsSeen::EPhase_RunNorth:
+            // Round the corner and north up the east side until On foot has come in.
+            Drive(matrix, kNorthLaneX, matrix.m_rows[3].z + 40.0f,
+                  matrix.m_rows[3].z < kLaneZ + 40.0f ? kRamSpeed : kRunSpeed, speed);
+            if (run.m_found == kTargets)
+                NextScriptPhase(run, steps, PropsSeen::EPhase_Lane);
+            break;
+        case PropsSeen::EPhase_Lane:
+            // Slowly along the northbound lane, straight.
+            Drive(matrix, kNorthLaneX, matrix.m_rows[3].z + 20.0f, kTurnSpeed, speed);
+            HoldScriptedKey(DemoKeys::kDown, m_down, speed > kTurnSpeed + 1.0f);
+            if (std::fabs(matrix.m_rows[3].x - kNorthLaneX) < 1.0f && matrix.m_rows[2].z > 0.98f &&
+                speed < kTurnSpeed + 1.0f)
+            {
+                m_turnAim = matrix.m_rows[3].Add3(Vector4{8.0f, 0.0f, -10.0f, 0.0f});
+                NextScriptPhase(run, steps, PropsSeen::EPhase_TurnSouth);
+            }
+            break;
+        case PropsSeen::EPhase_TurnSouth:
+            // Round to the right, over the outer pavement.
+            Drive(matrix, m_turnAim.x, m_turnAim.z, kTurnSpeed, speed);
+            if (matrix.m_rows[2].z < -0.9f)
+                NextScriptPhase(run, steps, PropsSeen::EPhase_RunSouth);
+            break;
+        case PropsSeen::EPhase_RunSouth:
+            Drive(matrix, kSouthLaneX, matrix.m_rows[3].z - 30.0f, kRunSpeed, speed);
+            if (matrix.m_rows[3].z < kTargetZ[kRammed] + 60.0f)
                 NextScriptPhase(run, steps, PropsSeen::EPhase_Ram);
             break;
         case PropsSeen::EPhase_Ram:
-            Drive(matrix, kTargetX, kTargetZ[0], kRamSpeed, speed);
-            if (Knocked(*m_gadgets[0]))
+            Drive(matrix, kTargetX, kTargetZ[kRammed], kRamSpeed, speed);
+            if (Knocked(*m_gadgets[kRammed]))
             {
                 run.m_hitStep = steps;
                 NextScriptPhase(run, steps, PropsSeen::EPhase_After);
             }
             break;
         case PropsSeen::EPhase_After:
-            // Brakes on, wheel straight: the car stops beyond the first target.
+            // Brakes on, off east away from the kerb: the car stops short of the other targets.
             HoldScriptedKey(DemoKeys::kUp, m_up, false);
             HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.5f);
-            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+            SteerOnKeysTowards(*m_car, kSwerveX, kTargetZ[kRammed] - 10.0f, m_left, m_right);
             if (in >= kAfterHitSteps)
                 Finish(steps);
             break;
@@ -224,9 +264,9 @@ private:
         PropsSeen& run = s_props;
         if (FindGadgets(m_gadgets) == kTargets)
         {
-            run.m_firstEvent = m_gadgets[0]->GetLastPropEvent();
-            run.m_otherEvents = m_gadgets[1]->GetLastPropEvent() + m_gadgets[2]->GetLastPropEvent();
-            run.m_othersActive = !m_gadgets[1]->GetProp().IsNull() && !m_gadgets[2]->GetProp().IsNull();
+            run.m_firstEvent = m_gadgets[kRammed]->GetLastPropEvent();
+            run.m_otherEvents = m_gadgets[0]->GetLastPropEvent() + m_gadgets[1]->GetLastPropEvent();
+            run.m_othersActive = !m_gadgets[0]->GetProp().IsNull() && !m_gadgets[1]->GetProp().IsNull();
         }
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
         HoldScriptedKey(DemoKeys::kDown, m_down, false);
@@ -235,6 +275,8 @@ private:
         FinishScript(run, steps, PropsSeen::EPhase_Done);
     }
 
+    /// The point behind and right of the car that the turn south steers round to.
+    Vector4 m_turnAim{0.0f, 0.0f, 0.0f, 1.0f};
     VehicleBody* m_car = nullptr;
     TutorialBoxKeys m_tutorial;
     GadgetInstance* m_gadgets[kTargets] = {};
@@ -250,15 +292,22 @@ TEST(MissionPropsRun, OnFootsTargetsStandOnTheEastRoadAndTheFirstFallsWhenTheCar
     s_props = PropsSeen{};
     LevelData::Get().Reset();
     const LowRateDrawing lowRate;
-    RunGameOverDemoTree(FrameClockedParts(kPropsSecondsPerFrame), kPropsFrames,
-                        [] { RegisterService(&CreateOnHeap<PropsScript, CountdownTimer>, EService_CountdownTimer); });
+    PlatformParts parts = FrameClockedParts(kPropsSecondsPerFrame);
+    StartWithSave(parts, kPropsSave);
+    RunGameOverDemoTree(
+        std::move(parts), kPropsFrames,
+        [] { RegisterService(&CreateOnHeap<PropsScript, CountdownTimer>, EService_CountdownTimer); },
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kPropsSave, {11, 12, 13}, 0, {kOnFoot});
+        });
     LevelData::Get().Reset();
 
     EXPECT_EQ(s_props.m_failedPhase, -1) << "every phase ended in time";
-    ASSERT_EQ(s_props.m_found, kTargets) << "On foot loaded with its three gadgets";
+    ASSERT_EQ(s_props.m_found, kTargets) << "the save's progress opened On foot with its three gadgets";
+    EXPECT_GT(s_props.m_foundAt.z, kTargetZ[kRammed]) << "On foot came in north of its targets, as the car neared it";
     EXPECT_EQ(s_props.m_standing, kTargets) << "each stands as a prop of its own";
     EXPECT_LT(s_props.m_placementError, 0.05f) << "where the mission places them";
-    ASSERT_GT(s_props.m_hitStep, 0) << "the car knocked the first target";
+    ASSERT_GT(s_props.m_hitStep, 0) << "the car knocked the northmost target";
     EXPECT_TRUE(s_props.m_firstEvent == 1 || s_props.m_firstEvent == 2) << s_props.m_firstEvent;
     EXPECT_EQ(s_props.m_otherEvents, 0) << "the other two heard nothing";
     EXPECT_TRUE(s_props.m_othersActive) << "and still stand";

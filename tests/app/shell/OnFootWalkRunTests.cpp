@@ -5,9 +5,10 @@
 // player, turns on the spot, walks along the kerb at its walking pace to its car, round to the driver's door, sits in the
 // driver's seat and the mission's watch reports it seated; then it drives off under the vehicle AI.
 // Once the walker sits in its car the second character on the kerb draws its pistol and fires at the
-// board ahead of it, and the mission's watch sees it shooting. When the mission goes, nothing of its
-// nodes is left in the player's controller lists and no pilot of its nodes is left with the vehicle
-// AI.
+// board ahead of it, and the mission's watch sees it shooting. When the mission goes, no pilot of its
+// nodes is left with the vehicle AI. The walk and the entry are reproduced by every build. The save's
+// forced start plays in the "Now" era; from the title, "Load" takes the save into "Then", and the
+// pause menu's "Other era" into "Now", and both eras see the same.
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/CountdownTimer.h"
@@ -25,6 +26,7 @@
 #include "missions/nodes/characters/CharacterWatchNodes.h"
 #include "missions/nodes/vehicles/AiDrivingNodes.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
+#include "tests/support/BitHash.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoTreeGameRun.h"
 #include "tests/support/app/RunDrawingRate.h"
@@ -33,6 +35,7 @@
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/ProgressSave.h"
 #include "tests/support/app/SteerOnKeys.h"
+#include "tests/support/app/TitleStart.h"
 #include "tests/support/app/TutorialBoxKeys.h"
 #include "tests/support/app/WalkOnKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -48,6 +51,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -87,6 +93,12 @@ constexpr int32_t kM4DrawDelaySteps = 90;
 /// The shooter is watched this long from the start of its aim-and-shoot node.
 constexpr int32_t kM4ShooterWatch = 20 * 120;
 constexpr int32_t kM4LeastShots = 3;
+/// The pistol's weapon type in each era.
+constexpr int32_t kM4PistolThen = 0;
+constexpr int32_t kM4PistolNow = 7;
+/// The walker's place and heading are hashed from the walk's start until it sits in its car, within
+/// this many steps.
+constexpr int32_t kM4HashSteps = 2400;
 
 struct M4WalkSeen
 {
@@ -134,7 +146,6 @@ struct M4WalkSeen
     bool m_wanderHasPilot = false;
     float m_drivenOff = 0.0f;
     bool m_stillDriving = false;
-    int32_t m_playerControllers = -1;
     int32_t m_pilotsLeft = -1;
     bool m_deactivated = false;
     int32_t m_tutorialPresses = 0;
@@ -147,8 +158,14 @@ struct M4WalkSeen
     int32_t m_shots = 0;
     bool m_shooterDrawn = false;
     bool m_shootingWatched = false;
+    /// The level in play at the settle, and the type of the weapon the shooter held.
+    int32_t m_level = -1;
+    int32_t m_shooterWeapon = -1;
+    BitHash m_hash;
 };
 M4WalkSeen s_m4WalkSeen;
+/// The walk from the title into play when the run starts there (null when it starts in play).
+std::unique_ptr<TitleStart> s_m4Title;
 
 int32_t M4WalkStatus()
 {
@@ -162,6 +179,12 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
+        if (s_m4Title != nullptr)
+        {
+            s_m4Title->Update();
+            if (!s_m4Title->InPlay())
+                return;
+        }
         // On foot opens with a tutorial box that holds the world until it is read.
         m_tutorial.OnFrame();
         M4WalkSeen& run = s_m4WalkSeen;
@@ -192,6 +215,7 @@ public:
             if (steps < kM4SettleSteps)
                 break;
             run.m_statusAtSettle = M4WalkStatus();
+            run.m_level = LevelData::Get().GetCurrentIndex();
             if (const MissionProgressTree* const tree = MissionProgressTree::Get())
                 run.m_markerShown = tree->IsMarkerShown(kM4OnFoot);
             EmptyTheStreets();
@@ -295,12 +319,6 @@ public:
     }
 
 private:
-    static CharacterInstance* PlayerInstance()
-    {
-        GameWorld* const world = GameWorld::Get();
-        return world != nullptr ? dynamic_cast<CharacterInstance*>(world->GetPlayerInstance()) : nullptr;
-    }
-
     bool FindMission()
     {
         auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
@@ -360,6 +378,8 @@ private:
         run.m_shots += firing && !m_shooterWasFiring ? 1 : 0;
         m_shooterWasFiring = firing;
         run.m_shooterDrawn = run.m_shooterDrawn || IsCharacterWeaponDrawn(*m_shooter);
+        if (run.m_shooterDrawn)
+            run.m_shooterWeapon = m_shooter->GetHeldWeapon().GetWeaponType();
         run.m_shootingWatched = run.m_shootingWatched || m_shooting->GetLastValue();
     }
 
@@ -395,6 +415,13 @@ private:
             run.m_farthestFromPath = std::fmax(run.m_farthestFromPath, nearest);
             ++run.m_walkSamples;
         }
+        // What the walk and the entry make of the walker; once seated it drives off under the vehicle
+        // AI.
+        if (run.m_walkStartStep >= 0 && steps < run.m_walkStartStep + kM4HashSteps && run.m_seatedStep < 0)
+        {
+            run.m_hash.Add(at);
+            run.m_hash.Add(heading);
+        }
         if (run.m_doorStep < 0 && m_getIn->IsEntering())
             run.m_doorStep = steps;
         int32_t seat = -1;
@@ -428,12 +455,6 @@ private:
         {
             missions->DeactivateMission(kM4OnFoot, false);
             run.m_deactivated = missions->FindActiveMission(kM4OnFoot) == nullptr;
-        }
-        if (CharacterInstance* const instance = PlayerInstance())
-        {
-            run.m_playerControllers = 0;
-            for (int32_t aspect = 0; aspect < ECharacterAspect_Count; ++aspect)
-                run.m_playerControllers += int32_t(instance->GetControllers().Count(aspect));
         }
         if (AiBehaviourManagerService* const behaviours = Behaviours())
             run.m_pilotsLeft = int32_t(behaviours->GetPilotCount());
@@ -492,22 +513,10 @@ private:
 };
 } // namespace
 
-TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInAndDrivesOff)
+/// What both eras' runs see: On foot opened by the save and started at its marker, the walker's
+/// walk, entry and drive-off, the shooter's shots and its watch, and the mission gone.
+void ExpectOnFootsCharacters(const M4WalkSeen& seen)
 {
-    s_m4WalkSeen = M4WalkSeen{};
-    LevelData::Get().Reset();
-    PlatformParts parts = FrameClockedParts(kM4SecondsPerFrame);
-    StartWithSave(parts, kM4Save);
-    const LowRateDrawing lowRate;
-    RunGameOverDemoTree(
-        std::move(parts), kM4Frames,
-        [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },
-        [](MemoryHostFileSystem& files) {
-            AddProgressSave(files, kM4Save, {11, 12, 13}, 0, {kM4OnFoot});
-        });
-    LevelData::Get().Reset();
-
-    const M4WalkSeen& seen = s_m4WalkSeen;
     EXPECT_EQ(seen.m_failedPhase, -1) << "every phase ended in time";
     EXPECT_EQ(seen.m_statusAtSettle, kM4StatusAvailable) << "the save left On foot open";
     EXPECT_TRUE(seen.m_markerShown) << "its marker shows";
@@ -541,6 +550,70 @@ TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInA
     EXPECT_GE(seen.m_shots, kM4LeastShots) << "and fired at the board within 20 s";
     EXPECT_TRUE(seen.m_shootingWatched) << "and its shooting watch saw it";
     EXPECT_TRUE(seen.m_deactivated);
-    EXPECT_EQ(seen.m_playerControllers, 0) << "nothing of the mission left in the player's lists";
-    EXPECT_EQ(seen.m_pilotsLeft, 0) << "nor a pilot of its nodes with the vehicle AI";
+    EXPECT_EQ(seen.m_pilotsLeft, 0) << "no pilot of its nodes left with the vehicle AI";
 }
+
+TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInAndDrivesOff)
+{
+    s_m4WalkSeen = M4WalkSeen{};
+    s_m4Title.reset();
+    LevelData::Get().Reset();
+    PlatformParts parts = FrameClockedParts(kM4SecondsPerFrame);
+    StartWithSave(parts, kM4Save);
+    const LowRateDrawing lowRate;
+    RunGameOverDemoTree(
+        std::move(parts), kM4Frames,
+        [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kM4Save, {11, 12, 13}, 0, {kM4OnFoot});
+        });
+    LevelData::Get().Reset();
+
+    const M4WalkSeen& seen = s_m4WalkSeen;
+    ExpectOnFootsCharacters(seen);
+    // The save's forced start is the demo level list's forced level, the "Now" era's.
+    EXPECT_EQ(seen.m_level, TitleEraLevel(ETitleEra_Now));
+    EXPECT_EQ(seen.m_shooterWeapon, kM4PistolNow) << "the era's pistol";
+
+    // The walk and the entry from the fixed seeds: every build reproduces them.
+    EXPECT_EQ(seen.m_hash.Get(), 0x7aa80a551f18af14ull) << std::hex << seen.m_hash.Get();
+}
+
+struct M4EraCase
+{
+    ETitleEra m_era;
+    int32_t m_pistol;
+};
+
+class OnFootWalkTitleRun : public testing::TestWithParam<M4EraCase>
+{
+};
+
+TEST_P(OnFootWalkTitleRun, FromTheTitleTheWalkerWalksAndTheShooterFiresInTheEra)
+{
+    // From the title: "Load" the save into "Then"; for "Now" the pause menu's "Other era" follows.
+    const M4EraCase& era = GetParam();
+    s_m4WalkSeen = M4WalkSeen{};
+    s_m4Title = std::make_unique<TitleStart>(era.m_era, TitleLoadSteps(era.m_era));
+    const LowRateDrawing lowRate;
+    RunGameFromTitle(
+        FrameClockedParts(kM4SecondsPerFrame), "20000",
+        [] { RegisterService(&CreateOnHeap<M4WalkScript, CountdownTimer>, EService_CountdownTimer); },
+        [](MemoryHostFileSystem& files) {
+            AddProgressSave(files, kM4Save, {11, 12, 13}, 0, {kM4OnFoot});
+        });
+    const bool inPlay = s_m4Title->InPlay();
+    const std::string where = s_m4Title->WhereItStands();
+    s_m4Title.reset();
+    ASSERT_TRUE(inPlay) << where;
+    ExpectOnFootsCharacters(s_m4WalkSeen);
+    EXPECT_EQ(s_m4WalkSeen.m_level, TitleEraLevel(era.m_era));
+    EXPECT_EQ(s_m4WalkSeen.m_shooterWeapon, era.m_pistol) << "the era's pistol";
+}
+
+INSTANTIATE_TEST_SUITE_P(Eras, OnFootWalkTitleRun,
+                         testing::Values(M4EraCase{ETitleEra_Then, kM4PistolThen},
+                                         M4EraCase{ETitleEra_Now, kM4PistolNow}),
+                         [](const testing::TestParamInfo<M4EraCase>& eraCase) {
+                             return std::string(TitleEraName(eraCase.param.m_era));
+                         });

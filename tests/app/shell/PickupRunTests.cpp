@@ -21,6 +21,7 @@
 #include "tests/support/app/RunDrawingRate.h"
 #include "tests/support/app/EmptyStreets.h"
 #include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/FreeRoamPickups.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/WalkOnKeys.h"
@@ -48,12 +49,10 @@ constexpr const char* kPickupFrames = "4000";
 constexpr int32_t kPickupSettleSteps = 60;
 constexpr int32_t kPickupPhaseLimit = 1500;
 constexpr int32_t kPickupStandSteps = 60;
-constexpr int32_t kPickupFreeRoam = DemoMissionData::kBaseMissionId;
 constexpr int32_t kPickupPistolWeapon = 0;
-/// The pickups' kinds in free roam's sources.
-constexpr int32_t kPickupPistolKind = 11;
-constexpr int32_t kPickupHealthKind = 1;
-constexpr int32_t kPickupCollectableKind = 6;
+constexpr int32_t kPickupPistolKind = kFreeRoamPistolKind;
+constexpr int32_t kPickupHealthKind = kFreeRoamHealthKind;
+constexpr int32_t kPickupCollectableKind = kFreeRoamCollectableKind;
 /// About 50 km/h, metres a second.
 constexpr float kPickupApproachSpeed = 13.9f;
 constexpr float kPickupRoadZ = -424.0f;
@@ -118,23 +117,7 @@ CharacterInterface* PickupPlayer()
 
 PickupInstance* FindRunPickup(int32_t kind)
 {
-    MissionSystem* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
-    MissionInstance* const mission = missions != nullptr ? missions->FindActiveMission(kPickupFreeRoam) : nullptr;
-    auto* const manager =
-        static_cast<CollectablesManager*>(GetService<CollectablesManagerService>(EWorldService_CollectablesManager));
-    if (mission == nullptr || manager == nullptr)
-        return nullptr;
-    for (uint32_t i = 0; i < mission->Actors().InstanceCount(); ++i)
-    {
-        EntityInstance* const instance = mission->Actors().GetInstance(int32_t(i));
-        if (instance == nullptr || instance->GetTypeId() != EEntityTypeId_Pickup)
-            continue;
-        auto* const pickup = static_cast<PickupInstance*>(instance);
-        for (const PickupRecord* record = manager->GetFirst(); record != nullptr; record = record->m_next)
-            if (record->m_owner == pickup && record->m_kind == kind)
-                return pickup;
-    }
-    return nullptr;
+    return FindFreeRoamPickup(kind);
 }
 
 int32_t PickupCount()

@@ -56,13 +56,52 @@ void CollectProfileRunReport(const char* line)
 /// The Documents files that live on between runs, by host path.
 using ProfileRunDocuments = std::map<std::string, std::vector<uint8_t>>;
 
-/// One run of the game with "-save:Run" over the demo tree and `documents`; afterwards
-/// `documents` holds the save folder's files as the run left them. `registerServices` registers
-/// the test's own creators.
-void RunProfileGame(
-    ProfileRunDocuments& documents, const char* frameLimit = "40",
-    const std::function<void()>& registerServices = [] {})
+/// Where a profile run stood: the game ticks it saw in play, and whether it asked the game to end.
+struct ProfileRunProgress
 {
+    int m_ticksInPlay = 0;
+    bool m_quitPosted = false;
+};
+
+ProfileRunProgress s_profileRunProgress;
+
+/// Counts a game tick of play (from play's first world step: the mission places the player while
+/// the level still loads); false outside play.
+bool CountProfileRunTickInPlay()
+{
+    const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
+    GameWorld* const world = GameWorld::Get();
+    if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || world == nullptr ||
+        world->GetPlayer(0) == nullptr || PlaySession() == nullptr)
+        return false;
+    ++s_profileRunProgress.m_ticksInPlay;
+    return true;
+}
+
+/// Game ticks of play a profile run waits for: the milestones have been checked by then.
+constexpr int kProfileRunPlayTicks = 8;
+
+/// Ends the run once play has taken its ticks.
+class ProfileRunCountdown final : public CountdownTimer
+{
+public:
+    void Update() override
+    {
+        CountdownTimer::Update();
+        if (CountProfileRunTickInPlay() && s_profileRunProgress.m_ticksInPlay >= kProfileRunPlayTicks)
+            PostQuitOnce(s_profileRunProgress.m_quitPosted);
+    }
+};
+
+/// One run of the game with "-save:Run" over the demo tree and `documents`, ended by the
+/// countdown `registerServices` registers (by default once play has taken its ticks) within a
+/// generous frame bound; afterwards `documents` holds the save folder's files as the run left them.
+void RunProfileGame(
+    ProfileRunDocuments& documents, const std::function<void()>& registerServices = [] {
+        RegisterService(&CreateOnHeap<ProfileRunCountdown, CountdownTimer>, EService_CountdownTimer);
+    })
+{
+    s_profileRunProgress = ProfileRunProgress{};
     PlatformParts parts = FrameClockedParts(1.0 / 120.0);
     static_cast<NullHostProcess&>(*parts.m_process).SetArguments({u"tamsol", u"-save:Run"});
     auto& files = static_cast<MemoryHostFileSystem&>(*parts.m_fileSystem);
@@ -81,7 +120,7 @@ void RunProfileGame(
     {
         ServiceRegistryScope registry;
         registerServices();
-        FrameLimitVariable frames(frameLimit);
+        FrameLimitVariable frames(kRunQuitFrameBound);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
         const GameRunSeeds seeds;
         EXPECT_EQ(GameMain(), 0);
@@ -90,6 +129,8 @@ void RunProfileGame(
     PerfTimer::QueryFrequency();
     SetDataReportHook(previousHook);
     LevelData::Get().Reset();
+    EXPECT_TRUE(s_profileRunProgress.m_quitPosted)
+        << "the run ended by its frame bound after " << s_profileRunProgress.m_ticksInPlay << " game ticks of play";
 
     documents.clear();
     for (const std::string& path : {kProfileRunSave, kProfileRunConfig, kProfileRunRefused, kProfileRunRefusedAgain})
@@ -103,7 +144,6 @@ void RunProfileGame(
 /// The driving camera seen in play: when the player first sits in the car, and after C.
 struct CameraChoiceSeen
 {
-    int m_ticksInPlay = 0;
     int32_t m_first = -1;
     int32_t m_afterC = -1;
 };
@@ -120,21 +160,16 @@ int32_t CameraChoiceMode()
     return camera != nullptr ? camera->GetModeType() : -1;
 }
 
-/// Notes the camera once the player sits in the car and, when asked, presses C.
+/// Notes the camera once the player sits in the car and, when asked, presses C; then the run ends.
 class CameraChoiceCountdown final : public CountdownTimer
 {
 public:
     void Update() override
     {
         CountdownTimer::Update();
-        const CompositeGameState* const root = GetCompositeState(EService_InGameRootState);
-        GameWorld* const world = GameWorld::Get();
-        // Counted from play's first world step: the mission places the player while the level
-        // still loads.
-        if (root == nullptr || root->GetCurrentStateId() != EService_PlayState || world == nullptr ||
-            world->GetPlayer(0) == nullptr || PlaySession() == nullptr)
+        if (!CountProfileRunTickInPlay())
             return;
-        const int tick = ++s_cameraChoice.m_ticksInPlay;
+        const int tick = s_profileRunProgress.m_ticksInPlay;
         auto& keys = static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse());
         if (tick == 1)
             s_cameraChoice.m_first = CameraChoiceMode();
@@ -143,7 +178,10 @@ public:
         else if (tick == kCameraChoiceTickOfC + 1 && s_cameraChoicePressesC)
             keys.QueueKey(kCameraChoiceKey, false);
         else if (tick == kCameraChoiceTicks)
+        {
             s_cameraChoice.m_afterC = CameraChoiceMode();
+            PostQuitOnce(s_profileRunProgress.m_quitPosted);
+        }
     }
 };
 
@@ -154,10 +192,10 @@ void RunCameraChoiceGame(ProfileRunDocuments& documents, bool pressC)
     s_cameraChoicePressesC = pressC;
     // As in a new process, whatever the cameras hold of their own starts afresh.
     CameraProfile::Get().SetDefaultCamera(74);
-    RunProfileGame(documents, "100", [] {
+    RunProfileGame(documents, [] {
         RegisterService(&CreateOnHeap<CameraChoiceCountdown, CountdownTimer>, EService_CountdownTimer);
     });
-    ASSERT_GE(s_cameraChoice.m_ticksInPlay, kCameraChoiceTicks) << "the player reached the car";
+    ASSERT_GE(s_profileRunProgress.m_ticksInPlay, kCameraChoiceTicks) << "the player reached the car";
 }
 
 int CountReportsNaming(const std::string& file)

@@ -2,7 +2,10 @@
 // with the moving traffic stopped, the people gone and the parked cars left at the kerb, the up arrow rolls the
 // player's car along the road until a parked car stands ahead within reach, the down arrow stops
 // it, and the right button (the seat's lock-on) draws the weapon, which comes out aimed at a parked
-// car; pressed again it locks on afresh and the player's head turns to the target.
+// car; pressed again it locks on afresh and the player's head turns to the target. Free roam's two
+// people on the kerb west of the start are a mission's characters, which the aim puts before
+// anything else in its cone: stopped short of them, the weapon comes out aimed at one of them;
+// rolled past them, at the parked car.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
@@ -23,6 +26,8 @@
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
+#include "world/seams/PresentationSeams.h"
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +48,10 @@ constexpr float kLockRollSpeed = 4.0f;
 /// World steps the run watches after the lock-on press.
 constexpr int32_t kLockWatchSteps = 240;
 constexpr int8_t kLockRightButton = 1;
+/// A mission's character counts as in the aim's cone ahead of the car within this cosine of its
+/// heading (a little wider than the aim's own 0.75) and this reach.
+constexpr float kLockPersonCosine = 0.7f;
+constexpr float kLockPersonReach = 60.0f;
 
 struct SeatLockSeen
 {
@@ -55,6 +64,8 @@ struct SeatLockSeen
         EPhase_LockOn,
         EPhase_Done,
     };
+    /// Whether the car rolls on until no mission character stands in the cone ahead of it.
+    bool m_passPeople = true;
     EPhase m_phase = EPhase_Settle;
     int32_t m_phaseStart = 0;
     int32_t m_failedPhase = -1;
@@ -71,6 +82,8 @@ struct SeatLockSeen
     bool m_aiming = false;
     int32_t m_aimKind = -1;
     float m_aimAhead = -1.0f;
+    /// The aim's character is one of the characters on the mission target list.
+    bool m_aimAtMissionPerson = false;
     // After the second press: still aiming, and looking at the target.
     bool m_aimingAfterLock = false;
     int32_t m_lockKind = -1;
@@ -109,6 +122,43 @@ const TrafficAgent* ParkedAgentAhead(const Matrix44& car)
         }
     }
     return nearest;
+}
+
+/// The mission characters' targetable forms on the blip manager's first target list.
+BlipManagerService* LockBlips()
+{
+    return GetService<BlipManagerService>(EWorldService_BlipManager);
+}
+
+/// A mission's character stands within the cone ahead of the car.
+bool MissionPersonAhead(const Matrix44& car)
+{
+    BlipManagerService* const blips = LockBlips();
+    for (uint32_t n = 0; blips != nullptr && n < blips->GetTargetCount(0); ++n)
+    {
+        const TargetableObject* const person = blips->GetTarget(0, n);
+        if (person == nullptr)
+            continue;
+        Vector4 to = person->GetTargetPosition().Subtract(car.m_rows[3]);
+        to.y = 0.0f;
+        to.w = 0.0f;
+        const float distance = to.Length3();
+        if (distance < kLockPersonReach && to.Dot3(car.m_rows[2]) > kLockPersonCosine * distance)
+            return true;
+    }
+    return false;
+}
+
+bool IsMissionPerson(const CharacterInterface* character)
+{
+    BlipManagerService* const blips = LockBlips();
+    for (uint32_t n = 0; character != nullptr && blips != nullptr && n < blips->GetTargetCount(0); ++n)
+    {
+        const TargetableObject* const person = blips->GetTarget(0, n);
+        if (person != nullptr && person->GetTargetCharacter() == character)
+            return true;
+    }
+    return false;
 }
 
 class SeatLockScript final : public CountdownTimer
@@ -151,7 +201,7 @@ public:
             }
             break;
         case SeatLockSeen::EPhase_Roll:
-            run.m_agent = ParkedAgentAhead(matrix);
+            run.m_agent = run.m_passPeople && MissionPersonAhead(matrix) ? nullptr : ParkedAgentAhead(matrix);
             HoldScriptedKey(DemoKeys::kUp, run.m_up, run.m_agent == nullptr && speed < kLockRollSpeed);
             if (run.m_agent != nullptr)
                 Enter(SeatLockSeen::EPhase_Stop, steps);
@@ -202,6 +252,7 @@ private:
         {
             run.m_aimKind = aim->GetKind();
             run.m_aimAhead = aim->GetPosition().Subtract(car.m_rows[3]).Dot3(car.m_rows[2]);
+            run.m_aimAtMissionPerson = IsMissionPerson(aim->GetCharacter());
         }
     }
     static void WatchLook(Character& player)
@@ -243,21 +294,29 @@ private:
         GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 };
-} // namespace
 
-TEST(SeatLockOnRun, TheRightButtonInTheSeatDrawsAimsAtTheParkedCarAheadAndTheHeadTurnsToIt)
+/// Runs the script; answers what it saw once it has checked it ended with a parked car ahead.
+const SeatLockSeen& RunSeatLock(bool passPeople)
 {
     s_lock = SeatLockSeen{};
+    s_lock.m_passPeople = passPeople;
     LevelData::Get().Reset();
     const LowRateDrawing lowRate;
     RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), "4000", [] {
         RegisterService(&CreateOnHeap<SeatLockScript, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
-    const SeatLockSeen& run = s_lock;
-    ASSERT_EQ(run.m_phase, SeatLockSeen::EPhase_Done);
-    EXPECT_EQ(run.m_failedPhase, -1) << "the script stopped in a phase";
-    ASSERT_NE(run.m_agent, nullptr) << "a parked car ahead along the road";
+    EXPECT_EQ(s_lock.m_phase, SeatLockSeen::EPhase_Done);
+    EXPECT_EQ(s_lock.m_failedPhase, -1) << "the script stopped in a phase";
+    EXPECT_NE(s_lock.m_agent, nullptr) << "a parked car ahead along the road";
+    return s_lock;
+}
+} // namespace
+
+TEST(SeatLockOnRun, TheRightButtonInTheSeatDrawsAimsAtTheParkedCarAheadAndTheHeadTurnsToIt)
+{
+    const SeatLockSeen& run = RunSeatLock(true);
+    ASSERT_NE(run.m_agent, nullptr);
     EXPECT_FALSE(run.m_heldBefore);
     // The first press drew the era's pistol in the seat, which came out aimed at a parked car ahead.
     EXPECT_TRUE(run.m_drawn == 0 || run.m_drawn == 7) << run.m_drawn;
@@ -271,4 +330,17 @@ TEST(SeatLockOnRun, TheRightButtonInTheSeatDrawsAimsAtTheParkedCarAheadAndTheHea
     EXPECT_TRUE(run.m_looking);
     EXPECT_TRUE(run.m_lookIsAim);
     EXPECT_GT(run.m_lookCosine, 0.9f);
+}
+
+TEST(SeatLockOnRun, StoppedShortOfTheMissionsPeopleOnTheKerbTheWeaponComesOutAimedAtOneOfThem)
+{
+    const SeatLockSeen& run = RunSeatLock(false);
+    ASSERT_NE(run.m_agent, nullptr);
+    EXPECT_TRUE(run.m_aiming);
+    // The kerb person beside the road stands in the cone with the parked car: a mission's character
+    // comes first.
+    EXPECT_EQ(run.m_aimKind, ETargetKind_BlipTarget1);
+    EXPECT_TRUE(run.m_aimAtMissionPerson);
+    EXPECT_EQ(run.m_lockKind, ETargetKind_BlipTarget1);
+    EXPECT_TRUE(run.m_lookIsAim);
 }

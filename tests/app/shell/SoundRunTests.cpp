@@ -25,11 +25,12 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
 #include "sound/game/CharacterSoundBank.h"
-#include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/app/DemoTreeInMemory.h"
+#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GameRunSeeds.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoSoundData.h"
 #include "world/Spooling/SoundBankStreamer.h"
 #include "world/levels/LevelData.h"
@@ -49,8 +50,13 @@ struct SoundSeen
     bool m_managerInitialised = false;
     bool m_posted = false;
     bool m_secondPlay = false;
+    int m_secondPlayTicks = 0;
+    bool m_quitPosted = false;
 };
 SoundSeen s_heard;
+
+/// Game ticks of the second level's play the run listens to before it ends.
+constexpr int kSecondPlayTicks = 60;
 
 std::vector<int> RegisteredBanks()
 {
@@ -76,7 +82,8 @@ bool InPlay()
     return root != nullptr && root->GetCurrentStateId() == EService_PlayState;
 }
 
-/// Watches each game tick; in play the first time it notes the banks and posts "levelswitch_1".
+/// Watches each game tick; in play the first time it notes the banks and posts "levelswitch_1"; in
+/// the second level's play it notes them each tick and ends the run after a while.
 class ListeningCountdown final : public CountdownTimer
 {
 public:
@@ -97,6 +104,8 @@ public:
         {
             s_heard.m_secondPlay = true;
             s_heard.m_secondPlayBanks = RegisteredBanksBesideVoices();
+            if (++s_heard.m_secondPlayTicks >= kSecondPlayTicks)
+                PostQuitOnce(s_heard.m_quitPosted);
         }
     }
 };
@@ -113,11 +122,12 @@ struct SpeechSeen
     bool m_playing = false;
     uint32_t m_drawn = 0;
     uint32_t m_lastDrawn = ~0u;
+    bool m_quitPosted = false;
 };
 SpeechSeen s_speech;
 
 /// In play, asks the speech bank streamer for the audio package's bank until it accepts, waits for
-/// the bank to arrive and plays its sample's subtitles.
+/// the bank to arrive and plays its sample's subtitles; the run ends once the line was drawn.
 class SpeechCountdown final : public CountdownTimer
 {
 public:
@@ -163,18 +173,21 @@ private:
         s_speech.m_drawn = subtitles->GetStream()->GetDrawnCount();
         if (s_speech.m_drawn > 0)
             s_speech.m_lastDrawn = subtitles->GetStream()->GetLastDrawnString();
+        if (s_speech.m_playing && s_speech.m_drawn > 0)
+            PostQuitOnce(s_speech.m_quitPosted);
     }
 };
 
 constexpr int kSoundServices[] = {28, 29, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106};
 
-/// Runs the game on the null platform with the given audio system and a countdown that watches it.
+/// Runs the game on the null platform, its clock a fixed step a frame, with the given audio system
+/// and a countdown that watches it and ends the run within a generous frame bound.
 template <typename Countdown = ListeningCountdown>
-void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
+void RunGame(std::unique_ptr<AudioSystem> audio)
 {
     s_heard = SoundSeen{};
     LevelData::Get().Reset();
-    PlatformParts parts = NullPartsWithRealClock();
+    PlatformParts parts = FrameClockedParts(1.0 / 60.0);
     parts.m_audio = std::move(audio);
     PlatformBackends platform(std::move(parts));
     std::string error;
@@ -186,7 +199,7 @@ void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
     {
         ServiceRegistryScope registry;
         RegisterService(&CreateOnHeap<Countdown, CountdownTimer>, EService_CountdownTimer);
-        FrameLimitVariable frameLimit(frames);
+        FrameLimitVariable frameLimit(kRunQuitFrameBound);
         EnvironmentVariable screenshot("TAMSOL_SCREENSHOT", nullptr);
         const GameRunSeeds seeds;
         EXPECT_EQ(GameMain(), 0);
@@ -198,6 +211,8 @@ void RunGame(std::unique_ptr<AudioSystem> audio, const char* frames = "500")
 
 void ExpectBanksOfBothLevelsAndNothingLeft()
 {
+    EXPECT_TRUE(s_heard.m_quitPosted) << "the run ended by its frame bound: the switch posted " << s_heard.m_posted
+                                      << ", " << s_heard.m_secondPlayTicks << " ticks of the second play";
     EXPECT_TRUE(s_heard.m_managerInitialised);
     EXPECT_EQ(s_heard.m_firstPlayBanks, (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 20, 180}))
         << "the menus', resident, the present era, the vehicles', the radio's six speech banks, vehicle 11's "
@@ -238,7 +253,10 @@ TEST(SoundRun, ASpeechBankAskedForInPlayStreamsInFromTheAudioPackageWithItsSubti
 {
     s_speech = SpeechSeen{};
     auto log = std::make_shared<AudioCallLog>();
-    RunGame<SpeechCountdown>(std::make_unique<NullAudioSystem>(log), "120");
+    RunGame<SpeechCountdown>(std::make_unique<NullAudioSystem>(log));
+    EXPECT_TRUE(s_speech.m_quitPosted) << "the run ended by its frame bound: the bank asked for " << s_speech.m_accepted
+                                       << ", arrived " << s_speech.m_arrived << ", the line drawn " << s_speech.m_drawn
+                                       << " times";
     EXPECT_TRUE(s_speech.m_accepted);
     ASSERT_TRUE(s_speech.m_arrived) << "the bank came through the spooler into the streamed slot";
     EXPECT_EQ(s_speech.m_banks, (std::vector<int>{0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 20, DemoSoundData::kSpeechBankSlot,

@@ -20,7 +20,9 @@
 #include "tools/content/DemoCarSizes.h"
 #include "vehicles/VehicleDefinition.h"
 #include "world/GameWorld.h"
+#include "world/WorldServiceIds.h"
 #include "world/levels/LevelData.h"
+#include "world/seams/PresentationSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,9 @@ struct TrafficRunSeen
     uint32_t m_gatheredAgents = 0;
     uint32_t m_pedestriansInGatherRadius = 0;
     uint32_t m_gatheredPedestrians = 0;
+    /// The missions' people, cars and props on the blip manager's target lists.
+    uint32_t m_missionTargetsInGatherRadius = 0;
+    uint32_t m_gatheredMissionTargets = 0;
     int32_t m_registeredReferences = 0;
 };
 
@@ -241,6 +246,16 @@ private:
                 if (walking[n]->GetTargetPosition().Subtract(player).Length3() <= kTrafficGatherRadius)
                     ++s_trafficRun.m_pedestriansInGatherRadius;
         }
+        // And the missions' targets: free roam's people at the kerb and its cars.
+        if (auto* const blips = GetService<BlipManagerService>(EWorldService_BlipManager))
+            for (int32_t kind = 0; kind < 4; ++kind)
+                for (uint32_t n = 0; n < blips->GetTargetCount(kind); ++n)
+                {
+                    const TargetableObject* const target = blips->GetTarget(kind, n);
+                    if (target != nullptr && (kind != 0 || target->IsTargetActive()) &&
+                        target->GetTargetPosition().Subtract(player).Length4() <= kTrafficGatherRadius)
+                        ++s_trafficRun.m_missionTargetsInGatherRadius;
+                }
         s_trafficRun.m_gathered = list->GatherNear(player, kTrafficGatherRadius);
         for (uint32_t i = 0; i < s_trafficRun.m_gathered; ++i)
         {
@@ -248,6 +263,9 @@ private:
                 ++s_trafficRun.m_gatheredAgents;
             if (list->Entry(i)->GetKind() == ETargetKind_Pedestrian)
                 ++s_trafficRun.m_gatheredPedestrians;
+            if (list->Entry(i)->GetKind() >= ETargetKind_BlipTarget1 &&
+                list->Entry(i)->GetKind() <= ETargetKind_BlipTarget4)
+                ++s_trafficRun.m_gatheredMissionTargets;
         }
         s_trafficRun.m_registeredReferences = list->GetRegisteredCount();
     }
@@ -349,9 +367,14 @@ TEST(TrafficRun, VirtualCarsDriveBothWaysRoundTheRingQueueChangeLanesAndWaitAtTh
 
     ASSERT_TRUE(s_trafficRun.m_proximityListPresent) << "the game's service 116 is the proximity list";
     EXPECT_GT(s_trafficRun.m_agentsInGatherRadius, 0u);
+    EXPECT_GT(s_trafficRun.m_missionTargetsInGatherRadius, 0u) << "free roam's people and cars by the start";
     EXPECT_EQ(s_trafficRun.m_gathered,
-              std::min(s_trafficRun.m_agentsInGatherRadius + s_trafficRun.m_pedestriansInGatherRadius, 32u));
-    EXPECT_EQ(s_trafficRun.m_gatheredAgents + s_trafficRun.m_gatheredPedestrians, s_trafficRun.m_gathered)
-        << "only the traffic and the people on the pavements are there to gather";
+              std::min(s_trafficRun.m_agentsInGatherRadius + s_trafficRun.m_pedestriansInGatherRadius +
+                           s_trafficRun.m_missionTargetsInGatherRadius,
+                       32u));
+    EXPECT_EQ(s_trafficRun.m_gatheredAgents + s_trafficRun.m_gatheredPedestrians +
+                  s_trafficRun.m_gatheredMissionTargets,
+              s_trafficRun.m_gathered)
+        << "only the traffic, the people on the pavements and the missions' targets are there to gather";
     EXPECT_GE(s_trafficRun.m_registeredReferences, 2) << "the player controller's two targets at least";
 }

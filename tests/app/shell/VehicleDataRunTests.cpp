@@ -6,8 +6,9 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "tests/support/NullPartsWithRealClock.h"
 #include "tests/support/app/DemoTreeGameRun.h"
+#include "tests/support/app/FrameClockedParts.h"
+#include "tests/support/app/PlaySessionScript.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleDefinitionCache.h"
@@ -39,6 +40,7 @@ struct VehicleRunSeen
     int m_parkedWheels = 0;
     float m_parkedMass = 0.0f;
     std::vector<uint32_t> m_held;
+    bool m_quitPosted = false;
 };
 
 VehicleRunSeen s_vehicleRun;
@@ -52,7 +54,7 @@ int CountWheels(const VehicleDefinition& definition)
 }
 
 /// Watches each game tick in play: notes the table and the player's car, asks for the parked car
-/// and notes it once it is held.
+/// and notes it once it is held; then the run ends.
 class VehicleWatchingCountdown final : public CountdownTimer
 {
 public:
@@ -101,6 +103,7 @@ public:
             uint32_t held[VehicleDefinitionCache::kCapacity];
             const int32_t count = cache->GetHeldModels(held, VehicleDefinitionCache::kCapacity);
             s_vehicleRun.m_held.assign(held, held + count);
+            PostQuitOnce(s_vehicleRun.m_quitPosted);
         }
     }
 };
@@ -110,12 +113,14 @@ TEST(VehicleDataRun, TheLevelStartLoadsTheModelTableAndThePlayersCarAndAPinnedRe
 {
     s_vehicleRun = VehicleRunSeen{};
     LevelData::Get().Reset();
-    RunGameOverDemoTree(NullPartsWithRealClock(), "200", [] {
+    RunGameOverDemoTree(FrameClockedParts(1.0 / 60.0), kRunQuitFrameBound, [] {
         RegisterService(&CreateOnHeap<VehicleWatchingCountdown, CountdownTimer>, EService_CountdownTimer);
     });
     LevelData::Get().Reset();
 
-    ASSERT_TRUE(s_vehicleRun.m_inPlay);
+    ASSERT_TRUE(s_vehicleRun.m_quitPosted)
+        << "the run ended by its frame bound: in play " << s_vehicleRun.m_inPlay << ", the parked car asked for "
+        << s_vehicleRun.m_parkedRequested << ", held " << s_vehicleRun.m_parkedHeld;
     EXPECT_EQ(s_vehicleRun.m_classes, (std::vector<int>{1, 1, 1, 3, 5, 6, 13, 1, 1, 1, 1}));
     EXPECT_EQ(s_vehicleRun.m_names,
               (std::vector<std::string>{"DemoNow", "DemoThen", "DemoParked", "DemoBike", "DemoTruck", "DemoTrailer",

@@ -10,16 +10,14 @@
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"
 #include "render/services/RendererServiceFacade.h"
-#include "tests/support/NullPartsWithRealClock.h"
+#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
+#include "tests/support/app/PlaySessionScript.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/// A bound on the run should the hooks never end it: renderer frames.
-constexpr const char* kViewportPassLimit = "1000";
-
 /// What the updater of the last run saw.
 struct ViewportRunSeen
 {
@@ -77,18 +75,18 @@ private:
     CountingHook m_hook;
 };
 
-/// The window stays in front and time passes on the host's clock: the game plays through its
+/// The window stays in front and time moves a fixed step each frame: the game plays through its
 /// level load, which pauses the game behind other windows again when it ends.
 class ViewportUpdaterRunTest : public GameMainFixture
 {
 protected:
-    ViewportUpdaterRunTest() : GameMainFixture(NullPartsWithRealClock()) {}
+    ViewportUpdaterRunTest() : GameMainFixture(FrameClockedParts(1.0 / 60.0)) {}
 
     void SetUp() override
     {
         s_viewportSeen = ViewportRunSeen{};
         RegisterService(&CreateOnHeap<ObservedViewportUpdater, ViewportUpdater>, EService_ViewportUpdater);
-        FrameLimitVariable::Set(kViewportPassLimit);
+        FrameLimitVariable::Set(kRunQuitFrameBound);
     }
 };
 } // namespace

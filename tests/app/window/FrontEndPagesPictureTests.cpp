@@ -53,6 +53,8 @@ constexpr MenuTextBox kContinueBox{0.32f, 0.51f, 0.36f, 0.06f};
 constexpr MenuTextBox kOptionsTitleBox{0.1f, 0.03f, 0.8f, 0.08f};
 constexpr MenuTextBox kOptionsFirstBox{0.32f, 0.135f, 0.37f, 0.048f};
 constexpr MenuTextBox kOptionsSecondBox{0.32f, 0.203f, 0.37f, 0.048f};
+/// The pause menu's first page (data-src/GUI/PAUSETHEN.menu): the progress gauge's label.
+constexpr MenuTextBox kProgressLabelBox{0.3f, 0.13f, 0.14f, 0.045f};
 
 constexpr const char16_t* kLegalLines[] = {u"Tamsol: Pelorand is a work of fiction.",
                                            u"Any likeness to real people, places or cars is chance.",
@@ -69,6 +71,7 @@ enum EPicture
     EPicture_LoadList,
     EPicture_Damaged,
     EPicture_PauseOptions,
+    EPicture_Paused,
     EPicture_Count,
 };
 
@@ -110,6 +113,9 @@ void TakePicture(EPicture picture)
     case EPicture_PauseOptions:
         white = {LayOutMenuText(u"Options", kOptionsTitleBox), LayOutMenuText(u"Menu keys", kOptionsSecondBox)};
         black = {LayOutMenuText(u"Controller", kOptionsFirstBox)};
+        break;
+    case EPicture_Paused:
+        white = {LayOutMenuText(u"Progress", kProgressLabelBox)};
         break;
     default:
         break;
@@ -213,6 +219,8 @@ TEST(FrontEndPagesPicture, TheNoticeTheNamePageThePauseOptionsTheLoadListAndTheD
             TakePicture(EPicture_NameEntry);
         else if (screen == "Main")
             TakePicture(EPicture_PauseOptions);
+        else if (screen == "MAIN" && !s_seen.m_pictures[EPicture_Paused].m_taken)
+            TakePicture(EPicture_Paused);
         else if (screen == "LSD2")
         {
             TakePicture(EPicture_LoadList);
@@ -227,6 +235,7 @@ TEST(FrontEndPagesPicture, TheNoticeTheNamePageThePauseOptionsTheLoadListAndTheD
     ExpectReads(EPicture_NameEntry, "the name page");
     ExpectReads(EPicture_LoadList, "the load list");
     ExpectReads(EPicture_PauseOptions, "the options list opened from the pause menu");
+    ExpectReads(EPicture_Paused, "the pause menu's progress gauge");
     // The description stands on its own line: ink in its box, none of it in the name's box (which
     // the name's reading above finds free of stray ink).
     EXPECT_GT(DescriptionInk(s_seen.m_pictures[EPicture_LoadList], kFirstSaveDescriptionBox), 20)

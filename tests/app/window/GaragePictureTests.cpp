@@ -2,11 +2,13 @@
 // frame: the car driven into the north garage by the player's keys stands on its turntable at the
 // screen's middle; the money read-out's digits change when springs are bought, and three presses
 // of the paint page's "Red +" raise the red of the car's base colour by three steps and the red of
-// the pixel at the screen's middle, which the car's paint covers.
+// the pixel at the screen's middle, which the car's paint covers. The main page's money and the
+// purchase's price read as the player reads them, glyph by glyph.
 #include "core/app/GameFlowFlags.h"
 #include "core/app/ViewportFractions.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/GarageVisitKeys.h"
+#include "tests/support/app/MenuGlyphReading.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/ProgressSave.h"
 #include "tests/support/gl/MenuInk.h"
@@ -41,6 +43,17 @@ constexpr float kMoneyHeight = 0.04f;
 constexpr std::array<int, 3> kInk = {0xFF, 0xFF, 0xFF};
 constexpr int kInkTolerance = 60;
 constexpr int kLeastInk = 20;
+/// The price's box on the purchase's confirmation.
+constexpr MenuTextBox kMoneyBox{kMoneyX, kMoneyY, kMoneyWidth, kMoneyHeight};
+constexpr MenuTextBox kPriceBox{0.25f, 0.36f, 0.5f, 0.1f};
+
+/// A text's picture and what it must read, and must not.
+struct ReadText
+{
+    MenuPictureSeen m_picture;
+    ExpectedMenuText m_expected;
+    ExpectedMenuText m_wrong;
+};
 
 struct Seen
 {
@@ -56,8 +69,37 @@ struct Seen
     int32_t m_moneyAfterPurchase = -1;
     int m_pictures = 0;
     bool m_quitPosted = false;
+    /// The money on the main page before and after the purchase, and the price on "BuyConf".
+    ReadText m_moneyTextBefore;
+    ReadText m_moneyTextAfter;
+    ReadText m_priceText;
 };
 Seen s_seen;
+
+std::u16string Dollars(const char16_t* label, int32_t amount)
+{
+    const std::string digits = std::to_string(amount);
+    return std::u16string(label) + u"$" + std::u16string(digits.begin(), digits.end());
+}
+
+/// The picture now, with the text the box must read and one it must not: the amount with a digit
+/// more (the glyph reading tells where glyphs stand, not which of the same width they are; the
+/// money's other digits after the purchase are the ink columns' test).
+void ReadBox(ReadText& read, const char16_t* label, int32_t amount, const MenuTextBox& box)
+{
+    TakeMenuPicture(read.m_picture);
+    const std::u16string text = Dollars(label, amount);
+    const std::u16string wrong = Dollars(label, amount * 10);
+    read.m_expected = LayOutMenuText(text.c_str(), box);
+    read.m_wrong = LayOutMenuText(wrong.c_str(), box);
+}
+
+/// The labels' white.
+bool IsWhiteInk(const PresentedFrame& frame, uint32_t x, uint32_t y)
+{
+    const std::array<int, 3> rgb = PixelRgb(frame, x, y);
+    return std::min({rgb[0], rgb[1], rgb[2]}) >= 200;
+}
 
 bool ReadFrame(PresentedFrame& frame)
 {
@@ -117,6 +159,7 @@ private:
             if (Settled() && FocusOn(kGarageMenu, kGaragePerformance))
             {
                 s_seen.m_moneyBefore = MoneyInk();
+                ReadBox(s_seen.m_moneyTextBefore, u"Money: ", kStartMoney, kMoneyBox);
                 Tap(kReturn);
                 NextStep();
             }
@@ -124,6 +167,8 @@ private:
         case EStep_Buying:
             if (Settled())
             {
+                if (ScreenOf(kGarageMenu) == "BuyConf" && !s_seen.m_priceText.m_picture.m_taken)
+                    ReadBox(s_seen.m_priceText, u"Price: ", kSpringsPrice, kPriceBox);
                 if (++m_presses < 4)
                     Tap(kReturn);
                 else
@@ -142,6 +187,7 @@ private:
                 else if (FocusOn(kGarageMenu, kGaragePaint))
                 {
                     s_seen.m_moneyAfter = MoneyInk();
+                    ReadBox(s_seen.m_moneyTextAfter, u"Money: ", kStartMoney - kSpringsPrice, kMoneyBox);
                     Tap(kReturn);
                     NextStep();
                 }
@@ -212,6 +258,15 @@ void RunAndLook()
 
     ASSERT_TRUE(s_seen.m_quitPosted) << "the script ran to its end\n" << s_seen.m_walk.m_log;
     ASSERT_EQ(s_seen.m_pictures, 4) << s_seen.m_walk.m_log;
+    // The texts as the player reads them: the money before and after, the price asked.
+    for (const ReadText* read : {&s_seen.m_moneyTextBefore, &s_seen.m_priceText, &s_seen.m_moneyTextAfter})
+    {
+        const std::string text = NarrowMenuText(read->m_expected.m_text);
+        ASSERT_TRUE(read->m_picture.m_taken) << text << " was not seen\n" << s_seen.m_walk.m_log;
+        EXPECT_TRUE(MenuTextReadsAs(read->m_picture, read->m_expected, IsWhiteInk)) << text;
+        EXPECT_FALSE(MenuTextReadsAs(read->m_picture, read->m_wrong, IsWhiteInk))
+            << "also reads " << NarrowMenuText(read->m_wrong.m_text);
+    }
     EXPECT_EQ(s_seen.m_moneyAfterPurchase, kStartMoney - kSpringsPrice);
     EXPECT_GE(s_seen.m_moneyBefore.m_pixels, kLeastInk) << "the money shows";
     EXPECT_GE(s_seen.m_moneyAfter.m_pixels, kLeastInk);

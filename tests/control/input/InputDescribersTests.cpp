@@ -11,6 +11,7 @@
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/SmallBlockAllocator.h"
 #include "tests/core/input/InputServiceFixture.h"
+#include "ui/MenuInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,42 @@ TEST(ActionDifferenceInputTest, LivesInASmallBlockAndReadsTheStatesAsTheyStand)
     EXPECT_TRUE(input->IsActive());
     delete input;
 }
+TEST_F(DescriberFixture, TheMenusReadTheirActionsThroughAContextOfTheMenuDescriber)
+{
+    constexpr uint8_t kMenuDownKey = 0xD0;
+    constexpr uint8_t kMenuSkipKey = 0x39;
+    InputActionMap& map = GetGlobalActionMap();
+    map.ResetDomain(EInputDomain_Frontend);
+    map.SetButtonBinding(EInputDomain_Frontend, "Menu_Down", kMenuDownKey, 0x8001);
+    map.SetButtonBinding(EInputDomain_Frontend, "Movie_Skip", kMenuSkipKey, 0x8001);
+    FrontendActionFlags frontend;
+    SetService<FrontendActionFlags>(EService_FrontendActionFlags, &frontend);
+    frontend.Reset();
+    const int freeDescribers = ObjectPool::FreeCount(EObjectPool_InputDescribers);
+    const int freeContexts = ObjectPool::FreeCount(EObjectPool_InputContexts);
+    {
+        MenuActionInputs inputs;
+        EXPECT_EQ(ObjectPool::FreeCount(EObjectPool_InputDescribers), freeDescribers - 1) << "a menu describer";
+        EXPECT_EQ(ObjectPool::FreeCount(EObjectPool_InputContexts), freeContexts - 1) << "in a context";
+        Keys().QueueKey(kMenuDownKey, true);
+        Keys().QueueKey(kMenuSkipKey, true);
+        Poll();
+        frontend.Update();
+        EXPECT_TRUE(inputs.IsActive(EMenuAction_Down));
+        EXPECT_FLOAT_EQ(inputs.Value(EMenuAction_Down), 0.0f) << "a key is on or off";
+        EXPECT_FALSE(inputs.IsActive(EInputAction_Movie_Skip)) << "held, but no menu action";
+        EXPECT_FALSE(inputs.IsBlocked(EMenuAction_Down));
+        inputs.SetBlocked(EMenuAction_Down, true);
+        EXPECT_TRUE(inputs.IsBlocked(EMenuAction_Down)) << "the menus' own block";
+        EXPECT_TRUE(inputs.IsActive(EMenuAction_Down)) << "which leaves the action held";
+        frontend.BlockAllHeld();
+        EXPECT_FALSE(inputs.IsActive(EMenuAction_Down)) << "the domain's block counts";
+    }
+    EXPECT_EQ(ObjectPool::FreeCount(EObjectPool_InputDescribers), freeDescribers);
+    EXPECT_EQ(ObjectPool::FreeCount(EObjectPool_InputContexts), freeContexts);
+    SetService<FrontendActionFlags>(EService_FrontendActionFlags, nullptr);
+}
+
 } // namespace
 
 TEST_F(DescriberFixture, TheMenuDescriberAddsTheTenMenuActionsOfTheFrontEndDomainAndNoOthers)

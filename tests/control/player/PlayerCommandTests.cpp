@@ -3,16 +3,20 @@
 // the type a seat skips, getting out by speed, the markers without a look binding and the seat's
 // inaccuracy. The drive-by holster is the real player's, in the seat holster game run.
 #include "characters/ProximityList.h"
+#include "control/camera/modes/CameraProfile.h"
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
 #include "control/input/InputBindingTable.h"
 #include "control/player/PlayerController.h"
 #include "control/player/WeaponInventory.h"
 #include "core/input/InputActions.h"
+#include "core/input/InputService.h"
 #include "core/registry/ServiceTable.h"
 #include "effects/marks/TargetMarkers.h"
 #include "render/services/VisualEffectSeams.h"
+#include "platform/null/ScriptedKeyboardMouseDevice.h"
 #include "tests/control/player/PlayerTestDoubles.h"
+#include "tests/support/NullPlatformScope.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
@@ -20,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -377,4 +383,78 @@ TEST_F(PlayerCommandFixture, TheSeatsInaccuracyReachesOneAtFiftyKilometresAnHour
         EXPECT_NEAR(m_controller->GetSeatInaccuracy(), expected, 1e-5f) << kmh << " km/h";
     }
 }
+
+/// The profile's camera settings with the player's mouse sensitivity, as the game installs them.
+class SensitiveCameraProfile final : public CameraProfile
+{
+public:
+    explicit SensitiveCameraProfile(float sensitivity) : m_sensitivity(sensitivity) {}
+    float GetMouseSensitivity() const override { return m_sensitivity; }
+
+private:
+    float m_sensitivity;
+};
+
+/// The turn on foot, aiming freely, of one mouse movement sideways read through the input
+/// service at a sensitivity: the sensitivity applies once, in the input service.
+class MouseTurnTest : public PlayerCommandFixture, public testing::WithParamInterface<float>
+{
+protected:
+    MouseTurnTest() : m_savedInput(GetService<InputService>(EService_InputService))
+    {
+        SetService<InputService>(EService_InputService, &m_input);
+    }
+    ~MouseTurnTest() override
+    {
+        m_input.Stop();
+        SetService<InputService>(EService_InputService, m_savedInput);
+        CameraProfile::Set(nullptr);
+    }
+    /// The heading turned (radians) by one mouse movement of 40 counts sideways.
+    float TurnAt(float sensitivity)
+    {
+        SensitiveCameraProfile profile(sensitivity);
+        CameraProfile::Set(&profile);
+        m_input.SetMouseSensitivity(sensitivity);
+        const float before = std::atan2(m_character.m_matrix.m_rows[2].x, m_character.m_matrix.m_rows[2].z);
+        static_cast<ScriptedKeyboardMouseDevice&>(GetPlatform()->GetKeyboardMouse())
+            .QueueMouse(MouseEvent{40, 0, 0, MouseEvent::kNoMouseButton, false});
+        m_platform.Clock().AdvanceSeconds(0.008);
+        m_input.Update();
+        Step();
+        // The mouse's smoothing settles before the next movement.
+        for (int poll = 0; poll < 200; ++poll)
+        {
+            m_platform.Clock().AdvanceSeconds(0.008);
+            m_input.Update();
+        }
+        m_input.ClearMouseMotion();
+        CameraProfile::Set(nullptr);
+        const float after = std::atan2(m_character.m_matrix.m_rows[2].x, m_character.m_matrix.m_rows[2].z);
+        return std::remainder(after - before, 2.0f * std::numbers::pi_v<float>);
+    }
+
+    NullPlatformScope m_platform;
+    InputService m_input;
+
+private:
+    InputService* m_savedInput;
+};
+
+TEST_P(MouseTurnTest, OnFootTheTurnOfOneMouseMovementFollowsTheSensitivityOnce)
+{
+    Start();
+    ASSERT_TRUE(m_input.Start());
+    // Free aim by its button: the character itself turns with the mouse.
+    Arm({0});
+    m_actions.Press(EInputAction_Character_FreeAim);
+    Step();
+    m_actions.Release(EInputAction_Character_FreeAim);
+    const float plain = TurnAt(1.0f);
+    ASSERT_GT(std::fabs(plain), 1e-4f) << "the mouse turns the character";
+    const float sensitivity = GetParam();
+    EXPECT_NEAR(TurnAt(sensitivity) / plain, sensitivity, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensitivities, MouseTurnTest, testing::Values(0.5f, 1.0f, 1.5f));
 } // namespace

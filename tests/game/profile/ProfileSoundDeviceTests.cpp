@@ -1,6 +1,7 @@
 // The sound device settings of the user configuration reach the sound banks: a stored device the
 // sound system does not list is replaced by the first listed one (or the default device without
 // any), and the device, rate, reverb switch and channel count are what the banks select with.
+#include "core/input/InputService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/codec/ProfileChecksums.h"
@@ -17,6 +18,8 @@
 #include "world/levels/LevelData.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -126,6 +129,27 @@ TEST(ProfileMusicTest, AppliedSettingsHandTheMusicVolumesToTheMusicListenersAtOn
     EXPECT_EQ(listener.m_musicPercent, 35) << "set before the listeners hear";
     EXPECT_EQ(MusicProfile::Get().GetSettings().m_volumes.m_effectsPercent, 80);
     MusicProfile::Get().GetSettings().m_volumes = kept;
+    LevelData::Get().Reset();
+}
+TEST(ProfileInputTest, AppliedSettingsGiveTheInputServiceTheStoredMouseSensitivity)
+{
+    LevelData::Get().Reset();
+    NullPlatformScope platform{MakeNullParts()};
+    MemoryHostFileSystem files;
+    PlayerProfile profile(&files);
+    profile.Initialise();
+    InputService input;
+    InputService* const saved = GetService<InputService>(EService_InputService);
+    SetService<InputService>(EService_InputService, &input);
+    for (const float sensitivity : {0.5f, 1.5f, 1.0f})
+    {
+        uint32_t size = 0;
+        uint8_t* const settings = profile.GetSettingsBlock(size);
+        std::memcpy(settings + SettingsLayout::kSensitivity, &sensitivity, sizeof sensitivity);
+        profile.ApplySettings();
+        EXPECT_FLOAT_EQ(input.GetMouseSensitivity(), sensitivity);
+    }
+    SetService<InputService>(EService_InputService, saved);
     LevelData::Get().Reset();
 }
 } // namespace

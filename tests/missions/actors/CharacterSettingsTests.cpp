@@ -3,6 +3,7 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
+#include "missions/world/BlipManager.h"
 #include "tests/characters/entity/CharacterWorldFixture.h"
 #include "tests/missions/actors/ActorFixtures.h"
 #include "tests/support/world/LeastSpooler.h"
@@ -117,4 +118,24 @@ TEST_F(CharacterSettingsTest, ThePlayersHealthIsScaledByThePlayersHealthFactor)
     EXPECT_FLOAT_EQ(actor->GetHealth(), 0.75f) << "clamped to 1.5, then halved";
     ServiceTable[EWorldService_GameWorld] = nullptr;
     world.ClearPlayer();
+}
+
+TEST_F(CharacterSettingsTest, ALinkedMissionCharacterIsOnTheAimTargetsUntilItUnlinks)
+{
+    BlipManager blips;
+    blips.Initialise();
+    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
+    constexpr int32_t kCharacters = 0;
+    CharacterActor* const actor = MakeActor(1u);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(blips.GetTargetCount(kCharacters), 0u);
+    ASSERT_TRUE(actor->Link());
+    ASSERT_EQ(blips.GetTargetCount(kCharacters), 1u);
+    TargetableObject* const target = blips.GetTarget(kCharacters, 0);
+    ASSERT_NE(target, nullptr) << "the aim reads it";
+    EXPECT_EQ(target->GetTargetCharacter(), actor->GetLinkedCharacter());
+    EXPECT_TRUE(target->IsTargetActive());
+    actor->Unlink();
+    EXPECT_EQ(blips.GetTargetCount(kCharacters), 0u) << "the entry goes at unlink";
+    ServiceTable[EWorldService_BlipManager] = nullptr;
 }

@@ -59,7 +59,12 @@ public:
                 return owner;
         return nullptr;
     }
+    // As a source of the summed provider: what it is told is taken and given back.
+    void TakeVehicle(VehicleBody* vehicle) override { m_taken.push_back(vehicle); }
+    void ReleaseVehicle(VehicleBody*& vehicle) override { m_released.push_back(vehicle); }
     std::vector<std::pair<VehicleBody*, const void*>> m_entries;
+    std::vector<VehicleBody*> m_taken;
+    std::vector<VehicleBody*> m_released;
 };
 
 /// A profile whose numbered option 10 is set or not.
@@ -164,6 +169,14 @@ protected:
         return vehicle != nullptr && vehicle->Link() ? vehicle : nullptr;
     }
 
+    /// The player's mission and a car mission made, both linked.
+    bool LinkPlayerAndCar(CharacterActor*& actor, MissionVehicle*& car)
+    {
+        const std::vector<MissionInstance*> missions = ActivateAll({PlayerMission(), CarMission()});
+        actor = missions.size() == 2u ? LinkedPlayer(missions[0]) : nullptr;
+        car = missions.size() == 2u ? LinkedCar(missions[1]) : nullptr;
+        return actor != nullptr && car != nullptr;
+    }
     static Character& CharacterOf(CharacterActor& actor) { return *actor.GetLinkedCharacter(); }
     static WeaponInventory& InventoryOf(CharacterActor& actor)
     {
@@ -362,12 +375,9 @@ INSTANTIATE_TEST_SUITE_P(Snapshot, SnapshotWeaponsTest, ::testing::ValuesIn(kWea
 TEST_P(SnapshotMissionCarTest, AMissionVehicleIsFoundByItsInstanceAndAMissingOneAnswersFalse)
 {
     const MissionCarCase& test = GetParam();
-    const std::vector<MissionInstance*> missions = ActivateAll({PlayerMission(), CarMission()});
-    ASSERT_EQ(missions.size(), 2u);
-    CharacterActor* const actor = LinkedPlayer(missions[0]);
-    MissionVehicle* const car = LinkedCar(missions[1]);
-    ASSERT_NE(actor, nullptr);
-    ASSERT_NE(car, nullptr);
+    CharacterActor* actor = nullptr;
+    MissionVehicle* car = nullptr;
+    ASSERT_TRUE(LinkPlayerAndCar(actor, car));
     car->SetFelony(0.5f, 0);
     car->SetTint(3);
     SeatAt(*actor, *car->GetBody());
@@ -512,8 +522,10 @@ TEST_F(MissionStateSnapshotTest, APlainCarThePlayerTakesIsOfferedUntilThePlayerL
     ASSERT_NE(car, nullptr);
     MissionEntityTrackerService::Global().ReleaseHeldVehicleModel();
 
+    CreateVehicleProvider();
     SeatAt(*actor, *car);
     ASSERT_EQ(CharacterOf(*actor).GetCurrentVehicle(), car);
+    EXPECT_EQ(m_offered.m_taken, std::vector<VehicleBody*>{car}) << "every source hears it taken";
     ASSERT_EQ(m_offered.m_entries.size(), 1u) << "offered among the missions' vehicles";
     EXPECT_EQ(m_offered.m_entries[0].first, car);
     EXPECT_EQ(m_offered.m_entries[0].second, nullptr) << "owned by no mission";
@@ -522,6 +534,30 @@ TEST_F(MissionStateSnapshotTest, APlainCarThePlayerTakesIsOfferedUntilThePlayerL
 
     WalkOff(*actor);
     EXPECT_TRUE(m_offered.m_entries.empty()) << "withdrawn as the player left it";
+    EXPECT_EQ(m_offered.m_released, std::vector<VehicleBody*>{car}) << "every source hears it given back";
+    ReleaseVehicleProvider();
     EXPECT_EQ(MissionEntityTrackerService::Global().GetHeldVehicleModel(), int32_t(ESystemTestModel_Car));
     MissionEntityTrackerService::Global().ReleaseHeldVehicleModel();
+}
+
+TEST_F(MissionStateSnapshotTest, EnteringAMissionCarOpensItsParts57And58AndTheCarIsTheCharactersUntilItLeaves)
+{
+    CharacterActor* actor = nullptr;
+    MissionVehicle* car = nullptr;
+    ASSERT_TRUE(LinkPlayerAndCar(actor, car));
+    auto* const body = static_cast<SystemTestBody*>(car->GetBody());
+    const auto swung = [&](uint32_t part) {
+        for (size_t n = 0; n < body->m_messageKinds.size(); ++n)
+            if (body->m_messageKinds[n] == 6 && body->m_messageParts[n] == part)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(swung(57));
+    SeatAt(*actor, *body);
+    EXPECT_TRUE(swung(57));
+    EXPECT_TRUE(swung(58));
+    EXPECT_EQ(actor->GetVehicleObject(), car);
+    EXPECT_TRUE(m_offered.m_taken.empty()) << "a mission's car is not offered again as a plain one";
+    WalkOff(*actor);
+    EXPECT_EQ(actor->GetVehicleObject(), nullptr);
 }

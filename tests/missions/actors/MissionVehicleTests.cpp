@@ -6,6 +6,7 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "missions/actors/MissionEntityTrackerService.h"
 #include "missions/actors/MissionVehicle.h"
+#include "missions/world/BlipManager.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "world/GameWorld.h"
 #include "tests/missions/actors/ActorFixtures.h"
@@ -565,4 +566,25 @@ TEST_F(MissionVehicleTest, ItsInstanceAnswersTheDamageFrameLampAndSettingsInterf
     // A body whose model has no seat points: the default size's.
     EXPECT_NEAR(vehicle->GetSeatPoint(3).x, 1.2f, 1e-5f);
     vehicle->Unlink();
+}
+
+TEST_F(MissionVehicleTest, ALinkedMissionCarIsOnTheAimTargetsUntilItUnlinks)
+{
+    BlipManager blips;
+    blips.Initialise();
+    ServiceTable[EWorldService_BlipManager] = static_cast<BlipManagerService*>(&blips);
+    constexpr int32_t kBodies = BlipManagerService::ETargetKind_ActorBody - BlipManagerService::ETargetKind_Character;
+    MissionVehicle* const vehicle = MakeVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    EXPECT_EQ(blips.GetTargetCount(kBodies), 0u) << "nothing to aim at while unlinked";
+    ASSERT_TRUE(vehicle->Link());
+    auto* const body = static_cast<SystemTestBody*>(vehicle->GetBody());
+    ASSERT_EQ(blips.GetTargetCount(kBodies), 1u);
+    TargetableObject* const target = blips.GetTarget(kBodies, 0);
+    ASSERT_NE(target, nullptr) << "the aim reads it";
+    EXPECT_EQ(target->GetTargetVehicle(), body);
+    EXPECT_NEAR(target->GetTargetPosition().z, -416.0f, 1e-4f);
+    vehicle->Unlink();
+    EXPECT_EQ(blips.GetTargetCount(kBodies), 0u) << "the entry goes at unlink";
+    ServiceTable[EWorldService_BlipManager] = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "missions/world/BlipManager.h"
 #include "tests/missions/entities/EntityFixtures.h"
 #include "tests/support/world/PropAnimatorFixture.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/chunks/LookupTables.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,15 @@ TEST_F(AnimatedPropTest, ShownTwiceItKeepsOneBlipEntryAndDeactivatedItLeavesNone
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(gate->IsActive());
     EXPECT_EQ(blips.GetTargetCount(2), before + 1);
+    // The aim reads the prop through its entry: where it stands and the city's placement of it,
+    // which a line of sight to it may meet.
+    TargetRef aim;
+    aim.SetBlipTarget3(blips.GetTarget(2, before));
+    ASSERT_NE(aim.GetObject(), nullptr);
+    EXPECT_FLOAT_EQ(aim.GetPosition().x, gate->GetPosition().x);
+    EXPECT_FLOAT_EQ(aim.GetPosition().z, gate->GetPosition().z);
+    EXPECT_FLOAT_EQ(aim.GetHealth(), 1.0f);
+    EXPECT_EQ(aim.GetStaticItem(), Set().GetEntry(animated_prop_tests::kNamedPlacement));
     gate->SetHidden(false);
     gate->SetHidden(false);
     EXPECT_EQ(blips.GetTargetCount(2), before + 1) << "shown again, still one entry";

@@ -13,6 +13,7 @@
 #include "tests/missions/entities/EntityFixtures.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/world/DemoPermanentTables.h"
+#include "vehicle_use/weapons/TargetRef.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"
@@ -36,13 +37,15 @@ constexpr int32_t kTargetGadget = 120;
 class RecordingBlips final : public BlipManagerService
 {
 public:
-    void AddTarget(int32_t kind, const void* object, TargetableObject* /*targetable*/) override
+    void AddTarget(int32_t kind, const void* object, TargetableObject* targetable) override
     {
         m_added.emplace_back(kind, object);
+        m_targetables.push_back(targetable);
     }
     void RemoveTarget(int32_t kind, const void* object) override { m_removed.emplace_back(kind, object); }
     std::vector<std::pair<int32_t, const void*>> m_added;
     std::vector<std::pair<int32_t, const void*>> m_removed;
+    std::vector<TargetableObject*> m_targetables;
 };
 
 class RecordingCollectables final : public CollectablesManagerService
@@ -120,14 +123,29 @@ public:
 };
 
 /// A police unit that counts the living and remembers its start.
+struct PlacedAt final : PositionedObject
+{
+    void GetPosition(Vector4& out) const override { out = m_at; }
+    Vector4 m_at{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
 class CountingUnit final : public PoliceUnit
 {
 public:
     CountingUnit() { ++s_living; }
     ~CountingUnit() override { --s_living; }
-    void Start(const PoliceUnitStart& start) override { s_last = start; }
+    void Start(const PoliceUnitStart& start) override
+    {
+        s_last = start;
+        m_placed.m_at = start.m_position;
+    }
+    float GetDamage() const override { return 0.25f; }
+    PositionedObject* GetPositionedObject() override { return &m_placed; }
     static int32_t s_living;
     static PoliceUnitStart s_last;
+
+private:
+    PlacedAt m_placed;
 };
 int32_t CountingUnit::s_living = 0;
 PoliceUnitStart CountingUnit::s_last;
@@ -310,6 +328,13 @@ TEST_F(PropInstanceTest, GadgetsKeepOneBlipEntryEachAndDeactivatedLeaveNone)
     ASSERT_NE(board, nullptr);
     EXPECT_FALSE(missing->Activate());
     EXPECT_EQ(blips.GetTargetCount(2), before + 2);
+    // The aim reads the board through its entry: where it stands, whole until it is knocked over.
+    TargetRef aim;
+    aim.SetBlipTarget3(blips.GetTarget(2, before)); // the board, made and shown as the mission was
+    ASSERT_NE(aim.GetObject(), nullptr);
+    EXPECT_FLOAT_EQ(aim.GetPosition().x, 6.0f);
+    EXPECT_FLOAT_EQ(aim.GetHealth(), 1.0f);
+    EXPECT_TRUE(aim.IsPriorityTarget());
 
     PropImpact impact;
     impact.m_impulse = Vector4{8.0f, 0.0f, 0.0f, 0.0f};
@@ -318,6 +343,7 @@ TEST_F(PropInstanceTest, GadgetsKeepOneBlipEntryEachAndDeactivatedLeaveNone)
     const PropImpact result = m_props.OnHit({PropHitTarget::EKind_Prop, board->GetProp().m_prop, 0}, impact);
     ASSERT_NE(result.m_result, uint32_t(EPropHitResult_Nothing)) << "the board gives way";
     EXPECT_EQ(blips.GetTargetCount(2), before + 2) << "the hit's blip is the one already there";
+    EXPECT_FLOAT_EQ(aim.GetHealth(), 0.0f) << "knocked over";
 
     missing->Deactivate();
     board->Deactivate();
@@ -476,6 +502,13 @@ TEST_F(PropInstanceTest, AiSpawnPointsHoldDispatchBackWhileTheyLiveAndMakeOneUni
     EXPECT_EQ(CountingUnit::s_living, 2);
     ASSERT_EQ(m_blips.m_added.size(), 2u);
     EXPECT_EQ(m_blips.m_added[0].first, AiSpawnPointInstance::kBlipKind);
+    // The aim reads the point's unit through its entry.
+    ASSERT_NE(m_blips.m_targetables[0], nullptr);
+    TargetRef unit;
+    unit.SetBlipTarget4(m_blips.m_targetables[0]);
+    EXPECT_FLOAT_EQ(unit.GetPosition().x, 10.0f);
+    EXPECT_FLOAT_EQ(unit.GetPosition().z, 5.0f);
+    EXPECT_FLOAT_EQ(unit.GetHealth(), 0.75f);
 
     first->Deactivate();
     EXPECT_EQ(CountingUnit::s_living, 1);

@@ -248,3 +248,30 @@ TEST(ObjectiveControlNode, DisplayTypesGiveTheirIcons)
         EXPECT_EQ(icon.m_special, row.m_special) << "display type " << row.m_displayType;
     }
 }
+
+TEST(BlipManager, TheObjectivesValueByteSaysWhetherTheMapTakesItsColour)
+{
+    // The value byte (the objective's flags bit 16) lands on the element's colour-given byte: the
+    // colour is the map's to take only with it set.
+    for (const uint8_t value : {uint8_t(0), uint8_t(1)})
+    {
+        BlipActor car(EEntityTypeId_Vehicle);
+        BlipActor point(EEntityTypeId_Point);
+        BlipManager blips;
+        blips.Initialise();
+        Blip onCar = BlipOn(car);
+        onCar.m_flagValue = value;
+        Blip onPoint = BlipOn(point, 5);
+        onPoint.m_flagValue = value;
+        blips.AddBlip(onCar, false);
+        blips.AddBlip(onPoint, false);
+        const std::vector<HudElementRecord> elements = Emitted(blips);
+        ASSERT_EQ(elements.size(), 2u);
+        for (const HudElementRecord& element : elements)
+        {
+            ASSERT_NE(element.GetColour(), nullptr) << element.m_kind;
+            EXPECT_EQ(element.GetColour()->m_given, value) << element.m_kind;
+            EXPECT_EQ(element.GetColour()->m_rgba[0], 255) << "the colour is there either way";
+        }
+    }
+}

@@ -133,6 +133,25 @@ TEST_F(BinkVideoPlayerTest, LoopingHoldingAndEnding)
     }
 }
 
+TEST_F(BinkVideoPlayerTest, AHeldFilmDecodesNothingAfterItsLastFrame)
+{
+    // A stream has no frame after its last: asked again, a real one reports a frame that cannot be
+    // decoded, and the held film would end refused.
+    ASSERT_TRUE(m_player.Open("FMV\\TEN.XMV"));
+    ASSERT_TRUE(m_player.Play(false, true));
+    for (int update = 0; update < 15; ++update)
+        ASSERT_TRUE(Tick()) << update;
+    VideoFrameInfo info;
+    ASSERT_TRUE(m_player.GetVideoInfo(info));
+    ASSERT_EQ(info.m_frame, 9u) << "on its last frame";
+    const int decodes = m_films.Video().GetLog().m_decodes;
+    for (int update = 0; update < 15; ++update)
+        EXPECT_TRUE(Tick()) << update;
+    EXPECT_EQ(m_films.Video().GetLog().m_decodes, decodes);
+    EXPECT_EQ(ShownPixel(), NullVideoSystem::FrameColour(9));
+    EXPECT_STREQ(m_player.GetRefusal(), "");
+}
+
 TEST_F(BinkVideoPlayerTest, TheSubtitleClockFollowsTheFrames)
 {
     ASSERT_TRUE(m_player.Open("FMV\\TEN.XMV"));

@@ -1,15 +1,15 @@
 #pragma once
 
-// The game on the null backends but the real clock (so that its frames come by themselves), its
-// data the content builder's demo tree (built once a process), put in memory beside the program,
+// The game on the null backends, its clock moving a fixed step each frame (so that its frames come
+// by themselves and game time passes alike however busy the machine is), its data the content
+// builder's demo tree (built once a process), put in memory beside the program,
 // its traffic drawn from a fixed seed.
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/null/NullGraphicsSystem.h"
-#include "platform/null/NullParts.h"
-#include "platform/posix/PosixHostClock.h"
 #include "tests/support/ServiceRegistryScope.h"
+#include "tests/support/app/FrameClockedParts.h"
 #include "tests/support/app/GameMainFixture.h"
 #include "tests/support/app/GameRunSeeds.h"
 #include "tests/support/app/DemoTreeInMemory.h"
@@ -28,12 +28,7 @@ protected:
     static constexpr const char* kProgramFolder = "/game/";
     static constexpr const char* kProgramPath = "/game/tamsol-pelorand";
 
-    static PlatformParts Parts()
-    {
-        PlatformParts parts = MakeNullParts();
-        parts.m_clock = std::make_unique<PosixHostClock>();
-        return parts;
-    }
+    static PlatformParts Parts() { return FrameClockedParts(1.0 / 60.0); }
 
     void SetUp() override
     {

@@ -19,6 +19,7 @@
 #include "platform/null/MemoryHostFileSystem.h"
 #include "tests/support/app/DemoTreeInMemory.h"
 #include "tests/support/app/PlaySessionScript.h"
+#include "tests/support/app/SteerOnKeys.h"
 #include "tools/content/DemoLevelData.h"
 #include "ui/MenuManager.h"
 #include "vehicles/VehicleDefinition.h"
@@ -52,6 +53,56 @@ constexpr int32_t kGarageFirstButton = 22;
 constexpr int32_t kGaragePerformance = 26;
 constexpr int32_t kGaragePaint = 27;
 constexpr int32_t kGarageDriveOut = 34;
+/// The west garage, the nearest door to the start on the south side, and the road there from the
+/// start: straight across the city's middle towards the west side, then north along the inner kerb
+/// to the door, each point with the pace towards it (metres a second).
+constexpr int32_t kWestGarage = 1;
+struct RoadPoint
+{
+    float m_x;
+    float m_z;
+    float m_speed;
+};
+constexpr RoadPoint kWestGarageRoute[] = {
+    {-380.0f, 40.0f, 14.0f},
+    {-417.0f, 95.0f, 7.0f},
+    {-417.0f, 117.0f, 4.0f},
+};
+/// Within this of a road point (metres) the drive takes the next.
+constexpr float kRoadPointReached = 8.0f;
+
+/// The drive along the west garage's road on the arrows, one call a game tick.
+struct WestGarageDrive
+{
+    int m_point = 0;
+    bool m_brake = false;
+    HeldArrowKeys m_arrows;
+
+    /// Steers and paces the car towards its road point, taking the next one near it; answers
+    /// whether it took the next.
+    bool Step(const VehicleBody& car)
+    {
+        Matrix44 matrix;
+        car.GetMatrix(matrix);
+        const Vector4 at = matrix.m_rows[3];
+        const RoadPoint& point = kWestGarageRoute[m_point];
+        const bool next = std::hypot(point.m_x - at.x, point.m_z - at.z) < kRoadPointReached &&
+                          m_point + 1 < int(std::size(kWestGarageRoute));
+        m_point += next ? 1 : 0;
+        const RoadPoint& target = kWestGarageRoute[m_point];
+        SteerOnKeysTowards(car, target.m_x, target.m_z, m_arrows.m_left, m_arrows.m_right);
+        const float speed = std::fabs(car.GetSpeed());
+        HoldScriptedKey(DemoKeys::kUp, m_arrows.m_up, speed < target.m_speed);
+        HoldScriptedKey(DemoKeys::kDown, m_brake, speed > target.m_speed + 4.0f);
+        return next;
+    }
+    void Release()
+    {
+        m_arrows.Release();
+        HoldScriptedKey(DemoKeys::kDown, m_brake, false);
+    }
+};
+
 /// The north garage, and level 1 ("Then"), whose garage charges the table's prices.
 constexpr int32_t kGarage = 0;
 constexpr int kLevel = 1;

@@ -72,9 +72,10 @@ inline ExpectedMenuText LayOutMenuText(const char16_t* text, const MenuTextBox& 
 using MenuInkTest = std::function<bool(const PresentedFrame&, uint32_t, uint32_t)>;
 
 /// Pixels between a glyph's rectangle and the ink seen in it (the bitmap's padding and its faint
-/// edges): the rectangles are wider than the glyphs' strokes, and as tall.
+/// edges): the rectangles are wider than the glyphs' strokes, and as tall ("$" stops a pixel
+/// further above its rectangle's foot than the letters).
 inline constexpr uint32_t kMenuGlyphSlackAcross = 6;
-inline constexpr uint32_t kMenuGlyphSlackDown = 3;
+inline constexpr uint32_t kMenuGlyphSlackDown = 4;
 
 struct MenuPixelRect
 {

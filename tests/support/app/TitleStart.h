@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// The era a title start ends in.
@@ -48,6 +49,20 @@ inline std::vector<SaveMenuWalk::Step> TitleReachSteps()
     return {{legalFilm.c_str(), kSpace}, {logoFilm.c_str(), kSpace}};
 }
 
+/// For "Now", the keys after the start into "Then": Escape in play, Down past "Restart" onto "Other
+/// era", Return, and "Yes".
+inline void AddOtherEraSteps(ETitleEra era, std::vector<SaveMenuWalk::Step>& steps)
+{
+    if (era != ETitleEra_Now)
+        return;
+    const std::vector<SaveMenuWalk::Step> otherEra = {{"", SaveMenuWalk::kEscape},
+                                                      {"MAIN", SaveMenuWalk::kDown},
+                                                      {"MAIN", SaveMenuWalk::kDown},
+                                                      {"MAIN", SaveMenuWalk::kReturn},
+                                                      {"PMQuest", SaveMenuWalk::kReturn}};
+    steps.insert(steps.end(), otherEra.begin(), otherEra.end());
+}
+
 /// The keys from the boot to play in `era`, the new profile saved as `name`.
 inline std::vector<SaveMenuWalk::Step> TitleStartSteps(ETitleEra era, const char* name)
 {
@@ -58,16 +73,19 @@ inline std::vector<SaveMenuWalk::Step> TitleStartSteps(ETitleEra era, const char
                                                      {"NameEntr", SaveMenuWalk::kReturn, name},
                                                      {"LSDok", SaveMenuWalk::kReturn}};
     steps.insert(steps.end(), newGame.begin(), newGame.end());
-    if (era == ETitleEra_Now)
-    {
-        // Escape in play, Down past "Restart" onto "Other era", Return, and "Yes".
-        const std::vector<SaveMenuWalk::Step> otherEra = {{"", SaveMenuWalk::kEscape},
-                                                          {"MAIN", SaveMenuWalk::kDown},
-                                                          {"MAIN", SaveMenuWalk::kDown},
-                                                          {"MAIN", SaveMenuWalk::kReturn},
-                                                          {"PMQuest", SaveMenuWalk::kReturn}};
-        steps.insert(steps.end(), otherEra.begin(), otherEra.end());
-    }
+    AddOtherEraSteps(era, steps);
+    return steps;
+}
+
+/// The keys from the boot to play in `era` with the first save of the title's load list: "Load",
+/// the save's line and "Yes".
+inline std::vector<SaveMenuWalk::Step> TitleLoadSteps(ETitleEra era)
+{
+    std::vector<SaveMenuWalk::Step> steps = TitleReachSteps();
+    const std::vector<SaveMenuWalk::Step> load = {
+        {"TitleSc", SaveMenuWalk::kReturn}, {"LSD2", SaveMenuWalk::kReturn}, {"LODyesno", SaveMenuWalk::kReturn}};
+    steps.insert(steps.end(), load.begin(), load.end());
+    AddOtherEraSteps(era, steps);
     return steps;
 }
 
@@ -82,6 +100,8 @@ public:
         : m_era(era), m_walk(TitleStartSteps(era, name))
     {
     }
+    /// The walk of `steps` (for instance `TitleLoadSteps`) into play in `era`.
+    TitleStart(ETitleEra era, std::vector<SaveMenuWalk::Step> steps) : m_era(era), m_walk(std::move(steps)) {}
 
     /// One game tick: walks the pages until play in the era has begun. Call it every tick, also
     /// after the start: it lets go of the walk's last key.

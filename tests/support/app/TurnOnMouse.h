@@ -64,24 +64,32 @@ public:
         }
         HoldScriptedMouseButton(kLeftButton, m_fire, press);
     }
-    /// Raised (right button), the weapon turns with the mouse onto the point; let go and pressed
-    /// again, the right button locks on to what the player now faces. True once it has been held
-    /// again `settle` steps; `step` counts the steps of the turn.
+    /// Raised without a target (the middle button's free aim), the weapon turns with the mouse onto
+    /// the point; then the right button, pressed and held, locks on to what the player now faces, so
+    /// that nothing else in sight (a priority target off to the side) takes the lock first. True once
+    /// it has been held `settle` steps; `step` counts the steps of the turn.
     bool TurnAndLockOn(const CharacterInterface& character, const Vector4& point, int32_t step, int32_t settle = 60)
     {
-        const float error = std::fabs(TurnTowardOnMouse(character, point));
-        m_facing = error < kFacing ? m_facing + 1 : 0;
-        if (m_releasedAt < 0 && m_facing >= kTap)
-            m_releasedAt = step;
-        const bool again = m_releasedAt >= 0 && step - m_releasedAt >= kTap;
-        HoldScriptedMouseButton(kRightButton, m_raise, m_releasedAt < 0 || again);
-        return again && step - m_releasedAt >= kTap + settle;
+        HoldScriptedMouseButton(kMiddleButton, m_freeAim, step < kTap);
+        if (step < kTap)
+            return false;
+        // Locked on, the hand leaves the mouse still: moved, it would flick to a target beside.
+        if (m_lockedAt < 0)
+        {
+            const float error = std::fabs(TurnTowardOnMouse(character, point));
+            m_facing = error < kFacing ? m_facing + 1 : 0;
+            if (m_facing >= kTap)
+                m_lockedAt = step;
+        }
+        HoldScriptedMouseButton(kRightButton, m_raise, m_lockedAt >= 0);
+        return m_lockedAt >= 0 && step - m_lockedAt >= kTap + settle;
     }
     /// Lets go of the buttons and the key.
     void LetGo()
     {
         HoldScriptedMouseButton(kLeftButton, m_fire, false);
         HoldScriptedMouseButton(kRightButton, m_raise, false);
+        HoldScriptedMouseButton(kMiddleButton, m_freeAim, false);
         HoldScriptedKey(kReloadKey, m_reload, false);
     }
     int32_t GetShots() const { return m_shots; }
@@ -90,11 +98,13 @@ private:
     static constexpr uint8_t kReloadKey = 19;
     static constexpr int8_t kLeftButton = 0;
     static constexpr int8_t kRightButton = 1;
+    static constexpr int8_t kMiddleButton = 2;
     /// Facing the point within this angle (radians), the player locks on.
     static constexpr float kFacing = 0.1f;
     int32_t m_facing = 0;
-    int32_t m_releasedAt = -1;
+    int32_t m_lockedAt = -1;
     bool m_raise = false;
+    bool m_freeAim = false;
     int32_t m_onTarget = 0;
     int32_t m_pressedAt = -1000000;
     int32_t m_shots = 0;

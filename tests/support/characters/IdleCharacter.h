@@ -34,6 +34,8 @@ public:
     int32_t ResetToIdle() override { return 0; }
     void PlayScriptedClip(uint32_t /*key*/, bool /*flag*/) override {}
     int32_t GetScriptedClipState(uint32_t /*key*/, int32_t /*layer*/) const override { return 0; }
+    void PlayAnimationClip(int32_t /*animation*/, int32_t /*clipType*/, bool /*force*/) override {}
+    int32_t GetAnimationClipState(int32_t /*animation*/, int32_t /*clipType*/) const override { return 0; }
     void StopScriptedClips() override {}
     void RequestDrawWeapon(Weapon* /*weapon*/) override {}
     void RequestAim() override {}

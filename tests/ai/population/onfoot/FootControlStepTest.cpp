@@ -24,6 +24,13 @@ public:
     bool IsInLockedState() const override { return m_inAnimation; }
     bool CanAimAt(const Vector4& /*point*/) const override { return m_canSee; }
     bool IsSeated() const override { return m_seated; }
+    int32_t GetState() const override { return m_state; }
+    bool GetVehicleActionsAllowed() const override { return m_actionsAllowed; }
+    void RequestVehicleAction(int32_t action, int32_t /*flagA*/, int32_t /*flagB*/) override
+    {
+        m_action = action;
+        ++m_actionRequests;
+    }
     void SetMoveDirection(const Vector4& direction, bool /*flag*/, bool /*flag2*/) override
     {
         m_velocity = direction;
@@ -47,6 +54,10 @@ public:
     bool m_inAnimation = false;
     bool m_canSee = true;
     bool m_seated = false;
+    int32_t m_state = ECharacterState_OnFoot;
+    bool m_actionsAllowed = true;
+    int32_t m_action = -1;
+    int m_actionRequests = 0;
     Vector4 m_velocity{0.0f, 0.0f, 0.0f, 0.0f};
     Vector4 m_facing{0.0f, 0.0f, 0.0f, 0.0f};
     Weapon* m_drawn = nullptr;
@@ -154,5 +165,39 @@ TEST(OnFootControl, SeatedCharacterWithoutASeatTargetLeavesAndDoesNotWalk)
     FootControlStep(character, Request(0.0f, 1.0f, EFootMoveKind_Run, 0.0f, 0));
     EXPECT_EQ(character.m_leaves, 1);
     EXPECT_EQ(character.m_moves, 0);
+}
+
+TEST(OnFootControl, ACharacterToGoOnFootGetsOutThroughItsDoorUnlessItCannotAndAnExitUnderWayRunsOn)
+{
+    struct Case
+    {
+        const char* m_name;
+        int32_t m_state;
+        bool m_actionsAllowed;
+        int m_actionRequests;
+        int m_leaves;
+    };
+    const Case cases[] = {
+        // Seated: asked out as a driver gets out, not put out at its seat inside the car.
+        {"seated", ECharacterState_Seated, true, 1, 0},
+        {"in the vehicle", ECharacterState_InVehicle, true, 1, 0},
+        // It may not ask: put out at once, or it would stay in for good.
+        {"seated, no vehicle actions", ECharacterState_Seated, false, 0, 1},
+        {"getting in", ECharacterState_GettingIn, true, 0, 1},
+        // Already on its way out: nothing cuts the exit short.
+        {"getting out", ECharacterState_GettingOut, true, 0, 0},
+        {"leaving, path stored", ECharacterState_Relinked, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CommandedCharacter character;
+        character.m_state = c.m_state;
+        character.m_actionsAllowed = c.m_actionsAllowed;
+        FootControlStep(character, Request(0.0f, 1.0f, EFootMoveKind_Run, 0.0f, 0));
+        EXPECT_EQ(character.m_actionRequests, c.m_actionRequests) << c.m_name;
+        EXPECT_EQ(character.m_action, c.m_actionRequests > 0 ? 0 : -1) << c.m_name << ": the leave action";
+        EXPECT_EQ(character.m_leaves, c.m_leaves) << c.m_name;
+        EXPECT_EQ(character.m_moves, 0) << c.m_name;
+    }
 }
 } // namespace

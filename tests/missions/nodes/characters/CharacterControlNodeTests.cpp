@@ -1,6 +1,7 @@
 // The character-control nodes on mission characters: which node's controllers answer, the fire
 // cadence, targets that never end a node, the turn rule, speech, and dead characters.
 #include "core/registry/ServiceTable.h"
+#include "missions/graph/ActiveNodeSet.h"
 #include "missions/graph/MissionNodeGraph.h"
 #include "missions/nodes/characters/CharacterAttackNodes.h"
 #include "missions/nodes/characters/CharacterClipNodes.h"
@@ -8,6 +9,7 @@
 #include "missions/nodes/characters/CharacterWatchNodes.h"
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 #include "sound/game/CharacterSoundBank.h"
+#include "world/GameWorld.h"
 #include "tests/missions/nodes/characters/CharacterNodeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -368,5 +370,87 @@ TEST_F(UnsetKeysTest, AFaceNodeWithoutATargetHoldsItsHeadingAndAnUnknownAnimatio
     }
     EXPECT_EQ(Node<CharacterAnimationControlNode>(1)->GetClipType(), 0);
     EXPECT_EQ(Node<CharacterAnimationControlNode>(2)->GetClipType(), 1);
+}
+} // namespace
+
+namespace
+{
+/// The player's character belongs to one mission; another mission's nodes steer it. The player's
+/// actor reference is -2.
+class OutlivingCharacterTest : public CharacterNodeTest
+{
+protected:
+    static constexpr int32_t kPlayerReference = -2;
+    void SetUp() override
+    {
+        CharacterNodeTest::SetUp();
+        ServiceTable[EWorldService_GameWorld] = &m_world;
+    }
+    void TearDown() override
+    {
+        CharacterNodeTest::TearDown();
+        m_world.ClearPlayer();
+        ServiceTable[EWorldService_GameWorld] = nullptr;
+    }
+    static int32_t ControllerCount(const CharacterInstance& character)
+    {
+        int32_t count = 0;
+        for (int32_t aspect = 0; aspect < ECharacterAspect_Count; ++aspect)
+            count += int32_t(character.GetControllers().Count(aspect));
+        return count;
+    }
+
+    GameWorld m_world;
+};
+
+TEST_F(OutlivingCharacterTest, AMissionThatGoesWhileItsNodesSteerAnotherMissionsCharacterLeavesItNoController)
+{
+    MissionInstance* const owner = Build({CharacterAt(0, 0, 0, {FlagsProperty(CharacterInstance::EFlag_Player)})}, {});
+    ASSERT_NE(owner, nullptr);
+    auto* const player = dynamic_cast<CharacterInstance*>(m_world.GetPlayerInstance());
+    ASSERT_NE(player, nullptr);
+
+    m_missionId = 21;
+    ASSERT_NE(Build({PointRecord(0, 0, 10)},
+                    {NodeRecord("MNTYPE_CHARACTERCROUCH", {ActorProperty("Character", kPlayerReference)}),
+                     NodeRecord("MNTYPE_CHARACTERFACE",
+                                {ActorProperty("Character", kPlayerReference), ActorProperty("Face Target", 0)})}),
+              nullptr);
+    Node(0)->Start();
+    Node(1)->Start();
+    Step();
+    ASSERT_TRUE(Node(0)->IsRegistered());
+    ASSERT_TRUE(Node(1)->IsRegistered());
+    ASSERT_EQ(ControllerCount(*player), 3) << "the crouch, the heading and the turn rate";
+
+    // The mission goes with its nodes still running; the player's character stays.
+    m_system->DeactivateMission(21, false);
+    EXPECT_EQ(m_system->FindActiveMission(21), nullptr);
+    EXPECT_EQ(m_world.GetPlayerInstance(), player);
+    EXPECT_EQ(ControllerCount(*player), 0) << "nothing of the mission left in the player's lists";
+    EXPECT_EQ(Newest(*player, ECharacterAspect_Crouch), nullptr);
+}
+
+TEST_F(OutlivingCharacterTest, ANodeWhoseRegistrationWasRefusedLetsGoOfTheCharacterWhenItGoes)
+{
+    ASSERT_NE(Build({CharacterAt(0, 0, 0, {FlagsProperty(CharacterInstance::EFlag_Player)})}, {}), nullptr);
+    auto* const player = dynamic_cast<CharacterInstance*>(m_world.GetPlayerInstance());
+    ASSERT_NE(player, nullptr);
+
+    // As many crouch nodes on a character of the second mission as the active set takes in one
+    // update, then one on the player: its controller is attached, its registration refused.
+    m_missionId = 21;
+    std::vector<MissionRecordSpec> nodes(ActiveNodeSet::kQueueCapacity,
+                                         NodeRecord("MNTYPE_CHARACTERCROUCH", {ActorProperty("Character", 0)}));
+    nodes.push_back(NodeRecord("MNTYPE_CHARACTERCROUCH", {ActorProperty("Character", kPlayerReference)}));
+    ASSERT_NE(Build({CharacterAt(5, 0, 5)}, std::move(nodes)), nullptr);
+    for (int32_t i = 0; i <= ActiveNodeSet::kQueueCapacity; ++i)
+        Node(i)->Start();
+    MissionNode* const refused = Node(ActiveNodeSet::kQueueCapacity);
+    ASSERT_FALSE(refused->IsRegistered());
+    ASSERT_EQ(ControllerCount(*player), 1);
+
+    m_system->DeactivateMission(21, false);
+    EXPECT_EQ(ControllerCount(*player), 0) << "the refused node's crouch left in the player's list";
 }
 } // namespace

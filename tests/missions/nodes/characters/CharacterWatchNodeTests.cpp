@@ -5,6 +5,7 @@
 #include "missions/nodes/characters/CharacterWatchNodes.h"
 #include "tests/missions/nodes/characters/CharacterNodeFixtures.h"
 #include "tests/physics/queries/RayQueryTestScene.h"
+#include "vehicle_use/weapons/MountedGunState.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ struct SightCase
 };
 
 /// A physics world of its own (the current one while the test runs) for walls between characters.
-class LineOfSightTest : public CharacterNodeTest, public ::testing::WithParamInterface<SightCase>
+class LineOfSightWorldTest : public CharacterNodeTest
 {
 protected:
     /// A wall 4 m wide and high, 1 m thick, across the way at z 5, its centre at the height.
@@ -208,6 +209,10 @@ protected:
 
     ScopedPhysicsWorld m_world;
     RayTestShapes m_wallShapes;
+};
+
+class LineOfSightTest : public LineOfSightWorldTest, public ::testing::WithParamInterface<SightCase>
+{
 };
 
 TEST_P(LineOfSightTest, AWallOfTheSightFlagBetweenTheEyesHidesTheTarget)
@@ -234,7 +239,52 @@ INSTANTIATE_TEST_SUITE_P(Walls, LineOfSightTest,
                                            SightCase{"a wall without the sight flag", true, 1.0f, false, true},
                                            SightCase{"a wall above the eyes", true, 6.0f, true, true}));
 
-class LineOfSightCadenceTest : public LineOfSightTest
+struct AimViewCase
+{
+    const char* m_name;
+    /// The target is the player's character; the player aims through the mounted gun's view.
+    bool m_player;
+    bool m_gunView;
+    bool m_sees;
+};
+
+class LineOfSightAimViewTest : public LineOfSightWorldTest, public ::testing::WithParamInterface<AimViewCase>
+{
+protected:
+    void TearDown() override
+    {
+        MountedGunState::Get() = MountedGunState{};
+        LineOfSightWorldTest::TearDown();
+    }
+};
+
+TEST_P(LineOfSightAimViewTest, ThePlayerAimingThroughTheGunsViewIsSeenWhereTheViewIs)
+{
+    // A wall between the eyes; the gun's view 8 m up over the target, above the wall's top (3 m).
+    const AimViewCase& c = GetParam();
+    std::vector<MissionPropertySpec> flags;
+    if (c.m_player)
+        flags.push_back(FlagsProperty(CharacterInstance::EFlag_Player));
+    ASSERT_NE(Build({CharacterAt(0, 0, 0), CharacterAt(0, 0, 10, flags)},
+                    {NodeRecord("MNTYPE_CHARACTERWATCHLINEOFSIGHT",
+                                {ActorProperty("First Actor", 0), ActorProperty("Target Actor", 1)})}),
+              nullptr);
+    ASSERT_NE(AddWall(1.0f, true), nullptr);
+    MountedGunState::Get().m_active = c.m_gunView;
+    MountedGunState::Get().m_cameraPosition = Vector4{0.0f, 8.0f, 10.0f, 1.0f};
+    auto* const watch = Node<CharacterWatchLineOfSightNode>(0);
+    watch->Start();
+    EXPECT_EQ(watch->GetLastValue(), c.m_sees);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, LineOfSightAimViewTest,
+                         ::testing::Values(AimViewCase{"player_in_the_guns_view", true, true, true},
+                                           AimViewCase{"player_on_foot", true, false, false},
+                                           AimViewCase{"another_character_while_the_gun_is_in_use", false, true,
+                                                       false}),
+                         CaseName<AimViewCase>);
+
+class LineOfSightCadenceTest : public LineOfSightWorldTest
 {
 };
 

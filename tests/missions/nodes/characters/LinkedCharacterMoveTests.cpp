@@ -165,3 +165,45 @@ TEST_P(LinkedEntryWatchTest, ACharacterGettingIntoTheCarCountsOnlyWithEnteringOr
 
 INSTANTIATE_TEST_SUITE_P(EnteringOrExiting, LinkedEntryWatchTest, ::testing::Values(0, 1));
 } // namespace
+
+namespace
+{
+class LinkedDoorSeatTest : public LinkedAnimatedCharacterTest, public ::testing::WithParamInterface<int32_t>
+{
+};
+
+TEST_P(LinkedDoorSeatTest, TheCharacterGetsInAtItsDoorAndSitsInThatSeat)
+{
+    // At the approach point of the node's "Door", facing it: the character gets in there and sits
+    // in the seat of that number, the front passenger's too with nobody at the wheel; the
+    // in-vehicle watch then fires for that seat ("Position" is the seat plus one up to the fourth
+    // seat, "in any seat" past it).
+    const int32_t door = GetParam();
+    const int32_t position = door < 4 ? door + 1 : 5;
+    ASSERT_NE(Build({VehicleRecord(ESystemTestModel_Car), CharacterAt(-6, 0, -430)},
+                    {NodeRecord("MNTYPE_CHARACTERGETINTOVEHICLE",
+                                {ActorProperty("Character", 1), ActorProperty("Vehicle", 0), EnumProperty("Door", door),
+                                 EnumProperty("Speed Type", 1)}),
+                     NodeRecord("MNTYPE_CHARACTER_WATCH_IS_IN_VEHICLE",
+                                {ActorProperty("Character", 1), ActorProperty("Vehicle", 0),
+                                 EnumProperty("Position", position)})}),
+              nullptr);
+    LinkActors();
+    ::Character* const walker = Linked(1);
+    ASSERT_NE(walker, nullptr);
+    auto* const car = static_cast<VehicleInstance*>(m_mission->Actors().GetInstance(0));
+    const DoorApproach approach = GetDoorApproach(*car, door, m_clock.m_worldTickCount);
+    Character(1)->Place(approach.m_point, approach.m_heading);
+    Node(0)->Start();
+    for (int i = 0; i < 20 * kTicksPerSecond && walker->GetState() != ECharacterState_Seated; ++i)
+        WorldTick();
+    ASSERT_EQ(walker->GetState(), ECharacterState_Seated) << "door " << door;
+    EXPECT_EQ(walker->GetCurrentVehicle(), car->GetVehicle());
+    EXPECT_EQ(walker->GetSeatType(), door);
+    auto* const watch = Node<CharacterWatchInVehicleNode>(1);
+    watch->Start();
+    EXPECT_TRUE(watch->GetLastValue()) << "\"Position\" " << position;
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, LinkedDoorSeatTest, ::testing::Range(0, 9));
+} // namespace

@@ -1,7 +1,7 @@
 // Character nodes on characters linked into the world: a seated character taken out of its car by
 // the get-out node, and one that got in staying seated; the crouched watch and the alerted watch on
 // a character that really crouches; the approach to a motorbike lying down and the failure at a car
-// on its side.
+// on its side; a car and its driver taken out of play and brought back by actor-creation nodes.
 #include "missions/nodes/characters/CharacterMoveNodes.h"
 #include "missions/nodes/characters/CharacterWatchNodes.h"
 #include "tests/missions/nodes/characters/LinkedCharacterFixture.h"
@@ -247,4 +247,51 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+} // namespace
+
+namespace
+{
+class LinkedCreationDriverTest : public LinkedCharacterNodeTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LinkedCreationDriverTest, ACarAndItsDriverTakenOutAndBroughtBackByActorCreationHaveTheDriverAtTheWheel)
+{
+    // Chase's car and its driver: actor-creation nodes take both out of play ("Activity" 2), the
+    // car or the driver first, then bring the car and then the driver back ("Activity" 1); as the
+    // mission streaming links them again, the driver is at the wheel.
+    const bool carFirst = GetParam();
+    const auto creation = [](int32_t actor, int32_t activity) {
+        return NodeRecord("MNTYPE_ACTOR_CREATION", {ActorProperty("Actor", actor), EnumProperty("Activity", activity)});
+    };
+    ASSERT_NE(
+        Build({VehicleRecord(ESystemTestModel_Car),
+               CharacterAt(0, 0, 0, {ActorProperty("Initial Vehicle", 0), EnumProperty("Initial Vehicle Seat", 1)})},
+              {creation(0, 2), creation(1, 2), creation(0, 1), creation(1, 1)}),
+        nullptr);
+    LinkActors();
+    auto* const car = static_cast<VehicleInstance*>(m_mission->Actors().GetInstance(0));
+    ASSERT_EQ(Linked(1)->GetCurrentVehicle(), Body(0));
+    ASSERT_EQ(Linked(1)->GetSeatType(), 0);
+
+    Node(carFirst ? 0 : 1)->Start();
+    Node(carFirst ? 1 : 0)->Start();
+    WorldTick();
+    EXPECT_EQ(Body(0), nullptr) << "the car is out of play";
+    EXPECT_EQ(Linked(1), nullptr) << "and its driver";
+
+    Node(2)->Start();
+    ASSERT_TRUE(car->GetWorldObject()->Link());
+    Node(3)->Start();
+    ASSERT_TRUE(Character(1)->GetActor()->Link());
+    ::Character* const driver = Linked(1);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->GetCurrentVehicle(), Body(0));
+    EXPECT_EQ(driver->GetSeatType(), 0) << "at the wheel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, LinkedCreationDriverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "CarFirst" : "DriverFirst");
+                         });
 } // namespace
