@@ -52,13 +52,7 @@ MissionSpec LinkedCharactersMission()
     {
         const float x = float(n) * 1.5f;
         const Vector4 points[2] = {Vector4{x, 0, 0, 1}, Vector4{x, 0, 40, 1}};
-        std::vector<uint8_t> path(4 + PathInstance::kPointsOffset + sizeof points);
-        const uint16_t length = uint16_t(path.size() - 4);
-        std::memcpy(path.data(), &length, 2);
-        path[4] = 2;
-        std::memcpy(path.data() + 4 + PathInstance::kPointsOffset, points, sizeof points);
-        spec.m_actors.push_back(
-            MissionRecordSpec{10, 0, 0, 0, {MissionPropertySpec{"Path", EPropertyType_RawData, path, {}}}});
+        spec.m_actors.push_back(MissionPathActor(points));
         Matrix44 at = Matrix44::Identity();
         at.m_rows[3] = points[0];
         spec.m_actors.push_back(MissionRecordSpec{
