@@ -1,7 +1,8 @@
 // The game through the real renderer begun as a player begins it: from the title into "Then", and
 // through the pause menu's era switch into "Now". Standing, the "Now" HUD's speed cells read 000;
 // driven on the up arrow at 50 km/h along the start's road they read the car's speed in miles per
-// hour (031 give or take one). The digits are read off the picture segment by segment.
+// hour (031 give or take one); the down arrow then brings the car to rest within 5 s, and they read
+// 000 again. The digits are read off the picture segment by segment.
 #include "core/app/CountdownTimer.h"
 #include "tests/support/app/HudDigitReading.h"
 #include "tests/support/app/PictureRunScript.h"
@@ -32,12 +33,16 @@ constexpr float kLaneLookAhead = 25.0f;
 /// Steps standing before the standing picture, and steps at speed before the moving one.
 constexpr int32_t kStandSteps = 240;
 constexpr int32_t kAtSpeedSteps = 120;
+/// Below this the car is at rest (0 mph on the read-outs); the down arrow brings it there in 5 s.
+constexpr float kRestSpeed = 0.14f;
+constexpr int32_t kBrakeLimit = 10 * kStepsPerSecond;
 
 enum EPhase
 {
     EPhase_Title,
     EPhase_Stand,
     EPhase_Drive,
+    EPhase_Brake,
     EPhase_Done,
 };
 
@@ -56,6 +61,9 @@ struct Seen
     bool m_quitPosted = false;
     Shot m_standing;
     Shot m_moving;
+    Shot m_braked;
+    /// Steps from the down arrow to rest.
+    int32_t m_restAfter = -1;
 };
 Seen s_seen;
 std::unique_ptr<TitleStart> s_start;
@@ -94,11 +102,24 @@ public:
             HoldScriptedKey(DemoKeys::kUp, m_keys.m_up, speed < kFiftyKilometresAnHour - 0.3f);
             m_atSpeed = std::fabs(speed - kFiftyKilometresAnHour) < 0.5f ? m_atSpeed + 1 : 0;
             if (m_atSpeed >= kAtSpeedSteps && Take(run.m_moving, speed))
-                Finish(steps, -1);
+            {
+                m_keys.Release();
+                NextScriptPhase(run, steps, EPhase_Brake);
+            }
             else if (in > 40 * kStepsPerSecond)
                 Finish(steps, run.m_phase);
             break;
         }
+        case EPhase_Brake:
+            // Down until the car is at rest (let go there, before it would reverse), then a picture.
+            if (run.m_restAfter < 0 && speed < kRestSpeed && in > 0)
+                run.m_restAfter = in;
+            HoldScriptedKey(DemoKeys::kDown, m_down, run.m_restAfter < 0);
+            if (run.m_restAfter >= 0 && Take(run.m_braked, speed))
+                Finish(steps, -1);
+            else if (in > kBrakeLimit)
+                Finish(steps, run.m_phase);
+            break;
         default:
             break;
         }
@@ -117,6 +138,7 @@ private:
     void Finish(int32_t steps, int32_t failedPhase)
     {
         m_keys.Release();
+        HoldScriptedKey(DemoKeys::kDown, m_down, false);
         s_seen.m_failedPhase = failedPhase;
         s_seen.m_phase = EPhase_Done;
         s_seen.m_phaseStart = steps;
@@ -124,6 +146,7 @@ private:
     }
 
     HeldArrowKeys m_keys;
+    bool m_down = false;
     int32_t m_atSpeed = 0;
 };
 
@@ -133,7 +156,7 @@ int32_t ReadSpeed(const Shot& shot)
 }
 } // namespace HudTitlePicture
 
-TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingAndThirtyOneAtFiftyKilometresAnHour)
+TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingThirtyOneAtFiftyKilometresAnHourNoughtBraked)
 {
     namespace P = HudTitlePicture;
     P::s_seen = P::Seen{};
@@ -142,11 +165,14 @@ TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingAndThir
 
     const P::Seen& seen = P::s_seen;
     ASSERT_EQ(seen.m_phase, P::EPhase_Done) << P::s_start->WhereItStands();
-    ASSERT_EQ(seen.m_failedPhase, -1) << "the car came up to 50 km/h in time";
-    ASSERT_TRUE(seen.m_standing.m_shot.m_taken && seen.m_moving.m_shot.m_taken);
+    ASSERT_EQ(seen.m_failedPhase, -1) << "the car came up to 50 km/h and to rest again in time";
+    ASSERT_TRUE(seen.m_standing.m_shot.m_taken && seen.m_moving.m_shot.m_taken && seen.m_braked.m_shot.m_taken);
     EXPECT_EQ(P::ReadSpeed(seen.m_standing), 0) << "the speed cells of the standing car";
     const int32_t shown = int32_t(seen.m_moving.m_carSpeed * P::kMilesPerHourPerMetrePerSecond);
     EXPECT_NEAR(P::ReadSpeed(seen.m_moving), shown, 1) << "the speed cells at " << seen.m_moving.m_carSpeed << " m/s";
     EXPECT_NEAR(shown, 31, 1);
+    EXPECT_LE(seen.m_restAfter, 5 * P::kStepsPerSecond) << "the down arrow brings the car to rest within 5 s";
+    EXPECT_EQ(P::ReadSpeed(seen.m_braked), 0)
+        << "the speed cells once braked, at " << seen.m_braked.m_carSpeed << " m/s";
     P::s_start.reset();
 }
