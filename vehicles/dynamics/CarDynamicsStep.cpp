@@ -7,6 +7,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleModelQueries.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/dynamics/CoastDrag.h"
 #include "vehicles/dynamics/SurfaceTable.h"
 
 #include <algorithm>
@@ -560,6 +561,12 @@ void CarDynamics::ApplyGroundForces(const HandlingBlock& handling, const SubStep
     {
         m_physicsBody->SetGravity(Vector4{0.0f, handling.GetFloat(141), 0.0f, 0.0f});
     }
+
+    // 15b. The player's car rolling on its wheels with neither drive nor brake (the handbrake takes
+    // the drive away): the rolling of the tyres and the engine in gear take speed off. The other
+    // cars' drivers hold their speed on the pedals.
+    if (IsPlayerLikeLevel(m_physicsLevel) && m_drivenOnGround > 0 && m_driveDemand == 0.0f && !(m_burnout > 0.0f))
+        m_force.Add3InPlace(CoastDrag::Impulse(m_transform.m_rows[kForwardRow], velocity, mass, kSubStep));
 
     // 16. Creep stop.
     static constexpr float kCreepSquared = 0.0001f;

@@ -146,8 +146,8 @@ constexpr float kStartRowMargin = 10.0f;
 constexpr float kNorthDoorX = 200.0f;
 constexpr float kWestDoorZ = 120.0f;
 constexpr float kEastDoorZ = 200.0f;
-/// Stuck against something (up held, slower than this for so many steps), the car backs off for
-/// the next steps.
+/// Stuck against something (up held, making good less than this speed over so many steps), the car
+/// backs off for the next steps.
 constexpr float kStuckSpeed = 0.5f;
 constexpr int32_t kStuckSteps = 2 * kStepsPerSecond;
 constexpr int32_t kBackSteps = 3 * kStepsPerSecond / 2;
@@ -560,7 +560,7 @@ private:
 
     /// Stuck against something (up held, hardly moving), the car backs off for a while: true while
     /// it does.
-    bool BackOffWhenStuck(float speed)
+    bool BackOffWhenStuck(const Vector4& at)
     {
         if (m_backing > 0)
         {
@@ -571,10 +571,20 @@ private:
             HoldScriptedKey(DemoKeys::kRight, m_right, false);
             return true;
         }
-        m_stuck = m_up && speed < kStuckSpeed ? m_stuck + 1 : 0;
-        if (m_stuck <= kStuckSteps)
+        // Against a wall the car rocks to and fro faster than the figure now and then, so it is
+        // the way it made good over the steps that counts.
+        if (!m_up || m_stuck == 0)
+        {
+            m_stuck = m_up ? 1 : 0;
+            m_stuckFrom = at;
             return false;
+        }
+        if (++m_stuck <= kStuckSteps)
+            return false;
+        const float madeGood = PlanarDistance(at, m_stuckFrom.x, m_stuckFrom.z);
         m_stuck = 0;
+        if (madeGood >= kStuckSpeed * float(kStuckSteps) / float(kStepsPerSecond))
+            return false;
         m_backing = kBackSteps;
         return true;
     }
@@ -599,7 +609,7 @@ private:
             return;
         }
         DropPassedTrack(at, forward);
-        if (BackOffWhenStuck(speed))
+        if (BackOffWhenStuck(at))
             return;
         const Vector4 aim = m_track.empty() ? target.GetPositionValue() : m_track.front();
         SteerOnKeysTowards(own, aim.x, aim.z, m_left, m_right);
@@ -632,7 +642,7 @@ private:
                 break;
             }
         }
-        aim = InTheKeptLane(aim);
+        aim = InTheKeptLane(aim, at, target.GetPositionValue(), lookAhead);
         SteerOnKeysTowards(own, aim.x, aim.z, m_left, m_right);
         return aim;
     }
@@ -643,7 +653,7 @@ private:
     void Chase(const VehicleBody& own, const VehicleBody& target)
     {
         const float speed = std::fabs(own.GetSpeed());
-        if (BackOffWhenStuck(speed))
+        if (BackOffWhenStuck(own.GetPositionValue()))
             return;
         const Vector4 aim = SteerOnTrack(own, target);
         // Never onto the car: too near, the player brakes to a stand.
@@ -665,8 +675,10 @@ private:
     }
 
     /// The aim moved into the lane that keeps clear of the start's vehicles and the garages' doors
-    /// where it comes near them.
-    static Vector4 InTheKeptLane(Vector4 aim)
+    /// where it comes near them. Where the car's track leaves the lane at a slant (it swerves round
+    /// the start's vehicles), its point nearest the player may lie level with or behind the player,
+    /// so along the lane the aim is kept a look-ahead in front of the player, towards the car.
+    static Vector4 InTheKeptLane(Vector4 aim, const Vector4& at, const Vector4& car, float lookAhead)
     {
         const Vector4 start = DemoVehicles::StartPosition();
         const KeptLane lanes[] = {
@@ -681,8 +693,15 @@ private:
             float& along = lane.m_alongX ? aim.x : aim.z;
             float& across = lane.m_alongX ? aim.z : aim.x;
             const float centre = lane.m_lane > 0.0f ? kRingSide : -kRingSide;
-            if (along > lane.m_from && along < lane.m_to && std::fabs(across - centre) < kLaneReach)
-                across = lane.m_lane;
+            if (!(along > lane.m_from && along < lane.m_to && std::fabs(across - centre) < kLaneReach))
+                continue;
+            across = lane.m_lane;
+            const float ownAlong = lane.m_alongX ? at.x : at.z;
+            const float ownAcross = lane.m_alongX ? at.z : at.x;
+            if (std::fabs(ownAcross - centre) >= kLaneReach)
+                continue;
+            const float way = (lane.m_alongX ? car.x : car.z) >= ownAlong ? 1.0f : -1.0f;
+            along = ownAlong + way * std::max(way * (along - ownAlong), lookAhead);
         }
         return aim;
     }
@@ -877,6 +896,7 @@ private:
     bool m_stopped = false;
     bool m_turned = false;
     int32_t m_stuck = 0;
+    Vector4 m_stuckFrom{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_backing = 0;
     bool m_up = false;
     bool m_down = false;

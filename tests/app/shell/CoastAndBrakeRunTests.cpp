@@ -205,9 +205,10 @@ TEST_P(CoastAndBrakeRun, FromSixtyTheCarComesToRest)
     ASSERT_EQ(s_coast.m_failedPhase, -1) << "the car did not reach 60 km/h where its row lets it go";
     EXPECT_GE(s_coast.m_restAfter, 0) << "speeds each second: " << speeds;
     EXPECT_LE(s_coast.m_restAfter, stop.m_restWithin * kCoastStepsPerSecond) << "speeds each second: " << speeds;
-    // With no key the car slows every second (the first sample is the speed it was let go at).
-    for (size_t i = 2; stop.m_key == 0 && i < s_coast.m_speedEachSecond.size(); ++i)
-        EXPECT_LT(s_coast.m_speedEachSecond[i], s_coast.m_speedEachSecond[i - 1]) << "second " << i << ": " << speeds;
+    // With no key the car slows from the first second on, by more than the read-outs' last digit.
+    for (size_t i = 1; stop.m_key == 0 && i < s_coast.m_speedEachSecond.size(); ++i)
+        EXPECT_LT(s_coast.m_speedEachSecond[i], s_coast.m_speedEachSecond[i - 1] - 0.1f)
+            << "second " << i << ": " << speeds;
     s_coastStart.reset();
 }
 
@@ -218,8 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      CoastCase{"RoadNoKey", ECoastPlace_Road, 0, 30},
                                      CoastCase{"VergeDown", ECoastPlace_Verge, DemoKeys::kDown, 5},
                                      CoastCase{"VergeHandbrake", ECoastPlace_Verge, DemoKeys::kHandbrake, 8},
-                                     CoastCase{"GroundDown", ECoastPlace_Ground, DemoKeys::kDown, 5}),
-                     testing::Values(ETitleEra_Then)),
+                                     CoastCase{"VergeNoKey", ECoastPlace_Verge, 0, 30},
+                                     CoastCase{"GroundDown", ECoastPlace_Ground, DemoKeys::kDown, 5},
+                                     CoastCase{"GroundHandbrake", ECoastPlace_Ground, DemoKeys::kHandbrake, 8},
+                                     CoastCase{"GroundNoKey", ECoastPlace_Ground, 0, 30}),
+                     testing::Values(ETitleEra_Then, ETitleEra_Now)),
     [](const testing::TestParamInfo<std::tuple<CoastCase, ETitleEra>>& stopCase) {
         return std::string(std::get<0>(stopCase.param).m_name) + TitleEraName(std::get<1>(stopCase.param));
     });

@@ -77,8 +77,10 @@ std::unique_ptr<SaveMenuWalk> s_teleportWalk;
 int32_t s_teleportGarage = 0;
 
 /// The way back to the garage: out 20 m beyond the exit (away from the garage), back to the exit,
-/// then on through the door to the turntable, briskly enough to mount the kerb before the door;
-/// the speed (m/s) each is driven at.
+/// then on through the door to the turntable; the speed (m/s) each is driven at. Out at walking
+/// pace, so that the car turns short of what lies beyond; back a little faster, as a car let go
+/// slows and at walking pace comes to the road's kerbs too slow to mount them; through the door
+/// briskly enough to mount the kerb before it.
 struct DoorWayPoint
 {
     float m_x;
@@ -86,6 +88,9 @@ struct DoorWayPoint
     float m_speed;
 };
 constexpr int32_t kDoorWayPoints = 3;
+constexpr float kOutSpeed = 4.0f;
+constexpr float kDoorWaySpeed = 6.0f;
+constexpr float kThroughDoorSpeed = 7.0f;
 /// The door phase may take this long: the car comes back from wherever the drive and turn took it.
 constexpr int32_t kDoorPhaseSeconds = 60;
 
@@ -96,11 +101,11 @@ DoorWayPoint DoorWay(const GarageTable::Garage& garage, int32_t point)
     switch (point)
     {
     case 0:
-        return {garage.m_vehicleExit[0] + 20.0f * outX, garage.m_vehicleExit[2] + 20.0f * outZ, 4.0f};
+        return {garage.m_vehicleExit[0] + 20.0f * outX, garage.m_vehicleExit[2] + 20.0f * outZ, kOutSpeed};
     case 1:
-        return {garage.m_vehicleExit[0], garage.m_vehicleExit[2], 4.0f};
+        return {garage.m_vehicleExit[0], garage.m_vehicleExit[2], kDoorWaySpeed};
     default:
-        return {garage.m_position[0], garage.m_position[2], 7.0f};
+        return {garage.m_position[0], garage.m_position[2], kThroughDoorSpeed};
     }
 }
 
@@ -286,7 +291,7 @@ TEST_P(GarageTeleportRun, TheCarStandsAtTheExitDrivesAndGoesBackInThroughTheDoor
 }
 
 INSTANTIATE_TEST_SUITE_P(Garages, GarageTeleportRun,
-                         testing::Combine(testing::Values(0, 1, 2), testing::Values(ETitleEra_Then)),
+                         testing::Combine(testing::Values(0, 1, 2), testing::Values(ETitleEra_Then, ETitleEra_Now)),
                          [](const testing::TestParamInfo<std::tuple<int32_t, ETitleEra>>& garage) {
                              return std::string(GarageTable::kGarages[std::get<0>(garage.param)].m_name) +
                                     TitleEraName(std::get<1>(garage.param));

@@ -87,7 +87,7 @@ TEST(OnFootWalkRun, AfterTheChaseTheWalkerWalksToItsCarOnceThePlayerDrawsGetsInA
     EXPECT_EQ(seen.m_shooterWeapon, kM4PistolNow) << "the era's pistol";
 
     // The walk and the entry from the fixed seeds: every build reproduces them.
-    EXPECT_EQ(seen.m_hash.Get(), 0x7aa80a551f18af14ull) << std::hex << seen.m_hash.Get();
+    EXPECT_EQ(seen.m_hash.Get(), 0x97059d74c62defb1ull) << std::hex << seen.m_hash.Get();
 }
 
 class OnFootBrokenCutSceneRun : public testing::TestWithParam<EM4Break>

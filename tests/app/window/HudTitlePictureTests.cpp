@@ -2,7 +2,7 @@
 // through the pause menu's era switch into "Now". Standing, the "Now" HUD's speed cells read 000;
 // driven on the up arrow at 50 km/h along the start's road they read the car's speed in miles per
 // hour (031 give or take one). In "Then" the label over the speed tape's pointer reads 0 standing
-// and 30 at 50 km/h. Braked to a stop after the drive, the odometer of either era reads whole
+// and 30 at 50 km/h. Braked to a stop after the drive, both read 0 again, the odometer of either era reads whole
 // digits: the distance driven, truncated; and the first frame shown after the era's level loaded
 // read full health, 100. The digits are read off the picture segment by segment.
 #include "core/app/CountdownTimer.h"
@@ -253,6 +253,7 @@ TEST(HudTitlePicture, AfterTheEraSwitchTheNowSpeedCellsReadNoughtStandingAndThir
     const int32_t shown = int32_t(seen.m_moving.m_carSpeed * P::kMilesPerHourPerMetrePerSecond);
     EXPECT_NEAR(P::ReadSpeed(seen.m_moving), shown, 1) << "the speed cells at " << seen.m_moving.m_carSpeed << " m/s";
     EXPECT_NEAR(shown, 31, 1);
+    EXPECT_EQ(P::ReadSpeed(seen.m_stopped), 0) << "the speed cells once braked to rest";
     P::ExpectOdometerWholeAtRest(seen.m_stopped);
     P::ExpectFullHealthOnTheFirstFrame(seen.m_first);
     P::s_start.reset();
@@ -265,6 +266,7 @@ TEST(HudTitlePicture, InThenTheLabelOverTheTapesPointerReadsNoughtStandingAndThi
     ASSERT_TRUE(P::RanWhole(seen));
     EXPECT_EQ(P::ReadTape(seen.m_standing), 0) << "the label over the pointer, standing";
     EXPECT_EQ(P::ReadTape(seen.m_moving), 30) << "the label over the pointer at " << seen.m_moving.m_carSpeed << " m/s";
+    EXPECT_EQ(P::ReadTape(seen.m_stopped), 0) << "the label over the pointer once braked to rest";
     P::ExpectOdometerWholeAtRest(seen.m_stopped);
     P::ExpectFullHealthOnTheFirstFrame(seen.m_first);
     P::s_start.reset();

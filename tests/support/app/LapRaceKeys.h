@@ -1,13 +1,14 @@
 #pragma once
 
 // The player's car on the arrow keys round the demo's ring as the lap race drives it: clockwise,
-// toward centre-line points a little ahead, slower into the corners; and from the level's start
-// west along the south side, round the corner and up the west side onto the race's start, where the
-// handbrake brings it to stand.
+// toward centre-line points a little ahead, slower into the corners, steering past a car in its way
+// and backing off when held up; and from the level's start west along the south side, round the
+// corner and up the west side onto the race's start, where the handbrake brings it to stand.
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "vehicles/bodies/VehicleBody.h"
+#include "vehicles/system/VehicleSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,9 +77,12 @@ public:
     /// Turns wider than this toward the point ahead (radians) are driven at the corner speed.
     static constexpr float kTurnForCornerSpeed = 0.25f;
     /// The car rolls onto the start at this speed and stops on the handbrake from this far before
-    /// the line.
+    /// the line (or just past it).
     static constexpr float kOntoStartSpeed = 4.0f;
     static constexpr float kHandbrakeAt = 4.0f;
+    static constexpr float kOntoStartFrom = 15.0f;
+    static constexpr float kOntoStartMargin = 0.5f;
+    static constexpr float kStartStretch = 40.0f;
 
     /// Round the ring as the race drives it, slowing down to a crawl onto the start; the last
     /// metres on the handbrake, so that the car comes to stand there.
@@ -88,24 +92,40 @@ public:
         const Vector4 at = car.GetPositionValue();
         const float toLine = std::fmod(LoopDistance(kLineX, kLineZ) - LoopDistance(at.x, at.z) + 4.0f * kSide,
                                        4.0f * kSide);
-        if (toLine < kHandbrakeAt || m_handbrake)
+        if (toLine < kHandbrakeAt || toLine > 4.0f * kSide - kHandbrakeAt || m_handbrake)
         {
             HoldScriptedKey(DemoKeys::kUp, m_up, false);
             HoldScriptedKey(DemoKeys::kDown, m_down, false);
             HoldScriptedKey(DemoKeys::kHandbrake, m_handbrake, true);
             return;
         }
-        Drive(car, std::clamp(toLine * 0.3f, kOntoStartSpeed, kStraightSpeed));
+        // The rivals stand beside the line: the last stretch keeps to the centre line between them.
+        Drive(car, std::clamp(toLine * 0.3f, kOntoStartSpeed, kStraightSpeed), toLine > kStartStretch);
+        // The last metres at the speed the handbrake brings the car to stand from by the line: a car
+        // let go slows, one that comes too fast is braked.
+        if (toLine < kOntoStartFrom)
+            HoldScriptedKey(DemoKeys::kDown, m_down, car.GetSpeed() > kOntoStartSpeed + kOntoStartMargin);
     }
 
     /// Round the ring toward the centre-line point a little ahead, slower into the corners.
-    void Drive(VehicleBody& car, float most = kStraightSpeed)
+    void Drive(VehicleBody& car, float most = kStraightSpeed, bool passCars = true)
     {
         using namespace LapRaceRing;
+        if (BackOff(car))
+            return;
         const Vector4 at = car.GetPositionValue();
         const float along = LoopDistance(at.x, at.z);
-        const Vector4 target = LoopPoint(along + kLookAhead);
+        Vector4 target = LoopPoint(along + kLookAhead);
         const float toCorner = kSide - std::fmod(along, kSide);
+        // A car in the way (a wreck across the lane, a slower car): steer past it on the side away
+        // from it, not faster than the corners are taken.
+        const CarInTheWay inTheWay = passCars ? FindCarInTheWay(car) : CarInTheWay{};
+        if (inTheWay.m_found)
+        {
+            target.x -= inTheWay.m_sideX * kPassBy;
+            target.z -= inTheWay.m_sideZ * kPassBy;
+            most = std::min(most, kPassingSpeed);
+        }
         SteerOnKeysTowards(car, target.x, target.z, m_left, m_right);
         // Slow into a corner and until the car heads where it steers.
         const Vector4 forward = car.GetForward();
@@ -141,6 +161,82 @@ public:
     }
 
 private:
+    /// Another vehicle ahead within this far and this near the car's line is in its way.
+    static constexpr float kWayAhead = 30.0f;
+    static constexpr float kWayHalfWidth = 2.5f;
+    static constexpr float kPassBy = 3.0f;
+    static constexpr float kPassingSpeed = 12.0f;
+
+    struct CarInTheWay
+    {
+        bool m_found = false;
+        /// The unit sideways direction (on the ground) from the car's line towards the other car.
+        float m_sideX = 0.0f;
+        float m_sideZ = 0.0f;
+    };
+
+    static CarInTheWay FindCarInTheWay(const VehicleBody& car)
+    {
+        CarInTheWay way;
+        const VehicleSystem* const vehicles = VehicleSystem::Get();
+        const Vector4 at = car.GetPositionValue();
+        const Vector4 forward = car.GetForward();
+        const float length = std::hypot(forward.x, forward.z);
+        if (vehicles == nullptr || !(length > 0.0f))
+            return way;
+        const float fx = forward.x / length;
+        const float fz = forward.z / length;
+        float nearest = kWayAhead;
+        for (int32_t i = 0; i < vehicles->GetVehicleCount(); ++i)
+        {
+            const VehicleBody* const other = vehicles->GetRecord(i).m_body;
+            if (other == nullptr || other == &car)
+                continue;
+            const Vector4 there = other->GetPositionValue();
+            const float dx = there.x - at.x;
+            const float dz = there.z - at.z;
+            const float ahead = dx * fx + dz * fz;
+            const float side = dx * fz - dz * fx;
+            if (ahead <= 0.0f || ahead >= nearest || std::fabs(side) >= kWayHalfWidth)
+                continue;
+            nearest = ahead;
+            way.m_found = true;
+            const float sign = side < 0.0f ? -1.0f : 1.0f;
+            way.m_sideX = sign * fz;
+            way.m_sideZ = -sign * fx;
+        }
+        return way;
+    }
+
+    /// Held up for a second with up held (a car standing across the lane, a crash's wreck): back
+    /// off for a second and a half on down, steering away, as a player would, and go round.
+    static constexpr int32_t kHeldUpSteps = 120;
+    static constexpr int32_t kBackOffSteps = 180;
+    static constexpr float kHeldUpSpeed = 0.5f;
+
+    bool BackOff(const VehicleBody& car)
+    {
+        m_heldUpSteps = m_up && m_backOffSteps == 0 && std::fabs(car.GetSpeed()) < kHeldUpSpeed ? m_heldUpSteps + 1 : 0;
+        if (m_heldUpSteps > kHeldUpSteps)
+        {
+            m_backOffSteps = kBackOffSteps;
+            m_backOffLeft = !m_left;
+        }
+        if (m_backOffSteps == 0)
+            return false;
+        --m_backOffSteps;
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, true);
+        HoldScriptedKey(DemoKeys::kLeft, m_left, m_backOffLeft);
+        HoldScriptedKey(DemoKeys::kRight, m_right, !m_backOffLeft);
+        if (m_backOffSteps == 0)
+            HoldScriptedKey(DemoKeys::kDown, m_down, false);
+        return true;
+    }
+
+    int32_t m_heldUpSteps = 0;
+    int32_t m_backOffSteps = 0;
+    bool m_backOffLeft = false;
     bool m_up = false;
     bool m_down = false;
     bool m_left = false;

@@ -5,6 +5,8 @@
 #include "vehicles/VehicleModelQueries.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -185,6 +187,37 @@ TEST_F(CarDrivingTest, AFullBrakeStopsTheCarWithoutSendingItBackwards)
         }
         EXPECT_LT(Speed(), 0.1f) << "after " << throttleSteps << " steps of throttle: slowest " << slowest;
         EXPECT_GT(backwards, -0.05f) << "after " << throttleSteps << " steps of throttle";
+        m_car.reset();
+    }
+}
+
+TEST_F(CarDrivingTest, LetGoAtSixtyTheCarSlowsEverySecondAndComesToRest)
+{
+    // The player's car and a car under player-like scripted control: once the throttle is let go
+    // nothing drives or brakes.
+    for (const int32_t level : {1, 3})
+    {
+        MakeCar(level);
+        int32_t steps = 0;
+        while (Speed() < 60.0f / 3.6f && steps < 10 * kDrivingSecond)
+        {
+            Drive(Controls(1.0f), 1);
+            ++steps;
+        }
+        std::vector<float> speeds{Speed()};
+        while (speeds.back() >= 0.14f && speeds.size() <= 40)
+        {
+            Drive(Controls(0.0f), kDrivingSecond);
+            speeds.push_back(Speed());
+        }
+        std::string seen;
+        for (const float speed : speeds)
+            seen += std::to_string(speed) + " ";
+        for (size_t i = 1; i < speeds.size(); ++i)
+            EXPECT_LT(speeds[i], speeds[i - 1] - 0.1f) << "level " << level << ", second " << i << ": " << seen;
+        EXPECT_LE(speeds.size(), 31u) << "level " << level << " at rest within 30 s: " << seen;
+        Drive(Controls(0.0f), 2 * kDrivingSecond);
+        EXPECT_LT(Speed(), 0.05f) << "level " << level << " stays at rest";
         m_car.reset();
     }
 }
