@@ -885,15 +885,17 @@ private:
         if (m_leg == ELeg_GiveWay && ForwardSpeed(own) < kStandingSpeed && RoadClear(own, fleeing))
             m_leg = ELeg_Marker;
         const float alongRoad = std::max(kMarkerX, at.x - kRoadLookAhead);
-        const float aims[][2] = {
-            {kLeaveX, kLeaveZ}, {kGiveWayX, kGiveWayZ}, {alongRoad, kMarkerZ + kWestboundLane},
-            {alongRoad, kMarkerZ + kWestboundLane}};
+        const float aims[][2] = {{kLeaveX, kLeaveZ},
+                                 {kGiveWayX, kGiveWayZ},
+                                 {alongRoad, kMarkerZ + kWestboundLane},
+                                 {alongRoad, kMarkerZ + kWestboundLane}};
         SteerOnKeysTowards(own, aims[m_leg][0], aims[m_leg][1], m_left, m_right);
         float speed = m_leg == ELeg_Cross ? kDriveSpeed : kArriveSpeed;
         if (m_leg == ELeg_Cross && PlanarDistance(at, kGiveWayX, kGiveWayZ) < kSlowFrom)
             speed = kArriveSpeed;
-        const bool standing = m_leg == ELeg_GiveWay ||
-                              (m_leg == ELeg_Marker && PlanarDistance(at, kMarkerX, kMarkerZ + kWestboundLane) < kStopShort);
+        const bool standing =
+            m_leg == ELeg_GiveWay ||
+            (m_leg == ELeg_Marker && PlanarDistance(at, kMarkerX, kMarkerZ + kWestboundLane) < kStopShort);
         if (m_leg == ELeg_Marker && standing && ForwardSpeed(own) < kStandingSpeed)
             m_stopped = true;
         HoldScriptedKey(DemoKeys::kUp, m_up, !standing && std::fabs(own.GetSpeed()) < speed);
