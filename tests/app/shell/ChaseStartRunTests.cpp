@@ -179,6 +179,8 @@ constexpr float kTurnedAbout = 0.8f;
 /// m/s, m/s, m).
 constexpr float kRamFrom = 30.0f;
 constexpr float kRamCloseIn = 7.0f;
+/// A ram comes from behind: the two headings' cosine at least this.
+constexpr float kSameHeading = 0.8f;
 constexpr float kBackOffSlower = 4.0f;
 constexpr float kBackOffGap = 18.0f;
 /// Nearer than this to a car slower than kBackOffSlower after a ram, the player backs away (m).
@@ -758,17 +760,20 @@ private:
         const float carSpeed = std::fabs(target->GetSpeed());
         if (run.m_phase == EPhase_Ram)
         {
-            if (gap > kRamFrom)
+            if (m_rams > before)
             {
-                // Still catching up: on the car's track.
+                NextScriptPhase(run, steps, EPhase_BackOff);
+                return;
+            }
+            if (gap > kRamFrom || !BehindTheCar(own, *target))
+            {
+                // Still catching up, or beside it or across its way: on the car's track.
                 Chase(own, *target);
                 return;
             }
             SteerOnKeysTowards(own, car.x, car.z, m_left, m_right);
             HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(own.GetSpeed()) < carSpeed + kRamCloseIn);
             HoldScriptedKey(DemoKeys::kDown, m_down, false);
-            if (m_rams > before)
-                NextScriptPhase(run, steps, EPhase_BackOff);
             return;
         }
         // Backing off: braking below the car's speed (not into reverse) on its track until the gap
@@ -785,6 +790,20 @@ private:
             run.m_ramCounts.push_back(m_rams);
             NextScriptPhase(run, steps, EPhase_Ram);
         }
+    }
+
+    /// The player is behind the car, both going its way: the car lies ahead of the player's nose
+    /// and heads as the player does.
+    static bool BehindTheCar(const VehicleBody& own, const VehicleBody& target)
+    {
+        const Vector4 car = target.GetPositionValue();
+        if (std::fabs(TurnTowards(own, car.x, car.z)) > kTurnAngle)
+            return false;
+        Matrix44 mine;
+        Matrix44 theirs;
+        own.GetMatrix(mine);
+        target.GetMatrix(theirs);
+        return mine.m_rows[2].x * theirs.m_rows[2].x + mine.m_rows[2].z * theirs.m_rows[2].z > kSameHeading;
     }
 
     void Trace(const VehicleBody& own, const VehicleBody* target, int32_t steps)
