@@ -121,8 +121,11 @@ bool ReadMissions(const fs::path& sourceDir, bool then, std::vector<MissionSourc
 bool BuildMissionPackage(const fs::path& sourceDir, bool then, std::vector<uint8_t>& out, std::string& error)
 {
     std::vector<MissionSource> missions;
-    if (!ReadMissions(sourceDir, then, missions, error))
-        return false;
+    return ReadMissions(sourceDir, then, missions, error) && BuildMissionPackage(missions, out, error);
+}
+
+bool BuildMissionPackage(const std::vector<MissionSource>& missions, std::vector<uint8_t>& out, std::string& error)
+{
     DemoSpoolData::PackageSpec spec;
     for (const MissionSource& mission : missions)
     {

@@ -33,6 +33,9 @@ MissionModelResolver ModelResolver(bool then);
 /// An era's mission package.
 [[nodiscard]] bool BuildMissionPackage(const std::filesystem::path& sourceDir, bool then, std::vector<uint8_t>& out,
                                        std::string& error);
+/// A mission package of the missions read (their models resolved for one era).
+[[nodiscard]] bool BuildMissionPackage(const std::vector<MissionSource>& missions, std::vector<uint8_t>& out,
+                                       std::string& error);
 /// The text package: the demo's general table and one table per mission keyed by its id.
 [[nodiscard]] bool BuildTextPackage(const std::filesystem::path& sourceDir, std::vector<uint8_t>& out,
                                     std::string& error);

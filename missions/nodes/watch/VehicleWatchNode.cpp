@@ -1,8 +1,11 @@
 #include "missions/nodes/watch/VehicleWatchNode.h"
 
+#include "core/registry/ServiceTable.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/watch/WatchNodeSupport.h"
 #include "physics/world/PhysicsBody.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleModelTable.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/dynamics/VehicleDynamics.h"
 #include "world/seams/SimulationSeams.h"
@@ -43,6 +46,15 @@ bool VehicleWatchNode::WheelTypeHolds(int32_t wheelType, const bool (&flags)[4])
     }
 }
 
+bool VehicleWatchNode::IsModelMarked(const VehicleBody& vehicle)
+{
+    const VehicleDefinition* const definition = vehicle.GetDefinition();
+    const VehicleModelTable* const table = GetService<VehicleModelTable>(EVehicleService_ModelTable);
+    const VehicleModelRecord* const record =
+        definition != nullptr && table != nullptr ? table->FindModel(definition->GetModelId()) : nullptr;
+    return record != nullptr && (record->m_flags & kMarkedModelFlag) != 0;
+}
+
 VehicleBody* VehicleWatchNode::WatchedVehicle() const
 {
     return (m_watchFlags & kPlayerVehicleFlag) != 0 ? PlayerCurrentVehicle() : VehicleBodyOf(m_vehicle);
@@ -81,6 +93,11 @@ bool VehicleWatchNode::Holds(VehicleBody& vehicle) const
     }
     case EWatchOver_Destroyed:
         return vehicle.GetCondition() == 3;
+    case EWatchOver_MarkedModel:
+        // The model record's mark alone: the row's other two tests (the vehicle's parts against a
+        // freshly built one of its definition, and definition flags 0xF000) read data no vehicle
+        // record here holds, so they never hold.
+        return IsModelMarked(vehicle);
     case EWatchOver_OffTheGround:
     {
         const VehicleDynamics* const dynamics = vehicle.GetDynamics();

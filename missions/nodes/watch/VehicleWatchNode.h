@@ -28,6 +28,7 @@ public:
         EWatchOver_FirstWheelFlag = 5,
         EWatchOver_SecondWheelFlag = 6,
         EWatchOver_Destroyed = 7,
+        EWatchOver_MarkedModel = 9,
         EWatchOver_OffTheGround = 10,
         EWatchOver_BodySpeedAtLeast = 11,
         EWatchOver_OnePassenger = 12,
@@ -40,6 +41,12 @@ public:
     static bool WheelTypeHolds(int32_t wheelType, const bool (&flags)[4]);
     /// The vehicle this comparison reads, or null.
     VehicleBody* WatchedVehicle() const;
+    /// The bit of a model record's flags (bit 7 of the record's third byte) that marks the model as
+    /// not a stock one.
+    static constexpr uint16_t kMarkedModelFlag = 0x80;
+    /// Whether the vehicle's model record in the model table carries kMarkedModelFlag (false
+    /// without a definition, a table or a record).
+    static bool IsModelMarked(const VehicleBody& vehicle);
 
 protected:
     bool Evaluate() override;

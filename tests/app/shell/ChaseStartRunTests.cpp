@@ -1,7 +1,8 @@
 // The demo game run of the whole chase on the keys, from a save in which Delivery and the lap race
 // are completed and the chase is open, as the lap race's completion leaves the profile. The arrows
-// drive the red car from the start straight across the city to the north side of the ring and west
-// along it to the chase's marker, 30 m ahead of the fleeing car. On the way the ground of the north
+// drive the red car out of the start wide of free roam's vehicles, across the city to the north side
+// of the ring, give way to its traffic and take it west in its westbound lane to the chase's marker,
+// 30 m ahead of the fleeing car. On the way the ground of the north
 // road streams in and the fleeing car comes into the world at its place, facing east, its driver at
 // the wheel (in the world only once the car is), both among the hazards, and it stands there until
 // the chase starts. At the marker the chase starts (5) at dusk (19:30), police group 0 may send no
@@ -76,11 +77,22 @@ constexpr int32_t kStatusAvailable = 1;
 constexpr int32_t kStatusCompleted = 3;
 constexpr int32_t kStatusRunning = MissionProgressTreeService::EStatus_InProgress;
 constexpr const char* kSaveName = "chase";
-/// The way to the chase's marker: straight north across the city to the north side of the ring,
-/// then west along it to the marker.
-constexpr float kRingX = 0.0f;
+/// The way to the chase's marker: from the start (facing west) out of the south road north-west,
+/// wide of the start's vehicles, then north across the city to a stand short of the north road's
+/// inner kerb, clear of its lamp posts; there the player gives way until the road near it is clear
+/// of moving traffic, then turns onto it, steering at its westbound lane a look-ahead west of the
+/// car, up to the marker (m).
+constexpr float kLeaveX = -12.0f;
+constexpr float kLeaveZ = -418.0f;
+constexpr float kLeft = 4.0f;
+constexpr float kGiveWayX = 0.0f;
+constexpr float kGiveWayZ = 404.0f;
+constexpr float kRoadLookAhead = 10.0f;
 constexpr float kMarkerX = -30.0f;
 constexpr float kMarkerZ = 424.0f;
+/// The player keeps to the westbound lane along the road and stands in it at the marker, clear of
+/// the eastbound lanes the fleeing car sets off in (m north of the centre line).
+constexpr float kWestboundLane = 3.0f;
 /// Where the fleeing car stands, facing east.
 constexpr float kCarX = -60.0f;
 constexpr float kCarZ = 424.0f;
@@ -89,11 +101,19 @@ constexpr float kPointReached = 15.0f;
 constexpr size_t kPointCount = 4;
 /// A waypoint within this is reached (m).
 constexpr float kReached = 6.0f;
-/// The drive keeps below the first speed, the last stretch to the marker below the second (m/s);
-/// the car is braked to a stand this far from the marker (m), inside the start's 6 m.
+/// The drive keeps below the first speed, out of the start, onto the road and to the marker below
+/// the second, from the last figure before the stand (m/s, m/s, m); the car is braked to a stand
+/// this far from the marker (m), inside the start's 6 m.
 constexpr float kDriveSpeed = 22.0f;
 constexpr float kArriveSpeed = 8.0f;
+constexpr float kSlowFrom = 40.0f;
 constexpr float kStopShort = 3.0f;
+/// Giving way: the road is clear when no vehicle but the fleeing car moves faster than the first
+/// figure within the second of the place the player turns in at, on the road (within the third of
+/// its centre line) (m/s, m, m).
+constexpr float kMovingSpeed = 1.0f;
+constexpr float kClearReach = 60.0f;
+constexpr float kRoadBand = 9.0f;
 constexpr float kStandingSpeed = 0.3f;
 constexpr int32_t kSettleSteps = 120;
 /// The mission's first nodes run within this after it starts.
@@ -159,8 +179,12 @@ constexpr float kTurnedAbout = 0.8f;
 /// m/s, m/s, m).
 constexpr float kRamFrom = 30.0f;
 constexpr float kRamCloseIn = 7.0f;
+/// A ram comes from behind: the two headings' cosine at least this.
+constexpr float kSameHeading = 0.8f;
 constexpr float kBackOffSlower = 4.0f;
 constexpr float kBackOffGap = 18.0f;
+/// Nearer than this to a car slower than kBackOffSlower after a ram, the player backs away (m).
+constexpr float kBackAwayGap = 10.0f;
 constexpr int32_t kRamLimit = 60 * kStepsPerSecond;
 constexpr int32_t kCompleteSteps = kStepsPerSecond;
 /// The run draws this many frames a second: it reads none.
@@ -388,7 +412,7 @@ public:
             break;
         case EPhase_ToMarker:
             WatchTheCarWait(steps);
-            DriveToMarker(*own);
+            DriveToMarker(*own, m_found ? m_actors.m_car->GetVehicle() : nullptr);
             if (Status(kChase) == kStatusRunning)
             {
                 LetGo();
@@ -642,7 +666,7 @@ private:
                 break;
             }
         }
-        aim = InTheKeptLane(aim, at, target.GetPositionValue(), lookAhead);
+        aim = InTheKeptLane(aim, at, lookAhead);
         SteerOnKeysTowards(own, aim.x, aim.z, m_left, m_right);
         return aim;
     }
@@ -677,8 +701,9 @@ private:
     /// The aim moved into the lane that keeps clear of the start's vehicles and the garages' doors
     /// where it comes near them. Where the car's track leaves the lane at a slant (it swerves round
     /// the start's vehicles), its point nearest the player may lie level with or behind the player,
-    /// so along the lane the aim is kept a look-ahead in front of the player, towards the car.
-    static Vector4 InTheKeptLane(Vector4 aim, const Vector4& at, const Vector4& car, float lookAhead)
+    /// so along the lane the aim is kept a look-ahead in front of the player, the way the car flees
+    /// round the ring (the car itself may be off the road, behind the player's line).
+    static Vector4 InTheKeptLane(Vector4 aim, const Vector4& at, float lookAhead)
     {
         const Vector4 start = DemoVehicles::StartPosition();
         const KeptLane lanes[] = {
@@ -700,7 +725,9 @@ private:
             const float ownAcross = lane.m_alongX ? at.z : at.x;
             if (std::fabs(ownAcross - centre) >= kLaneReach)
                 continue;
-            const float way = (lane.m_alongX ? car.x : car.z) >= ownAlong ? 1.0f : -1.0f;
+            // The way the car flees round the ring there (east along the north road, south along
+            // the east road, west along the south road, north along the west road).
+            const float way = (lane.m_alongX == (lane.m_lane > 0.0f)) ? 1.0f : -1.0f;
             along = ownAlong + way * std::max(way * (along - ownAlong), lookAhead);
         }
         return aim;
@@ -733,29 +760,50 @@ private:
         const float carSpeed = std::fabs(target->GetSpeed());
         if (run.m_phase == EPhase_Ram)
         {
-            if (gap > kRamFrom)
+            if (m_rams > before)
             {
-                // Still catching up: on the car's track.
+                NextScriptPhase(run, steps, EPhase_BackOff);
+                return;
+            }
+            if (gap > kRamFrom || !BehindTheCar(own, *target))
+            {
+                // Still catching up, or beside it or across its way: on the car's track.
                 Chase(own, *target);
                 return;
             }
             SteerOnKeysTowards(own, car.x, car.z, m_left, m_right);
             HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(own.GetSpeed()) < carSpeed + kRamCloseIn);
             HoldScriptedKey(DemoKeys::kDown, m_down, false);
-            if (m_rams > before)
-                NextScriptPhase(run, steps, EPhase_BackOff);
             return;
         }
         // Backing off: braking below the car's speed (not into reverse) on its track until the gap
         // has opened, then what the counter holds, once the ram is over.
+        // A car stopped by the ram may back into the player (another ram): near it the player backs
+        // away too.
         SteerOnTrack(own, *target);
+        const bool backAway = gap < kBackAwayGap && carSpeed < kBackOffSlower;
         HoldScriptedKey(DemoKeys::kUp, m_up, false);
-        HoldScriptedKey(DemoKeys::kDown, m_down, ForwardSpeed(own) > std::max(carSpeed - kBackOffSlower, 0.0f));
+        HoldScriptedKey(DemoKeys::kDown, m_down,
+                        backAway || ForwardSpeed(own) > std::max(carSpeed - kBackOffSlower, 0.0f));
         if (gap >= kBackOffGap && in > kStepsPerSecond)
         {
             run.m_ramCounts.push_back(m_rams);
             NextScriptPhase(run, steps, EPhase_Ram);
         }
+    }
+
+    /// The player is behind the car, both going its way: the car lies ahead of the player's nose
+    /// and heads as the player does.
+    static bool BehindTheCar(const VehicleBody& own, const VehicleBody& target)
+    {
+        const Vector4 car = target.GetPositionValue();
+        if (std::fabs(TurnTowards(own, car.x, car.z)) > kTurnAngle)
+            return false;
+        Matrix44 mine;
+        Matrix44 theirs;
+        own.GetMatrix(mine);
+        target.GetMatrix(theirs);
+        return mine.m_rows[2].x * theirs.m_rows[2].x + mine.m_rows[2].z * theirs.m_rows[2].z > kSameHeading;
     }
 
     void Trace(const VehicleBody& own, const VehicleBody* target, int32_t steps)
@@ -843,20 +891,54 @@ private:
             run.m_mostFelony = std::max(run.m_mostFelony, police->GetFelony(own, 0));
     }
 
-    void DriveToMarker(const VehicleBody& own)
+    /// The way to the marker, leg by leg (out of the start, across the city, giving way, along the
+    /// road to the marker); braked to a stand, not into reverse, at the give-way place and at the
+    /// marker.
+    void DriveToMarker(const VehicleBody& own, const VehicleBody* fleeing)
     {
-        Vector4 at;
-        own.GetPosition(at);
-        if (!m_onRing && std::hypot(at.x - kRingX, at.z - kMarkerZ) < kReached)
-            m_onRing = true;
-        SteerOnKeysTowards(own, m_onRing ? kMarkerX : kRingX, kMarkerZ, m_left, m_right);
-        const float speed = m_onRing ? kArriveSpeed : kDriveSpeed;
-        // At the marker the car is braked to a stand, not into reverse.
-        const bool arrived = m_onRing && std::hypot(at.x - kMarkerX, at.z - kMarkerZ) < kStopShort;
-        if (arrived && ForwardSpeed(own) < kStandingSpeed)
+        const Vector4 at = own.GetPositionValue();
+        if (m_leg == ELeg_Leave && PlanarDistance(at, kLeaveX, kLeaveZ) < kLeft)
+            m_leg = ELeg_Cross;
+        if (m_leg == ELeg_Cross && PlanarDistance(at, kGiveWayX, kGiveWayZ) < kStopShort)
+            m_leg = ELeg_GiveWay;
+        if (m_leg == ELeg_GiveWay && ForwardSpeed(own) < kStandingSpeed && RoadClear(own, fleeing))
+            m_leg = ELeg_Marker;
+        const float alongRoad = std::max(kMarkerX, at.x - kRoadLookAhead);
+        const float aims[][2] = {{kLeaveX, kLeaveZ},
+                                 {kGiveWayX, kGiveWayZ},
+                                 {alongRoad, kMarkerZ + kWestboundLane},
+                                 {alongRoad, kMarkerZ + kWestboundLane}};
+        SteerOnKeysTowards(own, aims[m_leg][0], aims[m_leg][1], m_left, m_right);
+        float speed = m_leg == ELeg_Cross ? kDriveSpeed : kArriveSpeed;
+        if (m_leg == ELeg_Cross && PlanarDistance(at, kGiveWayX, kGiveWayZ) < kSlowFrom)
+            speed = kArriveSpeed;
+        const bool standing =
+            m_leg == ELeg_GiveWay ||
+            (m_leg == ELeg_Marker && PlanarDistance(at, kMarkerX, kMarkerZ + kWestboundLane) < kStopShort);
+        if (m_leg == ELeg_Marker && standing && ForwardSpeed(own) < kStandingSpeed)
             m_stopped = true;
-        HoldScriptedKey(DemoKeys::kUp, m_up, !arrived && std::fabs(own.GetSpeed()) < speed);
-        HoldScriptedKey(DemoKeys::kDown, m_down, arrived && !m_stopped);
+        HoldScriptedKey(DemoKeys::kUp, m_up, !standing && std::fabs(own.GetSpeed()) < speed);
+        HoldScriptedKey(DemoKeys::kDown, m_down,
+                        (standing && !m_stopped && ForwardSpeed(own) > 0.0f) ||
+                            std::fabs(own.GetSpeed()) > speed + 3.0f);
+    }
+
+    /// No vehicle but the player's and the fleeing car moves on the road near the place the player
+    /// turns in at.
+    static bool RoadClear(const VehicleBody& own, const VehicleBody* fleeing)
+    {
+        const AllVehiclesProvider* const vehicles = GetVehicleProvider();
+        for (uint32_t i = 0; vehicles != nullptr && i < vehicles->GetCount(); ++i)
+        {
+            const VehicleBody* const other = vehicles->GetVehicle(i);
+            if (other == nullptr || other == &own || other == fleeing)
+                continue;
+            const Vector4 there = other->GetPositionValue();
+            if (std::fabs(other->GetSpeed()) > kMovingSpeed && std::fabs(there.z - kMarkerZ) < kRoadBand &&
+                std::fabs(there.x - kGiveWayX) < kClearReach)
+                return false;
+        }
+        return true;
     }
 
     void LetGo()
@@ -892,7 +974,14 @@ private:
     int32_t m_lastStep = -1;
     int32_t m_rams = 0;
     int32_t m_ramSteps = 0;
-    bool m_onRing = false;
+    enum ELeg
+    {
+        ELeg_Leave,
+        ELeg_Cross,
+        ELeg_GiveWay,
+        ELeg_Marker,
+    };
+    ELeg m_leg = ELeg_Leave;
     bool m_stopped = false;
     bool m_turned = false;
     int32_t m_stuck = 0;
@@ -964,7 +1053,7 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundFleesRoundTheRingAndThreeRamsF
     // player never far behind.
     ASSERT_EQ(run.m_hashedSteps, kHashedSteps);
     EXPECT_GT(run.m_hashLast.Subtract(run.m_hashFirst).Length3(), 100.0f) << "it drove off";
-    EXPECT_EQ(run.m_hash.Get(), 0x9fca6657bc358681ull) << std::hex << run.m_hash.Get();
+    EXPECT_EQ(run.m_hash.Get(), 0x4f80cbfdb2254231ull) << std::hex << run.m_hash.Get();
     ASSERT_EQ(run.m_pointSteps.size(), kPointCount) << "it reached the four points in turn\n" << run.m_trace;
     EXPECT_EQ(run.m_goOrder, (std::vector<int32_t>{0, 1, 2, 3, 0}))
         << "one go-to after the other, then the first again";

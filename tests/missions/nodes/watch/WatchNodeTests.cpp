@@ -11,10 +11,15 @@
 #include "missions/nodes/watch/PoliceWatchNodes.h"
 #include "missions/nodes/watch/VehicleWatchNode.h"
 #include "tests/missions/nodes/watch/WatchNodeFixtures.h"
+#include "vehicles/VehicleDefinition.h"
+#include "vehicles/VehicleModelResource.h"
+#include "vehicles/VehicleModelTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <typeinfo>
@@ -246,6 +251,57 @@ public:
         }
     }
 
+    void WatchOverNineReadsTheModelRecordsMark()
+    {
+        // Two model records: model 0 carries the mark (bit 7 of the record's third byte), model 1
+        // every other bit of its flags.
+        std::vector<uint8_t> table(VehicleModelTable::kHeaderBytes + 2 * sizeof(VehicleModelRecord), 0);
+        const uint16_t count = 2;
+        std::memcpy(table.data() + 6, &count, sizeof count);
+        const uint16_t flags[] = {VehicleWatchNode::kMarkedModelFlag, uint16_t(~VehicleWatchNode::kMarkedModelFlag)};
+        for (size_t i = 0; i < 2; ++i)
+            std::memcpy(table.data() + VehicleModelTable::kHeaderBytes + i * sizeof(VehicleModelRecord) +
+                            offsetof(VehicleModelRecord, m_flags),
+                        &flags[i], sizeof flags[i]);
+        VehicleModelTable models;
+        models.SetTable(table.data(), table.size());
+        // Each car's definition knows its model by the id in its model resource's header.
+        auto header = [](uint32_t model) {
+            std::vector<uint8_t> bytes(sizeof(VehicleModelHeader), 0);
+            std::memcpy(bytes.data() + offsetof(VehicleModelHeader, m_modelId), &model, sizeof model);
+            return bytes;
+        };
+        const std::vector<uint8_t> marked = header(0);
+        const std::vector<uint8_t> plain = header(1);
+        VehicleDefinition markedDefinition;
+        VehicleDefinition plainDefinition;
+        (void)markedDefinition.Initialise(marked.data(), marked.size());
+        (void)plainDefinition.Initialise(plain.data(), plain.size());
+        ASSERT_EQ(markedDefinition.GetModelId(), 0u);
+        ASSERT_EQ(plainDefinition.GetModelId(), 1u);
+        m_car.m_definition = &markedDefinition;
+        m_wreck.m_definition = &plainDefinition;
+
+        ASSERT_NE(Build({}, {NodeRecord("MNTYPE_VEHICLE_WATCH", {FlagsProperty(VehicleWatchNode::kPlayerVehicleFlag),
+                                                                 EnumProperty("WatchOver", 9)})}),
+                  nullptr);
+        auto* const watch = Node<WatchNode>(0);
+        m_player.m_character.m_vehicle = &m_car;
+        watch->Start();
+        EXPECT_FALSE(watch->GetLastValue()) << "no model table";
+        ServiceTable[EVehicleService_ModelTable] = &models;
+        Step();
+        EXPECT_TRUE(watch->GetLastValue()) << "the marked model";
+        m_player.m_character.m_vehicle = &m_wreck;
+        Step();
+        EXPECT_FALSE(watch->GetLastValue()) << "a model with every other flag";
+        m_wreck.m_definition = nullptr;
+        Step();
+        EXPECT_FALSE(watch->GetLastValue()) << "no definition";
+        ServiceTable[EVehicleService_ModelTable] = nullptr;
+        m_car.m_definition = nullptr;
+    }
+
     WatchedVehicle m_car;
     WatchedVehicle m_wreck;
 };
@@ -271,7 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      &WatchAcceptanceTest::ProfileWatchWithoutFlagsReportsAtStartAndFinishes},
                       AcceptanceCase{"WheelTypesSelectTheirWheels", &WatchAcceptanceTest::WheelTypesSelectTheirWheels},
                       AcceptanceCase{"WatchOverTwelveHoldsWithExactlyOnePassenger",
-                                     &WatchAcceptanceTest::WatchOverTwelveHoldsWithExactlyOnePassenger}),
+                                     &WatchAcceptanceTest::WatchOverTwelveHoldsWithExactlyOnePassenger},
+                      AcceptanceCase{"WatchOverNineReadsTheModelRecordsMark",
+                                     &WatchAcceptanceTest::WatchOverNineReadsTheModelRecordsMark}),
     [](const ::testing::TestParamInfo<AcceptanceCase>& row) { return std::string(row.param.m_name); });
 
 // ---- The character watch's table ----
