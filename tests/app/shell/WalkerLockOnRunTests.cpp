@@ -1,6 +1,6 @@
 // The demo game run of the player locking on to On foot's walker, and the walker's aim entry going
-// with its mission, from the title on the keys and the mouse. The title's "Load" takes a save made
-// after the chase (On foot open) into play; the player turns the red car round, drives east along the
+// with its mission, from the title on the keys and the mouse, in both eras ("Now" by the pause
+// menu's era switch). The title's "Load" takes a save made after the chase (On foot open) into play; the player turns the red car round, drives east along the
 // south side and north up the east side into On foot's start, reads the tutorial box (Backspace) and,
 // still at the wheel, presses the right button: the weapon comes out locked on to the walker on the
 // kerb ahead, a mission's character (aim kind 9) on the blip manager's character list. The player
@@ -46,7 +46,9 @@ constexpr int32_t kOnFoot = DemoMissionData::kOnFootId;
 constexpr int32_t kStatusCompleted = 3;
 constexpr int32_t kStepsPerSecond = 120;
 constexpr int32_t kSettleSteps = 60;
-constexpr int32_t kPhaseLimit = 60 * kStepsPerSecond;
+/// A generous bound on each phase: the 400 m drives along the east side among the traffic are held
+/// up behind cars standing in the lane.
+constexpr int32_t kPhaseLimit = 150 * kStepsPerSecond;
 constexpr int32_t kTap = 12;
 /// Steps the run waits after a press of the right button before it reads the aim.
 constexpr int32_t kAimWatch = 240;
@@ -72,6 +74,8 @@ constexpr float kRunSpeed = 16.0f;
 constexpr float kKerbX = 417.0f;
 constexpr float kRamSpeed = 12.0f;
 constexpr float kPastTargetsZ = -405.0f;
+/// A phase that runs out names the vehicles this near the player's car.
+constexpr float kNearReach = 25.0f;
 
 enum EPhase
 {
@@ -203,9 +207,19 @@ private:
             if (const TargetableObject* const entry = blips->GetTarget(kCharacterList, n))
                 entries += " (" + std::to_string(entry->GetTargetPosition().x) + ", " +
                            std::to_string(entry->GetTargetPosition().z) + ")";
-        return "at (" + std::to_string(at.x) + ", " + std::to_string(at.z) + "), state " +
-               std::to_string(player.GetState()) + ", On foot " + std::to_string(OnFootStatus()) + ", box presses " +
-               std::to_string(m_tutorial.GetPresses()) + ", characters listed:" + entries;
+        std::string near;
+        const AllVehiclesProvider* const vehicles = GetVehicleProvider();
+        for (uint32_t i = 0; vehicles != nullptr && i < vehicles->GetCount(); ++i)
+        {
+            const VehicleBody* const other = vehicles->GetVehicle(i);
+            const Vector4 there = other != nullptr ? other->GetPositionValue() : Vector4{};
+            if (other != nullptr && other != m_car && std::hypot(there.x - at.x, there.z - at.z) < kNearReach)
+                near += " (" + std::to_string(there.x) + ", " + std::to_string(there.z) + ")";
+        }
+        return "at (" + std::to_string(at.x) + ", " + std::to_string(at.z) + ") at " +
+               std::to_string(m_car != nullptr ? m_car->GetSpeed() : 0.0f) + " m/s, vehicles near:" + near +
+               ", state " + std::to_string(player.GetState()) + ", On foot " + std::to_string(OnFootStatus()) +
+               ", box presses " + std::to_string(m_tutorial.GetPresses()) + ", characters listed:" + entries;
     }
 
     void Step(WalkerLockSeen& run, CharacterInterface& player, int32_t steps, int32_t in)
@@ -352,11 +366,15 @@ private:
 };
 } // namespace walker_lock_run
 
-TEST(WalkerLockOnRun, FromTheTitleTheRightButtonLocksOnToOnFootsWalkerWhoseEntryGoesWithTheMission)
+class WalkerLockOnRun : public testing::TestWithParam<ETitleEra>
+{
+};
+
+TEST_P(WalkerLockOnRun, FromTheTitleTheRightButtonLocksOnToOnFootsWalkerWhoseEntryGoesWithTheMission)
 {
     namespace wl = walker_lock_run;
     wl::s_walkerLock = wl::WalkerLockSeen{};
-    wl::s_walkerLockStart = std::make_unique<TitleStart>(ETitleEra_Then, TitleLoadSteps(ETitleEra_Then));
+    wl::s_walkerLockStart = std::make_unique<TitleStart>(GetParam(), TitleLoadSteps(GetParam()));
     const LowRateDrawing lowRate;
     RunGameFromTitle(
         FrameClockedParts(wl::kSecondsPerFrame), wl::kFrameLimit,
@@ -387,3 +405,6 @@ TEST(WalkerLockOnRun, FromTheTitleTheRightButtonLocksOnToOnFootsWalkerWhoseEntry
     EXPECT_TRUE(run.m_seatedAgain);
     EXPECT_FALSE(run.m_aimAtWalkerAgain);
 }
+
+INSTANTIATE_TEST_SUITE_P(Eras, WalkerLockOnRun, testing::Values(ETitleEra_Then, ETitleEra_Now),
+                         [](const testing::TestParamInfo<ETitleEra>& era) { return TitleEraName(era.param); });
