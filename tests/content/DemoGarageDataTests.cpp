@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,28 +181,66 @@ std::vector<DoorCheck> FreeRoamDoorChecks()
     }
     return checks;
 }
+/// Where free roam places each of its actors, by name.
+std::map<std::string, std::pair<float, float>> FreeRoamActorPlaces()
+{
+    std::ifstream file(std::string(TAMSOL_DATA_SRC_DIR) + "/Missions/FreeRoam.txt");
+    std::map<std::string, std::pair<float, float>> places;
+    std::string actor;
+    for (std::string line; std::getline(file, line);)
+    {
+        std::istringstream words(line);
+        std::string key;
+        std::string kind;
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        if (line.rfind("ACTOR ", 0) == 0 || line.rfind("NODE ", 0) == 0)
+            words >> key >> actor;
+        else if (words >> key >> kind >> x >> y >> z && key == "\"Matrix\"")
+            places[actor] = {x, z};
+    }
+    return places;
+}
 } // namespace
 
 TEST(DemoGarageDoorsTest, EachDoorOpensTheEditorOnlyWhereTheGarageOpensWithoutATeleport)
 {
     // Beyond 10 m of every turntable the session teleports the player to the garage first, and
-    // the teleport clears the traffic the garage would hide: a door fires only nearer than that.
+    // the teleport clears the traffic the garage would hide: a door or a garage's floor fires only
+    // nearer than that, and the floor reaches the whole inside as far as the door.
     const float nearReach = std::sqrt(GarageData::kNearSquared);
+    const std::map<std::string, std::pair<float, float>> places = FreeRoamActorPlaces();
     int32_t doors = 0;
+    int32_t floors = 0;
     for (const DoorCheck& check : FreeRoamDoorChecks())
     {
-        if (check.m_door.rfind("garageDoors", 0) != 0)
+        if (check.m_door.rfind("garage", 0) != 0)
             continue;
-        ++doors;
+        const bool floor = check.m_door.rfind("garageFloor", 0) == 0;
+        ++(floor ? floors : doors);
         ASSERT_GT(check.m_threshold, 0.0f) << check.m_door;
-        const int32_t garage = check.m_door == "garageDoors" ? 0 : check.m_door == "garageDoorsWest" ? 1 : 2;
-        const auto [doorX, doorZ] = DemoGarageData::DoorPoint(garage);
-        const GarageTable::Garage& table = GarageTable::kGarages[garage];
-        const float fromTurntable = std::hypot(doorX - table.m_position[0], doorZ - table.m_position[2]);
+        ASSERT_EQ(places.count(check.m_door), 1u) << check.m_door;
+        const auto [x, z] = places.at(check.m_door);
+        const GarageTable::Garage* nearest = &GarageTable::kGarages[0];
+        for (int32_t garage = 1; garage < GarageTable::kSafehouse; ++garage)
+        {
+            const GarageTable::Garage& table = GarageTable::kGarages[garage];
+            if (std::hypot(x - table.m_position[0], z - table.m_position[2]) <
+                std::hypot(x - nearest->m_position[0], z - nearest->m_position[2]))
+                nearest = &table;
+        }
+        const float fromTurntable = std::hypot(x - nearest->m_position[0], z - nearest->m_position[2]);
         EXPECT_LE(fromTurntable + check.m_threshold, nearReach)
             << check.m_door << " fires up to " << fromTurntable + check.m_threshold << " m from its turntable";
+        if (floor)
+        {
+            EXPECT_GE(check.m_threshold - fromTurntable, DemoGarageData::kInsideHalfDepth)
+                << check.m_door << " reaches the door";
+        }
     }
     EXPECT_EQ(doors, GarageTable::kSafehouse);
+    EXPECT_EQ(floors, GarageTable::kSafehouse);
 }
 
 TEST_P(DemoGarageDataTest, NoPropStandsInTheWayFromTheExitInThroughTheDoor)
