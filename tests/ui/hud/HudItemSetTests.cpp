@@ -27,6 +27,16 @@ namespace
 /// The texture width of one digit in the digit strips the tests build.
 constexpr float kDigitStep = 11.0f / 128.0f;
 
+/// An overlay set holding sprites 1 to 5, one for each place of a five-place counter.
+bool ReadFivePlaces(OverlaySet& set)
+{
+    OverlayFileSource file;
+    for (const int16_t id : {1, 2, 3, 4, 5})
+        file.m_items.push_back(OverlaySprite(id, 0));
+    const std::vector<uint8_t> bytes = OverlayFileWriter::Write(file);
+    return set.ReadImage(bytes.data(), bytes.size());
+}
+
 OverlayItemSource Digit(int16_t id)
 {
     OverlayItemSource item = OverlaySprite(id, 0);
@@ -333,12 +343,8 @@ TEST_F(HudItemSetTest, BuildHidesTheMissionGroupsAndTheMarkersAndDrawShowsThePan
 
 TEST(RollingDigitCounter, DigitsWhoseLowerPlacesAreAllNineRollWithTheUnits)
 {
-    OverlayFileSource file;
-    for (const int16_t id : {1, 2, 3, 4, 5})
-        file.m_items.push_back(OverlaySprite(id, 0));
-    const std::vector<uint8_t> bytes = OverlayFileWriter::Write(file);
     OverlaySet set;
-    ASSERT_TRUE(set.ReadImage(bytes.data(), bytes.size()));
+    ASSERT_TRUE(ReadFivePlaces(set));
     RollingDigitCounter counter(set, {{1, 2, 3, 4, 5}, 1.0f, 9999.0f, 44.1f, 0.52f, false});
     counter.SetValue(1299.0f);
     counter.Refresh();
@@ -361,12 +367,8 @@ TEST(RollingDigitCounter, AValueAtRestShowsWholeDigits)
 {
     // An odometer driven to 1299.5 (its units rolled half way while it moved) that then stands:
     // every place shows its whole digit, 01299, as set or as left by the last move.
-    OverlayFileSource file;
-    for (const int16_t id : {1, 2, 3, 4, 5})
-        file.m_items.push_back(OverlaySprite(id, 0));
-    const std::vector<uint8_t> bytes = OverlayFileWriter::Write(file);
     OverlaySet set;
-    ASSERT_TRUE(set.ReadImage(bytes.data(), bytes.size()));
+    ASSERT_TRUE(ReadFivePlaces(set));
     RollingDigitCounter counter(set, {{1, 2, 3, 4, 5}, 1.0f, 1e8f, 100.0f, 100.0f, false});
     const float whole[5] = {0.0f, 1.0f, 2.0f, 9.0f, 9.0f};
     for (const bool fromSet : {true, false})
