@@ -371,8 +371,11 @@ void HudItemSet::UpdateInVehicle(const HudPlayerReading& reading, float worldSec
     if (m_vehicleAlpha < 1.0f)
         m_vehicleAlpha = std::min(m_vehicleAlpha + kPanelRise, 1.0f);
     const float speed = reading.m_vehicleVelocity.Length3() * kSpeedFactor;
-    // The distance follows the world's own time, whatever the drawn frame rate.
-    m_odometer->AddValue(speed * worldSecondsSinceLast);
+    // The distance follows the world's own time, whatever the drawn frame rate. A car standing on
+    // its springs still stirs by a few millimetres a second: below a tenth of a mile an hour (the
+    // speed read-out shows 0) it counts none, so that the odometer of a car at rest stands still.
+    if (speed >= kOdometerLeastSpeed)
+        m_odometer->AddValue(speed * worldSecondsSinceLast);
     m_speed->SetTarget(speed);
     m_zoom.SetTarget(speed > kZoomSpeed ? (speed - kZoomSpeed) * kZoomPerSpeed + 1.0f : 1.0f);
     const float most = reading.m_doubleReserveReward ? 2.0f : 1.0f;

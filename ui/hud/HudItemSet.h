@@ -42,6 +42,8 @@ public:
     static constexpr int32_t kPhaseCount = 4;
     /// Metres per second to miles per hour.
     static constexpr float kSpeedFactor = 2.237f;
+    /// The least speed (miles an hour) the odometer counts.
+    static constexpr float kOdometerLeastSpeed = 0.1f;
     static constexpr float kWorldStepsPerSecond = 120.0f;
     /// After a weapon change the panel stays this many player updates, then fades.
     static constexpr int32_t kWeaponChangeCountdown = 90;

@@ -218,7 +218,8 @@ void ExpectOdometerWholeAtRest(const Shot& stopped)
     const int32_t read =
         HudDigitReading::ReadNumber(stopped.m_shot.m_picture, stopped.m_shot.m_viewport, stopped.m_odometer);
     EXPECT_EQ(read, int32_t(double(stopped.m_metres) * kOdometerPerMetre))
-        << "the odometer at rest after " << stopped.m_metres << " m (-1: a cell reads no whole digit)";
+        << "the odometer at rest after " << stopped.m_metres << " m, the car at " << stopped.m_carSpeed
+        << " m/s (-1: a cell reads no whole digit)";
     EXPECT_GT(stopped.m_metres, 0.0f) << "the drive counted";
 }
 

@@ -261,6 +261,32 @@ TEST_F(HudItemSetTest, TheOdometerAddsSpeedTimesWorldTimeWhateverTheFrameRate)
     }
 }
 
+TEST_F(HudItemSetTest, TheOdometerOfACarStirringOnItsSpringsStandsStill)
+{
+    // A car at rest still moves by millimetres a second; its odometer neither counts that nor
+    // leaves a slow crawl uncounted.
+    const struct
+    {
+        float m_metresPerSecond;
+        float m_gained;
+    } rows[] = {{0.005f, 0.0f}, {0.04f, 0.0f}, {0.5f, 0.5f * 2.237f * 2.0f}};
+    for (const auto& row : rows)
+    {
+        m_hud.GetOdometer()->SetValue(0.0f);
+        m_hud.Reset();
+        HudPlayerReading reading;
+        reading.m_inVehicle = true;
+        reading.m_vehicleVelocity = Vector4{0.0f, row.m_metresPerSecond, 0.0f, 0.0f};
+        m_hud.UpdateFromPlayer(&reading);
+        for (int32_t step = 0; step < 240; step += 4)
+        {
+            m_clock.m_worldTickCount += 4;
+            m_hud.UpdateFromPlayer(&reading);
+        }
+        EXPECT_NEAR(m_hud.GetOdometer()->GetValue(), row.m_gained, 1e-3f) << row.m_metresPerSecond;
+    }
+}
+
 TEST_F(HudItemSetTest, TheMinimapZoomsOutAboveTwentyMilesAnHourAndBackOnFoot)
 {
     HudPlayerReading reading;
