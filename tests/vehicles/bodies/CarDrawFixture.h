@@ -20,6 +20,7 @@
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/support/PackedEffectFiles.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
+#include "tests/vehicles/bodies/DemoCarStanding.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tests/vehicles/bodies/TestMood.h"
 #include "tools/content/DemoVehicleData.h"
@@ -184,18 +185,11 @@ inline void CarDrawFlatGround(const Vector4&, GroundSample& out)
 
 /// The demo car on a dynamics object that stands still at (0, 1, 0), a recording view and
 /// recording effects put in place for the drawing, flat ground at height 0.
-class CarDrawFixture : public testing::Test
+class CarDrawFixture : public testing::Test, protected DemoCarStanding
 {
 protected:
     CarDrawFixture()
     {
-        m_data.SetRows({DemoVehicleData::kVehicles[0]});
-        m_definition = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
-        PhysicsBody* body = nullptr;
-        EXPECT_EQ(m_world->AddBody(m_definition->GetCollisionShape(), Vector4(0.0f, 1.0f, 0.0f, 1.0f),
-                                   Quaternion::Identity(), body),
-                  2);
-        m_dynamics.m_body = body;
         m_world->SetGroundCallback(&CarDrawFlatGround);
         HandlingBlock& handling = m_definition->GetHandlingForInitialisation();
         handling.SetFloat(235, 50.0f);
@@ -247,10 +241,6 @@ protected:
         }
     }
 
-    VehicleDataTestScope m_data;
-    ScopedPhysicsWorld m_world;
-    StandardVehicleTestDynamics m_dynamics;
-    VehicleDefinition* m_definition = nullptr;
     CarDrawEffects m_effects;
     CarDrawGlows m_glows;
     TestMood m_mood;

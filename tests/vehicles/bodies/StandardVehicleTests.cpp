@@ -4,6 +4,7 @@
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"
+#include "tests/vehicles/bodies/DemoCarStanding.h"
 #include "tests/vehicles/bodies/PartsTestVehicle.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "tools/content/DemoVehicleData.h"
@@ -116,19 +117,9 @@ public:
 
 /// The demo car's definition, a physics world holding its body, and a dynamics object that moves
 /// nothing; the vehicle is initialised by each test.
-class StandardVehicleFixture : public testing::Test
+class StandardVehicleFixture : public testing::Test, protected DemoCarStanding
 {
 protected:
-    StandardVehicleFixture()
-    {
-        m_data.SetRows({DemoVehicleData::kVehicles[0]});
-        m_definition = &m_data.Initialise(DemoVehicleData::CarModel(DemoVehicleData::kPlayerCarNow));
-        PhysicsBody* body = nullptr;
-        EXPECT_EQ(m_world->AddBody(m_definition->GetCollisionShape(), Vector4(0.0f, 1.0f, 0.0f, 1.0f),
-                                   Quaternion::Identity(), body),
-                  2);
-        m_dynamics.m_body = body;
-    }
 
     PhysicsBody* Body() const { return m_dynamics.m_body; }
     /// The fixture's vehicle, initialised on the demo car (a failure is reported and the test goes on
@@ -149,10 +140,6 @@ protected:
         vehicle.RefreshAfterPhysics();
     }
 
-    VehicleDataTestScope m_data;
-    ScopedPhysicsWorld m_world;
-    StandardVehicleTestDynamics m_dynamics;
-    VehicleDefinition* m_definition = nullptr;
     StandardVehicle m_vehicle;
 };
 } // namespace

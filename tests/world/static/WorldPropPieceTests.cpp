@@ -69,12 +69,10 @@ public:
 
 /// Props whose pieces go to the real instance lists, in a real physics world, with a weapon fire
 /// that records explosions.
-class PropsPieceFixture : public ::testing::Test
+class PropsPieceFixture : public ::testing::Test, protected PropsPhysicsWorld
 {
 protected:
-    PropsPieceFixture() : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_table(MakeWorldInstanceTable())
-    {
-    }
+    PropsPieceFixture() : PropsPhysicsWorld(MakeWorldInstanceTable()) {}
     ~PropsPieceFixture() override
     {
         ServiceTable[EWorldService_WorldInstanceLists] = nullptr;
@@ -122,9 +120,6 @@ protected:
         return m_lists.GetPieces().Count() == 1 ? &m_lists.GetPieces().Head()->m_value : nullptr;
     }
 
-    ScopedPhysicsWorld m_world;
-    std::vector<uint8_t> m_table;
-    std::unique_ptr<uint64_t[]> m_blobStorage;
     WorldInstanceLists m_lists;
     RecordingWeaponFire m_weapons;
     RecordingHitListener m_listener;

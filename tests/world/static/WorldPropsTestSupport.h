@@ -42,6 +42,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -114,4 +115,17 @@ public:
     uint32_t m_context = 0;
 };
 
+/// The physics world a props fixture's props live in, the props' model table and the blob of the
+/// box its models collide as.
+struct PropsPhysicsWorld
+{
+    explicit PropsPhysicsWorld(std::vector<uint8_t> table)
+        : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_table(std::move(table))
+    {
+    }
+
+    ScopedPhysicsWorld m_world;
+    std::vector<uint8_t> m_table;
+    std::unique_ptr<uint64_t[]> m_blobStorage;
+};
 } // namespace

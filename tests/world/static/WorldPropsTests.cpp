@@ -129,13 +129,10 @@ TEST_F(PropsPoolFixture, ReleasingBySourceTellsTheOwners)
 }
 
 /// A set of two chained lamp posts in the prop range, with their collision, in a real physics world.
-class PropsInstanceFixture : public ::testing::Test
+class PropsInstanceFixture : public ::testing::Test, protected PropsPhysicsWorld
 {
 protected:
-    PropsInstanceFixture()
-        : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_table(MakePropsTable())
-    {
-    }
+    PropsInstanceFixture() : PropsPhysicsWorld(MakePropsTable()) {}
 
     ~PropsInstanceFixture() override
     {
@@ -194,9 +191,6 @@ protected:
         return m_props.OnHit({PropHitTarget::EKind_StaticInstance, &set.GetBlock(), index}, impact);
     }
 
-    ScopedPhysicsWorld m_world;
-    std::vector<uint8_t> m_table;
-    std::unique_ptr<uint64_t[]> m_blobStorage;
     StaticSetSender m_sender;
     PortalVisibility m_portals;
     RecordingPieceLists m_lists;
@@ -292,10 +286,10 @@ std::vector<uint8_t> MakeGateTable()
 }
 
 /// A hinged gate made a prop in a real physics world.
-class PropsGateFixture : public ::testing::Test
+class PropsGateFixture : public ::testing::Test, protected PropsPhysicsWorld
 {
 protected:
-    PropsGateFixture() : m_world(PhysicsWorldCapacities{}, {0.0f, 0.0f, 0.0f, 0.0f}), m_table(MakeGateTable()) {}
+    PropsGateFixture() : PropsPhysicsWorld(MakeGateTable()) {}
     ~PropsGateFixture() override { ServiceTable[EWorldService_WorldInstanceLists] = nullptr; }
 
     void SetUp() override
@@ -308,9 +302,6 @@ protected:
         m_props.AddModelTable(DataBounds(m_table.data(), m_table.size()));
     }
 
-    ScopedPhysicsWorld m_world;
-    std::vector<uint8_t> m_table;
-    std::unique_ptr<uint64_t[]> m_blobStorage;
     RecordingPieceLists m_lists;
     WorldProps m_props;
 };
