@@ -407,7 +407,6 @@ struct ContactStep
 /// The step as the character made it, or as the record overrides it.
 ContactStep BeginContactStep(Character& character, const WorldProbeRecord& record)
 {
-    ContactStep step;
     const Vector4 previous = PreviousPositionOf(character);
     Vector4 p = PositionOf(character);
     Vector4 f = p.Subtract(previous);
@@ -419,14 +418,8 @@ ContactStep BeginContactStep(Character& character, const WorldProbeRecord& recor
     if (positionOverride)
         p = record.m_positionOverride;
     const Vector4 q = p.Subtract(f);
-    Vector4 v = f;
-    step.m_previous = previous;
-    step.m_position = p;
-    step.m_move = f;
-    step.m_start = q;
-    step.m_velocity = v;
-    step.m_positionOverride = positionOverride;
-    return step;
+    // The velocity starts as the move.
+    return ContactStep{previous, p, f, q, f, positionOverride};
 }
 
 /// The first contact: a body hit hard enough takes the character (the probe ends), a light awake
