@@ -390,8 +390,22 @@ bool ResolveSingleContact(CharacterProbeScratch& scratch, Character& character, 
     return answer;
 }
 
-bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, WorldProbeRecord& record,
-                     WorldProbeResult& result, bool addRayContact, Vector4* outPosition, Vector4* outVelocity)
+namespace
+{
+/// One step of the full resolution: where the character was, where it goes, the step's move, where
+/// the move starts and the velocity the contacts leave it.
+struct ContactStep
+{
+    Vector4 m_previous;
+    Vector4 m_position;
+    Vector4 m_move;
+    Vector4 m_start;
+    Vector4 m_velocity;
+    bool m_positionOverride = false;
+};
+
+/// The step as the character made it, or as the record overrides it.
+ContactStep BeginContactStep(Character& character, const WorldProbeRecord& record)
 {
     const Vector4 previous = PreviousPositionOf(character);
     Vector4 p = PositionOf(character);
@@ -404,9 +418,16 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
     if (positionOverride)
         p = record.m_positionOverride;
     const Vector4 q = p.Subtract(f);
-    Vector4 v = f;
-    scratch.m_handledCount = 0;
+    // The velocity starts as the move.
+    return ContactStep{previous, p, f, q, f, positionOverride};
+}
 
+/// The first contact: a body hit hard enough takes the character (the probe ends), a light awake
+/// body is dropped from it, a surface moved into may take the character too (the probe ends), and a
+/// touched static item is woken. True when the probe ends.
+bool TakeFirstContact(CharacterProbeScratch& scratch, Character& character, WorldProbeRecord& record,
+                      WorldProbeResult& result, const Vector4& p, const Vector4& f)
+{
     ProbeContact& first = scratch.m_contacts[0];
     if (first.m_body != nullptr)
     {
@@ -418,7 +439,7 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
         {
             record.m_probeKind = 2;
             result.m_groundRay.m_hit.m_status = EQuadtreeRayStatus_NoHit;
-            return false;
+            return true;
         }
         if (body->GetMass() <= kHeavyMass && body->GetMotionState() == kAwakeMotionState)
             first.m_body = nullptr;
@@ -427,12 +448,19 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
     {
         const float w = first.m_normal.Dot3(f);
         if (w < -kTiny && character.TakeContact(first.m_normal.Scale(-kStepsPerSecond * w), Vector4{}, nullptr))
-            return false;
+            return true;
     }
     if (first.m_staticItem != nullptr)
         ActivateTouchedInstance(first.m_staticItem, f);
+    return false;
+}
 
-    const bool grounded = record.m_probeKind != 2 && result.m_groundRay.m_hit.m_status == EQuadtreeRayStatus_Hit;
+/// Shortens the move to the capsule's radius and to the reach of the ground ray.
+void LimitStep(const WorldProbeRecord& record, ContactStep& step)
+{
+    Vector4& f = step.m_move;
+    Vector4& p = step.m_position;
+    const Vector4& q = step.m_start;
     const float length = f.Length3();
     const float radius = record.m_capsuleRadius;
     if (length > radius)
@@ -449,18 +477,17 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
         p = q.Add3(f);
         p.w = 1.0f;
     }
-    int32_t count = result.m_contactCount;
-    bool rayContactAdded = false;
-    if (grounded && addRayContact && count < CharacterProbeScratch::kContacts)
-    {
-        scratch.m_contacts[count] = ProbeContact{p, result.m_groundRay.m_hit.m_normal, nullptr, nullptr};
-        scratch.m_contacts[count].m_normal.w = 0.0f;
-        ++count;
-        rayContactAdded = true;
-    }
-    result.m_contactCount = count;
+}
 
-    bool answer = false;
+/// Pushes the character out of each contact in turn and carries it with the moving bodies it
+/// touches; `answer` is set where a push holds the character up. True when the move runs into
+/// a contact already passed (the character is stuck).
+bool PushOutOfContacts(CharacterProbeScratch& scratch, const WorldProbeRecord& record, bool grounded,
+                       bool addRayContact, bool rayContactAdded, int32_t count, ContactStep& step, bool& answer)
+{
+    Vector4& p = step.m_position;
+    Vector4& f = step.m_move;
+    Vector4& v = step.m_velocity;
     bool stuck = false;
     for (int32_t i = 0; i <= count && !stuck; ++i)
     {
@@ -523,6 +550,18 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
             }
         }
     }
+    return stuck;
+}
+
+/// Places the character where the resolution left it (back where it was when stuck) and gives the
+/// position and velocity asked for.
+void FinishContactStep(Character& character, ContactStep& step, bool stuck, bool grounded, bool addRayContact,
+                       Vector4* outPosition, Vector4* outVelocity)
+{
+    Vector4& p = step.m_position;
+    const Vector4& f = step.m_move;
+    const Vector4& v = step.m_velocity;
+    const Vector4& previous = step.m_previous;
     if (stuck)
     {
         p.x = previous.x;
@@ -530,7 +569,7 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
         p.z = previous.z;
     }
     p.w = 1.0f;
-    if (!positionOverride)
+    if (!step.m_positionOverride)
         PositionOf(character) = p;
     if (outPosition != nullptr)
         *outPosition = p;
@@ -544,5 +583,33 @@ bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, World
         else
             *outVelocity = v.Scale3(kStepsPerSecond);
     }
+}
+} // namespace
+
+bool ResolveContacts(CharacterProbeScratch& scratch, Character& character, WorldProbeRecord& record,
+                     WorldProbeResult& result, bool addRayContact, Vector4* outPosition, Vector4* outVelocity)
+{
+    ContactStep step = BeginContactStep(character, record);
+    scratch.m_handledCount = 0;
+    if (TakeFirstContact(scratch, character, record, result, step.m_position, step.m_move))
+        return false;
+
+    const bool grounded = record.m_probeKind != 2 && result.m_groundRay.m_hit.m_status == EQuadtreeRayStatus_Hit;
+    LimitStep(record, step);
+    int32_t count = result.m_contactCount;
+    bool rayContactAdded = false;
+    if (grounded && addRayContact && count < CharacterProbeScratch::kContacts)
+    {
+        scratch.m_contacts[count] = ProbeContact{step.m_position, result.m_groundRay.m_hit.m_normal, nullptr, nullptr};
+        scratch.m_contacts[count].m_normal.w = 0.0f;
+        ++count;
+        rayContactAdded = true;
+    }
+    result.m_contactCount = count;
+
+    bool answer = false;
+    const bool stuck =
+        PushOutOfContacts(scratch, record, grounded, addRayContact, rayContactAdded, count, step, answer);
+    FinishContactStep(character, step, stuck, grounded, addRayContact, outPosition, outVelocity);
     return answer;
 }

@@ -11,6 +11,8 @@ class Weapon;
 /// Small helpers the on-foot controller's files share.
 namespace OnFootShared
 {
+/// The height of a ground normal at or below which the ground counts as a wall.
+constexpr float kWallNormalHeight = 0.087155744f; // cos(1.4835298)
 /// The player's fall and knock-out counters, one pair for the whole game.
 int32_t& FallCounter();
 int32_t& KnockOutCounter();

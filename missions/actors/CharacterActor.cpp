@@ -140,7 +140,7 @@ void CharacterActor::SeatOfRequest(int32_t request, int32_t& seat, int32_t& door
 
 Weapon* CharacterActor::WeaponDrawnAtLink()
 {
-    if (m_weapon.IsNone() || !(m_values.m_flag7 || m_values.m_weaponDrawn))
+    if (m_weapon.IsNone() || !(m_values.m_strafe || m_values.m_weaponDrawn))
         return nullptr;
     return &m_weapon;
 }

@@ -216,7 +216,7 @@ private:
     Weapon* WeaponDrawnAtLink();
     /// A new pause before the next phrase: 300 to 599 steps.
     void RestartSpeechCountdown();
-    /// Counts the pause down while the character moves with the list-7, list-9 or weapon-drawn
+    /// Counts the pause down while the character moves with the strafe, steering or weapon-drawn
     /// flag, alive and steered; at its end the character says a phrase of category 1.
     void CountDownSpeech(const CharacterStepValues& values);
     void MakePlayer();

@@ -43,7 +43,7 @@ void CharacterActor::RestartSpeechCountdown()
 void CharacterActor::CountDownSpeech(const CharacterStepValues& values)
 {
     const bool moving = std::hypot(values.m_velocity.x, values.m_velocity.z) > kSmallestSpeed;
-    const bool ready = values.m_flag7 || values.m_flag9 || values.m_weaponDrawn;
+    const bool ready = values.m_strafe || values.m_steeringFlag || values.m_weaponDrawn;
     if (!moving || !ready || !(m_character->GetHealth() > 0.0f) || IsInStoppingState())
         return;
     if (--m_speechCountdown > 0)
@@ -93,11 +93,11 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
     input.m_steer.m_turnRate = values.m_turnRate;
     // The steering flags as the on-foot steering sets them: strafing faces the goal with the weapon
     // out, the engage flag takes the look point as the aim.
-    if (values.m_weaponDrawn || values.m_flag7)
+    if (values.m_weaponDrawn || values.m_strafe)
         input.m_steer.m_flags |= EFootSteerFlag_FaceGoal;
     if (values.m_fire)
         input.m_steer.m_flags |= EFootSteerFlag_Shoot;
-    if (values.m_flag9)
+    if (values.m_steeringFlag)
     {
         input.m_steer.m_flags |= EFootSteerFlag_Engage;
         m_engaged.SetPoint(values.m_lookPoint);
@@ -136,7 +136,7 @@ void CharacterActor::Step(const CharacterStepValues& values, const CharacterStep
     input.m_obstacles = count > 0 ? obstacles : nullptr;
     input.m_obstacleCount = uint32_t(count);
     // The crouch and its companion flag are the character's own crouch bytes, set before each step.
-    m_character->SetCrouch(values.m_crouch, values.m_companion);
+    m_character->SetCrouch(values.m_crouch, values.m_crouchHeld);
     FootControlStep(*m_character, input);
     if (m_vehicle == vehicle)
         m_health = m_character->GetHealth();

@@ -10,21 +10,21 @@
 
 enum ECharacterAspect : int32_t
 {
-    ECharacterAspect_Position = 0,
-    ECharacterAspect_Velocity = 1,
-    ECharacterAspect_Moving = 2,
-    ECharacterAspect_Mode = 3,
+    ECharacterAspect_MoveTarget = 0,
+    ECharacterAspect_MoveStep = 1,
+    ECharacterAspect_ScriptedMove = 2,
+    ECharacterAspect_MovementMode = 3,
     ECharacterAspect_Heading = 4,
     ECharacterAspect_TurnRate = 5,
     ECharacterAspect_Crouch = 6,
-    ECharacterAspect_Flag7 = 7,
+    ECharacterAspect_Strafe = 7,
     ECharacterAspect_Fire = 8,
-    ECharacterAspect_Flag9 = 9,
-    ECharacterAspect_WeaponDrawn = 10,
-    ECharacterAspect_Vehicle = 11,
+    ECharacterAspect_SteeringFlag = 9,
+    ECharacterAspect_DrawWeapon = 10,
+    ECharacterAspect_TargetVehicle = 11,
     ECharacterAspect_Seat = 12,
-    ECharacterAspect_LookPoint = 13,
-    ECharacterAspect_Accuracy = 14,
+    ECharacterAspect_AimTarget = 13,
+    ECharacterAspect_AimAccuracy = 14,
     ECharacterAspect_Count = 15,
 };
 
@@ -80,17 +80,20 @@ struct CharacterStepValues
     float m_heading = 0.0f;
     float m_turnRate = 0.0f;
     bool m_crouch = false;
-    bool m_companion = false;
-    bool m_flag7 = false;
+    /// The crouch's second answer: the character holds the crouch (`Character::SetCrouch`).
+    bool m_crouchHeld = false;
+    bool m_strafe = false;
     bool m_fire = false;
-    bool m_flag9 = false;
+    bool m_steeringFlag = false;
     bool m_weaponDrawn = false;
     float m_accuracy = 0.0f;
     /// The vehicle world object (a `MissionVehicle`) and the seat or door.
     void* m_vehicle = nullptr;
     int32_t m_seat = 0;
     Vector4 m_lookPoint{0.0f, 0.0f, 0.0f, 1.0f};
-    bool m_extra = false;
+    /// The flag the actor is handed at spawn and keeps with each step; nothing gives it a meaning
+    /// yet, so nothing reads it.
+    bool m_actorFlag = false;
 };
 
 /// The speeds of a character on foot, metres per second, and the speed of a movement type (1 the

@@ -305,16 +305,16 @@ void CharacterInstance::CollectAspects(int32_t tick, CharacterStepValues& values
         const bool held = controller != nullptr;
         switch (aspect)
         {
-        case ECharacterAspect_Position:
+        case ECharacterAspect_MoveTarget:
             values.m_position = held ? answer.m_vector : GetPosition();
             break;
-        case ECharacterAspect_Velocity:
+        case ECharacterAspect_MoveStep:
             values.m_velocity = held ? answer.m_vector : Vector4{};
             break;
-        case ECharacterAspect_Moving:
+        case ECharacterAspect_ScriptedMove:
             values.m_moving = held && answer.m_flag;
             break;
-        case ECharacterAspect_Mode:
+        case ECharacterAspect_MovementMode:
             values.m_mode[0] = held ? answer.m_first : m_keptMode[0];
             values.m_mode[1] = held ? answer.m_second : m_keptMode[1];
             break;
@@ -326,34 +326,34 @@ void CharacterInstance::CollectAspects(int32_t tick, CharacterStepValues& values
             break;
         case ECharacterAspect_Crouch:
             values.m_crouch = held && answer.m_flag;
-            values.m_companion = held && answer.m_secondFlag;
+            values.m_crouchHeld = held && answer.m_secondFlag;
             break;
-        case ECharacterAspect_Flag7:
-            values.m_flag7 = held && answer.m_flag;
+        case ECharacterAspect_Strafe:
+            values.m_strafe = held && answer.m_flag;
             break;
         case ECharacterAspect_Fire:
             values.m_fire = held && answer.m_flag;
             break;
-        case ECharacterAspect_Flag9:
-            values.m_flag9 = held && answer.m_flag;
+        case ECharacterAspect_SteeringFlag:
+            values.m_steeringFlag = held && answer.m_flag;
             break;
-        case ECharacterAspect_WeaponDrawn:
+        case ECharacterAspect_DrawWeapon:
             values.m_weaponDrawn = held && answer.m_flag;
             break;
-        case ECharacterAspect_Vehicle:
+        case ECharacterAspect_TargetVehicle:
             values.m_vehicle =
                 held ? answer.m_object : (m_initialVehicle != nullptr ? m_initialVehicle->GetWorldObject() : nullptr);
             break;
         case ECharacterAspect_Seat:
             values.m_seat = held ? answer.m_first : m_values.m_seat;
             break;
-        case ECharacterAspect_LookPoint:
+        case ECharacterAspect_AimTarget:
             values.m_lookPoint = held ? answer.m_vector
                                       : Vector4{values.m_position.x + kLookAhead * std::sin(values.m_heading),
                                                 values.m_position.y + kLookHeight,
                                                 values.m_position.z + kLookAhead * std::cos(values.m_heading), 1.0f};
             break;
-        case ECharacterAspect_Accuracy:
+        case ECharacterAspect_AimAccuracy:
             values.m_accuracy = held ? answer.m_value : 0.0f;
             break;
         default:
@@ -397,7 +397,7 @@ void CharacterInstance::StepActor(int32_t tick, CharacterStepValues& values, con
     const Vector4 after = m_actor->GetPositionAt(tick);
     const float dx = after.x - before.x;
     const float dz = after.z - before.z;
-    if (m_controllers.Newest(ECharacterAspect_Position) == nullptr && dx * dx + dz * dz > kMovedSquared)
+    if (m_controllers.Newest(ECharacterAspect_MoveTarget) == nullptr && dx * dx + dz * dz > kMovedSquared)
     {
         m_keptMode[0] = kMovedMode[0];
         m_keptMode[1] = kMovedMode[1];

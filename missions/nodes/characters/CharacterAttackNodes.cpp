@@ -13,22 +13,25 @@
 
 namespace
 {
-constexpr uint32_t kPathAttackAspects =
-    CharacterControlNode::AspectBit(ECharacterAspect_Position) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Velocity) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Moving) | CharacterControlNode::AspectBit(ECharacterAspect_Flag7) |
-    CharacterControlNode::AspectBit(ECharacterAspect_LookPoint) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Accuracy) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Heading) |
-    CharacterControlNode::AspectBit(ECharacterAspect_TurnRate) | CharacterControlNode::AspectBit(ECharacterAspect_Mode);
-constexpr uint32_t kAttackAspects =
-    CharacterControlNode::AspectBit(ECharacterAspect_Velocity) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Moving) | CharacterControlNode::AspectBit(ECharacterAspect_Mode) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Crouch) | CharacterControlNode::AspectBit(ECharacterAspect_Flag7) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Fire) | CharacterControlNode::AspectBit(ECharacterAspect_Flag9) |
-    CharacterControlNode::AspectBit(ECharacterAspect_WeaponDrawn) |
-    CharacterControlNode::AspectBit(ECharacterAspect_LookPoint) |
-    CharacterControlNode::AspectBit(ECharacterAspect_Accuracy);
+constexpr uint32_t kPathAttackAspects = CharacterControlNode::AspectBit(ECharacterAspect_MoveTarget) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_MoveStep) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_ScriptedMove) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_Strafe) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_AimTarget) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_AimAccuracy) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_Heading) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_TurnRate) |
+                                        CharacterControlNode::AspectBit(ECharacterAspect_MovementMode);
+constexpr uint32_t kAttackAspects = CharacterControlNode::AspectBit(ECharacterAspect_MoveStep) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_ScriptedMove) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_MovementMode) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_Crouch) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_Strafe) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_Fire) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_SteeringFlag) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_DrawWeapon) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_AimTarget) |
+                                    CharacterControlNode::AspectBit(ECharacterAspect_AimAccuracy);
 constexpr float kInPositionSquared = 0.0025f;
 constexpr float kAimHeightWithoutTarget = 2.0f;
 const FootFireTiming kAttackTiming{15, 150, 4, 6, 4, 4};

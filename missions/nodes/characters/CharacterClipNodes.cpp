@@ -3,20 +3,14 @@
 #include "core/app/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/nodes/characters/CharacterQueries.h"
 #include "sound/game/CharacterSoundBank.h"
 
 namespace
 {
-CharacterInterface* LinkedCharacter(const CharacterInstance& character)
-{
-    CharacterActor* const actor = character.GetActor();
-    return actor != nullptr ? actor->GetCharacter() : nullptr;
-}
-
 /// The character's own clip request states: waiting 0, playing 1, finished 2, free 3.
 constexpr int32_t kRequestWaiting = 0;
 constexpr int32_t kRequestPlaying = 1;

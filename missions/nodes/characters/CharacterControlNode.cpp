@@ -94,17 +94,17 @@ void CharacterControlNode::GetAspectValue(int32_t aspect, int32_t tick, Characte
     const float dt = float(tick - m_anchorTick);
     switch (aspect)
     {
-    case ECharacterAspect_Position:
+    case ECharacterAspect_MoveTarget:
         out.m_vector = Vector4{m_anchorPoint.x + m_step.x * dt, m_anchorPoint.y + m_step.y * dt,
                                m_anchorPoint.z + m_step.z * dt, 1.0f};
         break;
-    case ECharacterAspect_Velocity:
+    case ECharacterAspect_MoveStep:
         out.m_vector = m_step;
         break;
-    case ECharacterAspect_Moving:
+    case ECharacterAspect_ScriptedMove:
         out.m_flag = m_scripted;
         break;
-    case ECharacterAspect_Mode:
+    case ECharacterAspect_MovementMode:
         out.m_first = m_mode[0];
         out.m_second = m_mode[1];
         break;
@@ -118,29 +118,29 @@ void CharacterControlNode::GetAspectValue(int32_t aspect, int32_t tick, Characte
         out.m_flag = m_crouch;
         out.m_secondFlag = m_crouchSecond;
         break;
-    case ECharacterAspect_Flag7:
+    case ECharacterAspect_Strafe:
         out.m_flag = m_strafe;
         break;
     case ECharacterAspect_Fire:
         out.m_flag = m_fire;
         break;
-    case ECharacterAspect_Flag9:
+    case ECharacterAspect_SteeringFlag:
         out.m_flag = m_steeringFlag;
         break;
-    case ECharacterAspect_WeaponDrawn:
+    case ECharacterAspect_DrawWeapon:
         out.m_flag = m_drawWeapon;
         break;
-    case ECharacterAspect_Vehicle:
+    case ECharacterAspect_TargetVehicle:
         out.m_object = m_vehicle;
         break;
     case ECharacterAspect_Seat:
         out.m_first = m_seat;
         break;
-    case ECharacterAspect_LookPoint:
+    case ECharacterAspect_AimTarget:
         out.m_vector = Vector4{m_aimPoint.x + m_aimVelocity.x * dt, m_aimPoint.y + m_aimVelocity.y * dt,
                                m_aimPoint.z + m_aimVelocity.z * dt, 1.0f};
         break;
-    case ECharacterAspect_Accuracy:
+    case ECharacterAspect_AimAccuracy:
         out.m_value = m_accuracy;
         break;
     default:

@@ -33,9 +33,9 @@ constexpr float kSmallest = 0.00001f;
 /// How far out from a vehicle's side its doors are approached.
 constexpr float kDoorClearance = 0.6f;
 
-constexpr uint32_t kMoveAspects = CharacterControlNode::AspectBit(ECharacterAspect_Position) |
-                                  CharacterControlNode::AspectBit(ECharacterAspect_Velocity) |
-                                  CharacterControlNode::AspectBit(ECharacterAspect_Moving);
+constexpr uint32_t kMoveAspects = CharacterControlNode::AspectBit(ECharacterAspect_MoveTarget) |
+                                  CharacterControlNode::AspectBit(ECharacterAspect_MoveStep) |
+                                  CharacterControlNode::AspectBit(ECharacterAspect_ScriptedMove);
 constexpr uint32_t kTurnAspects = CharacterControlNode::AspectBit(ECharacterAspect_Heading) |
                                   CharacterControlNode::AspectBit(ECharacterAspect_TurnRate);
 
@@ -137,9 +137,9 @@ void CharacterPathMoveNode::OnStart(uint8_t& proceed, int32_t& outcome)
         return;
     m_moveToStart = m_initialMoveTo;
     Anchor();
-    uint32_t aspects = kMoveAspects | kTurnAspects | AspectBit(ECharacterAspect_Mode);
+    uint32_t aspects = kMoveAspects | kTurnAspects | AspectBit(ECharacterAspect_MovementMode);
     if (m_strafeTarget != nullptr)
-        aspects |= AspectBit(ECharacterAspect_Flag7) | AspectBit(ECharacterAspect_LookPoint);
+        aspects |= AspectBit(ECharacterAspect_Strafe) | AspectBit(ECharacterAspect_AimTarget);
     Attach(aspects);
     outcome = EMissionNodeOutcome_None;
 }
@@ -339,8 +339,8 @@ void CharacterGetIntoVehicleNode::OnStart(uint8_t& proceed, int32_t& outcome)
     m_entryCount = 0;
     m_vehicle = nullptr;
     m_seat = m_door;
-    Attach(kMoveAspects | kTurnAspects | AspectBit(ECharacterAspect_Vehicle) | AspectBit(ECharacterAspect_Seat) |
-           AspectBit(ECharacterAspect_Mode));
+    Attach(kMoveAspects | kTurnAspects | AspectBit(ECharacterAspect_TargetVehicle) | AspectBit(ECharacterAspect_Seat) |
+           AspectBit(ECharacterAspect_MovementMode));
     outcome = EMissionNodeOutcome_None;
 }
 
@@ -428,7 +428,7 @@ void CharacterGetOutOfVehicleNode::OnStart(uint8_t& proceed, int32_t& outcome)
     m_walking = false;
     m_vehicle = nullptr;
     m_seat = 0;
-    Attach(kTurnAspects | AspectBit(ECharacterAspect_Vehicle) | AspectBit(ECharacterAspect_Seat));
+    Attach(kTurnAspects | AspectBit(ECharacterAspect_TargetVehicle) | AspectBit(ECharacterAspect_Seat));
     outcome = EMissionNodeOutcome_None;
 }
 

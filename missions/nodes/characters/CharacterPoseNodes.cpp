@@ -11,8 +11,8 @@ namespace
 {
 constexpr uint32_t kFaceAspects = CharacterControlNode::AspectBit(ECharacterAspect_Heading) |
                                   CharacterControlNode::AspectBit(ECharacterAspect_TurnRate);
-constexpr uint32_t kAimAspects = CharacterControlNode::AspectBit(ECharacterAspect_LookPoint) |
-                                 CharacterControlNode::AspectBit(ECharacterAspect_Accuracy);
+constexpr uint32_t kAimAspects = CharacterControlNode::AspectBit(ECharacterAspect_AimTarget) |
+                                 CharacterControlNode::AspectBit(ECharacterAspect_AimAccuracy);
 constexpr float kDegreesToRadians = 0.017452778f;
 
 const MissionActorTable* ActorsOf(MissionInstance* mission)
@@ -49,7 +49,7 @@ void CharacterDrawWeaponNode::OnStart(uint8_t& proceed, int32_t& outcome)
     if (!BeginStart(proceed, outcome) || FailWhenDead(proceed, outcome))
         return;
     m_drawWeapon = true;
-    Attach(AspectBit(ECharacterAspect_WeaponDrawn));
+    Attach(AspectBit(ECharacterAspect_DrawWeapon));
     outcome = EMissionNodeOutcome_Success;
 }
 
@@ -305,7 +305,7 @@ void CharacterFaceDrawTargetNode::OnStart(uint8_t& proceed, int32_t& outcome)
     if (m_target.HasTarget())
         m_aimPoint = m_target.Position(m_anchorTick);
     m_drawWeapon = true;
-    uint32_t aspects = kFaceAspects | kAimAspects | AspectBit(ECharacterAspect_WeaponDrawn);
+    uint32_t aspects = kFaceAspects | kAimAspects | AspectBit(ECharacterAspect_DrawWeapon);
     if (m_shoots)
     {
         m_cadence.Reset();

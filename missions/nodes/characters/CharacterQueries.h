@@ -10,6 +10,7 @@ class CharacterInterface;
 class PhysicsBody;
 class VehicleBody;
 
+/// The instance's character in the world, or null.
 CharacterInterface* LinkedCharacter(const CharacterInstance& character);
 bool IsCharacterCrouched(const CharacterInstance& character);
 /// Without a character in the world: the value the instance last handed on.

@@ -120,7 +120,7 @@ TEST_F(CharacterInstanceTest, WithoutAnActorItExtrapolatesAndCollectsOnOneStepIn
     // A velocity of 2 m/s along x and a turn of 0.5 rad/s: 120 ticks later, 2 m and 0.5 rad on.
     FixedController velocity(2.0f);
     FixedController turn(0.5f);
-    walker->AddController(ECharacterAspect_Velocity, &velocity);
+    walker->AddController(ECharacterAspect_MoveStep, &velocity);
     walker->AddController(ECharacterAspect_TurnRate, &turn);
     for (int32_t tick = 5; tick <= 8; ++tick)
     {
@@ -130,7 +130,7 @@ TEST_F(CharacterInstanceTest, WithoutAnActorItExtrapolatesAndCollectsOnOneStepIn
     EXPECT_EQ(velocity.m_calls, 1) << "three steps of four do nothing";
     EXPECT_NEAR(walker->GetPositionAt(120).x, start.x + 2.0f, 1e-4f);
     EXPECT_NEAR(walker->GetHeadingAt(120), heading + 0.5f, 1e-4f);
-    walker->RemoveController(ECharacterAspect_Velocity, &velocity);
+    walker->RemoveController(ECharacterAspect_MoveStep, &velocity);
     walker->RemoveController(ECharacterAspect_TurnRate, &turn);
 }
 
@@ -141,14 +141,14 @@ TEST_F(CharacterInstanceTest, ThePlayersInstanceIsTheWorldsAndIsNeverCollected)
     auto* const player = InstanceOf<CharacterInstance>(*mission, 0);
     EXPECT_TRUE(player->IsPlayer());
     FixedController velocity(2.0f);
-    player->AddController(ECharacterAspect_Velocity, &velocity);
+    player->AddController(ECharacterAspect_MoveStep, &velocity);
     for (int32_t tick = 0; tick < 8; ++tick)
     {
         m_clock.m_worldTickCount = tick;
         player->Update();
     }
     EXPECT_EQ(velocity.m_calls, 0);
-    player->RemoveController(ECharacterAspect_Velocity, &velocity);
+    player->RemoveController(ECharacterAspect_MoveStep, &velocity);
 }
 
 namespace

@@ -181,7 +181,7 @@ TEST_P(PointTargetTest, APointIsTrackedAsAPointAndNeverEndsTheNode)
                                       ? Node<CharacterTargetNode>(0)->GetTarget()
                                       : Node<CharacterFaceDrawTargetNode>(0)->GetTarget();
     EXPECT_EQ(target.GetMode(), EMissionTargetMode_Point);
-    const Vector4 aim = Answer(*Character(0), ECharacterAspect_LookPoint, m_clock.m_worldTickCount).m_vector;
+    const Vector4 aim = Answer(*Character(0), ECharacterAspect_AimTarget, m_clock.m_worldTickCount).m_vector;
     EXPECT_FLOAT_EQ(aim.x, 3.0f);
     EXPECT_FLOAT_EQ(aim.y, 1.0f);
     EXPECT_FLOAT_EQ(aim.z, 4.0f);

@@ -98,7 +98,7 @@ TEST_F(CharacterMoveTest, RepeatZeroSucceedsAtTheEndAfterTurningOnTheSpot)
     EXPECT_TRUE(Node(1)->IsRegistered()) << "success";
     EXPECT_GT(firstStep, 30) << "a half turn at 0.07 rad per tick first";
     EXPECT_NEAR(position.z, 2.0f, 0.1f);
-    EXPECT_EQ(Character(0)->GetControllers().Count(ECharacterAspect_Position), 0u);
+    EXPECT_EQ(Character(0)->GetControllers().Count(ECharacterAspect_MoveTarget), 0u);
 }
 
 TEST_F(CharacterMoveTest, AHeadingErrorOfExactlyFortyFiveDegreesHoldsAPathMoveButNotAGetOutWalk)
@@ -112,7 +112,7 @@ TEST_F(CharacterMoveTest, AHeadingErrorOfExactlyFortyFiveDegreesHoldsAPathMoveBu
     walker.Place(Vector4{0.0f, 0.0f, 3.0f, 1.0f}, -kQuarterTurn);
     Node(0)->Start();
     Step();
-    EXPECT_EQ(Answer(walker, ECharacterAspect_Velocity, m_clock.m_worldTickCount).m_vector.z, 0.0f);
+    EXPECT_EQ(Answer(walker, ECharacterAspect_MoveStep, m_clock.m_worldTickCount).m_vector.z, 0.0f);
     Node(0)->Stop();
 
     auto* const out = Node<CharacterGetOutOfVehicleNode>(1);
@@ -120,7 +120,7 @@ TEST_F(CharacterMoveTest, AHeadingErrorOfExactlyFortyFiveDegreesHoldsAPathMoveBu
     out->Start();
     Step();
     EXPECT_TRUE(out->IsWalking());
-    EXPECT_GT(Answer(walker, ECharacterAspect_Velocity, m_clock.m_worldTickCount).m_vector.z, 0.0f);
+    EXPECT_GT(Answer(walker, ECharacterAspect_MoveStep, m_clock.m_worldTickCount).m_vector.z, 0.0f);
 }
 
 struct WalkCase
@@ -219,7 +219,7 @@ TEST_F(GetIntoVehicleTest, TheCharacterWalksToTheDoorFacesItAndThreeHundredUpdat
     EXPECT_LT(std::hypot(position.x - door.m_point.x, position.z - door.m_point.z), 0.4f);
     EXPECT_LT(std::fabs(FoldAngle(door.m_heading - heading)), 0.09817477f);
     Step();
-    EXPECT_EQ(Answer(*Character(0), ECharacterAspect_Vehicle, m_clock.m_worldTickCount).m_object,
+    EXPECT_EQ(Answer(*Character(0), ECharacterAspect_TargetVehicle, m_clock.m_worldTickCount).m_object,
               static_cast<void*>(nullptr))
         << "no world object for the car here";
     int entry = 1;
@@ -287,7 +287,7 @@ protected:
     {
         attacker.Place(position, 0.0f);
         Step();
-        const Vector4 step = Answer(attacker, ECharacterAspect_Velocity, m_clock.m_worldTickCount).m_vector;
+        const Vector4 step = Answer(attacker, ECharacterAspect_MoveStep, m_clock.m_worldTickCount).m_vector;
         position = Vector4{position.x + step.x, position.y + step.y, position.z + step.z, 1.0f};
         return step;
     }
@@ -315,11 +315,11 @@ TEST_F(FreeAttackTest, FromAfarTheAttackerSprintsStraightAtTheAttackeeThenCircle
         ASSERT_NEAR(step.z, sprint, 1e-5f) << "beyond 15 m: straight at it, at a sprint";
     }
     const int32_t tick = m_clock.m_worldTickCount;
-    EXPECT_TRUE(Answer(attacker, ECharacterAspect_WeaponDrawn, tick).m_flag);
-    EXPECT_FALSE(Answer(attacker, ECharacterAspect_Moving, tick).m_flag);
-    EXPECT_EQ(Answer(attacker, ECharacterAspect_Mode, tick).m_first, 5);
-    EXPECT_EQ(Answer(attacker, ECharacterAspect_Mode, tick).m_second, 0);
-    const Vector4 aim = Answer(attacker, ECharacterAspect_LookPoint, tick).m_vector;
+    EXPECT_TRUE(Answer(attacker, ECharacterAspect_DrawWeapon, tick).m_flag);
+    EXPECT_FALSE(Answer(attacker, ECharacterAspect_ScriptedMove, tick).m_flag);
+    EXPECT_EQ(Answer(attacker, ECharacterAspect_MovementMode, tick).m_first, 5);
+    EXPECT_EQ(Answer(attacker, ECharacterAspect_MovementMode, tick).m_second, 0);
+    const Vector4 aim = Answer(attacker, ECharacterAspect_AimTarget, tick).m_vector;
     EXPECT_NEAR(aim.z, 40.0f, 1e-4f);
 
     // Within 15 m it stops closing in: it stands, steps aside or back facing it (at its fourth
@@ -331,7 +331,7 @@ TEST_F(FreeAttackTest, FromAfarTheAttackerSprintsStraightAtTheAttackeeThenCircle
     {
         const Vector4 step = StepAttacker(attacker, position);
         const float length = std::hypot(step.x, step.z);
-        const bool facing = Answer(attacker, ECharacterAspect_Flag7, m_clock.m_worldTickCount).m_flag;
+        const bool facing = Answer(attacker, ECharacterAspect_Strafe, m_clock.m_worldTickCount).m_flag;
         if (length > 0.0f)
         {
             ASSERT_TRUE((facing && std::fabs(length - fourth) < 1e-4f) ||
@@ -374,7 +374,7 @@ TEST_F(FreeAttackTest, TheAttackeeIsChosenAgainOnTheThirtyFirstUpdateTheNearestL
     }
     EXPECT_EQ(updates, 31);
     EXPECT_EQ(node->GetAttackee(), Character(4)) << "the nearest living member";
-    const Vector4 aim = Answer(*Character(0), ECharacterAspect_LookPoint, m_clock.m_worldTickCount).m_vector;
+    const Vector4 aim = Answer(*Character(0), ECharacterAspect_AimTarget, m_clock.m_worldTickCount).m_vector;
     EXPECT_NEAR(aim.z, -8.0f, 1e-4f);
 }
 } // namespace

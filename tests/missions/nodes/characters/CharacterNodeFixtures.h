@@ -127,8 +127,8 @@ protected:
         character.Place(position, heading);
         Step();
         const int32_t next = this->m_clock.m_worldTickCount + 1;
-        if (Newest(character, ECharacterAspect_Position) != nullptr)
-            position = Answer(character, ECharacterAspect_Position, next).m_vector;
+        if (Newest(character, ECharacterAspect_MoveTarget) != nullptr)
+            position = Answer(character, ECharacterAspect_MoveTarget, next).m_vector;
         if (Newest(character, ECharacterAspect_Heading) != nullptr)
             heading = Answer(character, ECharacterAspect_Heading, next).m_value;
     }

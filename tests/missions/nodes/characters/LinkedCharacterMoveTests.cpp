@@ -107,7 +107,7 @@ TEST_F(LinkedAnimatedCharacterTest, APathWalkerTakenDownIsHeldUntilItIsUpAgain)
     Node(0)->Start();
     for (int i = 0; i < kTicksPerSecond; ++i)
         WorldTick();
-    ASSERT_GT(Answer(*Character(0), ECharacterAspect_Velocity, m_clock.m_worldTickCount).m_vector.z, 0.0f);
+    ASSERT_GT(Answer(*Character(0), ECharacterAspect_MoveStep, m_clock.m_worldTickCount).m_vector.z, 0.0f);
 
     // Another character takes it down.
     walker->GetBody().m_attacker = Linked(2);
@@ -120,7 +120,7 @@ TEST_F(LinkedAnimatedCharacterTest, APathWalkerTakenDownIsHeldUntilItIsUpAgain)
         if (!down || !walker->IsTakenDown())
             continue;
         ++heldTicks;
-        const Vector4 step = Answer(*Character(0), ECharacterAspect_Velocity, m_clock.m_worldTickCount).m_vector;
+        const Vector4 step = Answer(*Character(0), ECharacterAspect_MoveStep, m_clock.m_worldTickCount).m_vector;
         EXPECT_EQ(step.x, 0.0f) << i;
         EXPECT_EQ(step.z, 0.0f) << i;
     }
