@@ -164,6 +164,17 @@ bool PlayerProfile::HandleOptionEvent(const char* name, const char* argument)
 
 bool PlayerProfile::HandleAudioOption(const char* name)
 {
+    bool changed = false;
+    if (!HandleVolumeOption(name, changed) && !HandleSoundDeviceOption(name, changed))
+        return false;
+    if (changed)
+        PlayChangeSound();
+    return true;
+}
+
+/// The volumes, the sound output mode and the listener effect.
+bool PlayerProfile::HandleVolumeOption(const char* name, bool& changed)
+{
     uint8_t* const s = m_settings.data();
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
     if (is("settings_default_audio"))
@@ -227,7 +238,18 @@ bool PlayerProfile::HandleAudioOption(const char* name)
             QueryAnswers::State(kDisabledState);
         return true;
     }
-    else if (is("val_frequency"))
+    else
+        return false;
+    changed = true;
+    return true;
+}
+
+/// The sample rate, the channels and the sound card.
+bool PlayerProfile::HandleSoundDeviceOption(const char* name, bool& changed)
+{
+    uint8_t* const s = m_settings.data();
+    auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
+    if (is("val_frequency"))
     {
         const int index = IndexIn(kSampleRates, LoadU32(s, kSampleRate));
         if (index >= 0)
@@ -275,15 +297,25 @@ bool PlayerProfile::HandleAudioOption(const char* name)
     }
     else
         return false;
-    PlayChangeSound();
+    changed = true;
     return true;
 }
 
 bool PlayerProfile::HandleDisplayOption(const char* name)
 {
+    bool changed = false;
+    if (!HandleDisplayModeOption(name, changed) && !HandlePictureOption(name, changed))
+        return false;
+    if (changed)
+        PlayChangeSound();
+    return true;
+}
+
+/// The display's defaults, its aspect and its mode, with the confirmation of a changed mode.
+bool PlayerProfile::HandleDisplayModeOption(const char* name, bool& changed)
+{
     uint8_t* const s = m_settings.data();
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
-    auto flip = [s](size_t offset) { s[offset] = s[offset] != 0 ? 0 : 1; };
     if (is("settings_default_display"))
         ResetDisplaySettings();
     else if (is("display_settings_accept"))
@@ -372,7 +404,19 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
         (void)ApplySettings();
         return true;
     }
-    else if (is("next_texres") || is("prev_texres"))
+    else
+        return false;
+    changed = true;
+    return true;
+}
+
+/// Texture resolution, shadows, anti-aliasing, vertical sync, normal maps, shader level and gamma.
+bool PlayerProfile::HandlePictureOption(const char* name, bool& changed)
+{
+    uint8_t* const s = m_settings.data();
+    auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
+    auto flip = [s](size_t offset) { s[offset] = s[offset] != 0 ? 0 : 1; };
+    if (is("next_texres") || is("prev_texres"))
     {
         StoreU32(s, kTextureResolution,
                  StepCycle(kTextureSizes, LoadU32(s, kTextureResolution), is("next_texres") ? 1 : -1));
@@ -454,7 +498,7 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
     }
     else
         return false;
-    PlayChangeSound();
+    changed = true;
     return true;
 }
 
