@@ -187,14 +187,10 @@ protected:
     virtual UiActionDefinitions* GetActionMap() const;
 
 private:
-    /// The audio and display options: false when the name is not one of theirs. The groups set
-    /// `changed` when a setting changed and the menu's move sound is to play.
     bool HandleAudioOption(const char* name);
-    bool HandleVolumeOption(const char* name, bool& changed);
-    bool HandleSoundDeviceOption(const char* name, bool& changed);
+    bool HandleSoundDeviceOption(const char* name);
     bool HandleDisplayOption(const char* name);
-    bool HandleDisplayModeOption(const char* name, bool& changed);
-    bool HandlePictureOption(const char* name, bool& changed);
+    bool HandlePictureOption(const char* name);
     bool HandleGameOption(const char* name);
     bool HandleCheatOption(const char* name, const char* argument);
     bool HandleControlOption(const char* name);

@@ -162,19 +162,67 @@ bool PlayerProfile::HandleOptionEvent(const char* name, const char* argument)
            HandleCheatOption(name, argument) || HandleControlOption(name) || HandleLanguageOption(name);
 }
 
-bool PlayerProfile::HandleAudioOption(const char* name)
+/// The sample rate, the channels and the sound card.
+bool PlayerProfile::HandleSoundDeviceOption(const char* name)
 {
-    bool changed = false;
-    if (!HandleVolumeOption(name, changed) && !HandleSoundDeviceOption(name, changed))
+    uint8_t* const s = m_settings.data();
+    auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
+    if (is("val_frequency"))
+    {
+        const int index = IndexIn(kSampleRates, LoadU32(s, kSampleRate));
+        if (index >= 0)
+            QueryAnswers::Int(index);
+        return true;
+    }
+    else if (is("next_frequency") || is("prev_frequency"))
+        StoreU32(s, kSampleRate, StepCycle(kSampleRates, LoadU32(s, kSampleRate), is("next_frequency") ? 1 : -1));
+    else if (is("num_samples_down") || is("num_samples_up"))
+    {
+        int channels = LoadI16(s, kChannels) + (is("num_samples_up") ? kChannelStep : -kChannelStep);
+        if (channels < kMinChannels)
+            channels = kMaxChannels;
+        else if (channels > kMaxChannels)
+            channels = kMinChannels;
+        StoreI16(s, kChannels, int16_t(channels));
+    }
+    else if (is("val_num_samples"))
+    {
+        QueryAnswers::Int(LoadI16(s, kChannels));
+        return true;
+    }
+    else if (is("prev_soundcard") || is("next_soundcard"))
+    {
+        const SoundSystem* const sound = Sound();
+        const int count = sound != nullptr ? sound->GetDeviceCount() : 0;
+        int device = int8_t(s[kSoundDevice]) + (is("next_soundcard") ? 1 : -1);
+        if (device < kDefaultSoundDevice)
+            device = count - 1;
+        else if (device >= count)
+            device = kDefaultSoundDevice;
+        s[kSoundDevice] = uint8_t(int8_t(device));
+    }
+    else if (is("txt_soundcard"))
+    {
+        static char16_t text[64];
+        const SoundSystem* const sound = Sound();
+        const char* const narrow = sound != nullptr ? sound->GetDeviceName(int8_t(s[kSoundDevice])) : nullptr;
+        size_t length = 0;
+        for (; narrow != nullptr && narrow[length] != 0 && length + 1 < std::size(text); ++length)
+            text[length] = char16_t(uint8_t(narrow[length]));
+        text[length] = 0;
+        QueryAnswers::Text(text);
+        return true;
+    }
+    else
         return false;
-    if (changed)
-        PlayChangeSound();
+    PlayChangeSound();
     return true;
 }
 
-/// The volumes, the sound output mode and the listener effect.
-bool PlayerProfile::HandleVolumeOption(const char* name, bool& changed)
+bool PlayerProfile::HandleAudioOption(const char* name)
 {
+    if (HandleSoundDeviceOption(name))
+        return true;
     uint8_t* const s = m_settings.data();
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
     if (is("settings_default_audio"))
@@ -240,79 +288,11 @@ bool PlayerProfile::HandleVolumeOption(const char* name, bool& changed)
     }
     else
         return false;
-    changed = true;
-    return true;
-}
-
-/// The sample rate, the channels and the sound card.
-bool PlayerProfile::HandleSoundDeviceOption(const char* name, bool& changed)
-{
-    uint8_t* const s = m_settings.data();
-    auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
-    if (is("val_frequency"))
-    {
-        const int index = IndexIn(kSampleRates, LoadU32(s, kSampleRate));
-        if (index >= 0)
-            QueryAnswers::Int(index);
-        return true;
-    }
-    else if (is("next_frequency") || is("prev_frequency"))
-        StoreU32(s, kSampleRate, StepCycle(kSampleRates, LoadU32(s, kSampleRate), is("next_frequency") ? 1 : -1));
-    else if (is("num_samples_down") || is("num_samples_up"))
-    {
-        int channels = LoadI16(s, kChannels) + (is("num_samples_up") ? kChannelStep : -kChannelStep);
-        if (channels < kMinChannels)
-            channels = kMaxChannels;
-        else if (channels > kMaxChannels)
-            channels = kMinChannels;
-        StoreI16(s, kChannels, int16_t(channels));
-    }
-    else if (is("val_num_samples"))
-    {
-        QueryAnswers::Int(LoadI16(s, kChannels));
-        return true;
-    }
-    else if (is("prev_soundcard") || is("next_soundcard"))
-    {
-        const SoundSystem* const sound = Sound();
-        const int count = sound != nullptr ? sound->GetDeviceCount() : 0;
-        int device = int8_t(s[kSoundDevice]) + (is("next_soundcard") ? 1 : -1);
-        if (device < kDefaultSoundDevice)
-            device = count - 1;
-        else if (device >= count)
-            device = kDefaultSoundDevice;
-        s[kSoundDevice] = uint8_t(int8_t(device));
-    }
-    else if (is("txt_soundcard"))
-    {
-        static char16_t text[64];
-        const SoundSystem* const sound = Sound();
-        const char* const narrow = sound != nullptr ? sound->GetDeviceName(int8_t(s[kSoundDevice])) : nullptr;
-        size_t length = 0;
-        for (; narrow != nullptr && narrow[length] != 0 && length + 1 < std::size(text); ++length)
-            text[length] = char16_t(uint8_t(narrow[length]));
-        text[length] = 0;
-        QueryAnswers::Text(text);
-        return true;
-    }
-    else
-        return false;
-    changed = true;
+    PlayChangeSound();
     return true;
 }
 
 bool PlayerProfile::HandleDisplayOption(const char* name)
-{
-    bool changed = false;
-    if (!HandleDisplayModeOption(name, changed) && !HandlePictureOption(name, changed))
-        return false;
-    if (changed)
-        PlayChangeSound();
-    return true;
-}
-
-/// The display's defaults, its aspect and its mode, with the confirmation of a changed mode.
-bool PlayerProfile::HandleDisplayModeOption(const char* name, bool& changed)
 {
     uint8_t* const s = m_settings.data();
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
@@ -405,16 +385,16 @@ bool PlayerProfile::HandleDisplayModeOption(const char* name, bool& changed)
         return true;
     }
     else
-        return false;
-    changed = true;
+        return HandlePictureOption(name);
+    PlayChangeSound();
     return true;
 }
 
 /// Texture resolution, shadows, anti-aliasing, vertical sync, normal maps, shader level and gamma.
-bool PlayerProfile::HandlePictureOption(const char* name, bool& changed)
+bool PlayerProfile::HandlePictureOption(const char* name)
 {
-    uint8_t* const s = m_settings.data();
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
+    uint8_t* const s = m_settings.data();
     auto flip = [s](size_t offset) { s[offset] = s[offset] != 0 ? 0 : 1; };
     if (is("next_texres") || is("prev_texres"))
     {
@@ -498,7 +478,7 @@ bool PlayerProfile::HandlePictureOption(const char* name, bool& changed)
     }
     else
         return false;
-    changed = true;
+    PlayChangeSound();
     return true;
 }
 

@@ -33,13 +33,6 @@ namespace DemoCityData
 {
 namespace
 {
-/// How far an occluder's edges lie inside its building's sides and top, metres.
-constexpr float kOccluderInset = 0.1f;
-/// Cell size of the underpass's single-cell collision region, metres.
-constexpr float kUnderpassCellSize = 128.0f;
-/// Surface material of the buildings' collision boxes (paving).
-constexpr uint8_t kBuildingSurface = 1;
-
 struct BlockEntry
 {
     uint32_t m_tag;
@@ -66,6 +59,13 @@ bool WriteBlock(const std::vector<BlockEntry>& entries, const std::string& what,
     }
     return true;
 }
+
+/// How far an occluder's edges lie inside its building's sides and top, metres.
+constexpr float kOccluderInset = 0.1f;
+/// Cell size of the underpass's single-cell collision region, metres.
+constexpr float kUnderpassCellSize = 128.0f;
+/// Surface material of the buildings' collision boxes (paving).
+constexpr uint8_t kBuildingSurface = 1;
 
 /// Static items of the collision region for the placements that collide (the boxes and the props).
 void AddCollisionItems(const Table& table, const std::vector<Placement>& placements, StaticRegionWriter& writer)

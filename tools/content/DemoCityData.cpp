@@ -12,6 +12,17 @@
 
 namespace DemoCityData
 {
+namespace
+{
+/// The entity records' class.
+constexpr uint32_t kEntityClass = 8;
+constexpr uint32_t kSpawnPointClass = 1;
+constexpr uint32_t kObstacleClass = 2;
+constexpr uint32_t kPedestrianSpawnPointClass = 15;
+/// The entity class of light boxes.
+constexpr uint32_t kLightBoxClass = 14;
+} // namespace
+
 /// The class of an entity line's type id: 1 (spawn points), 2 (obstacles), 8 or 15 (where people
 /// step out onto the pavement); 0 for any other.
 uint32_t EntityClassOf(uint32_t typeId)

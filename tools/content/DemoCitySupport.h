@@ -4,18 +4,12 @@
 
 #include <cstdint>
 
-// What the demo city's table reader, placements and block builders share: the entity classes of
-// the table's entity and light lines, and a region's area.
+// What the demo city's table reader, placements and block builders share: the entity class of
+// street lights and the classes of entity lines, and a region's area.
 namespace DemoCityData
 {
-/// The entity records' class.
-inline constexpr uint32_t kEntityClass = 8;
-inline constexpr uint32_t kSpawnPointClass = 1;
-inline constexpr uint32_t kObstacleClass = 2;
-inline constexpr uint32_t kPedestrianSpawnPointClass = 15;
-/// The entity classes of street lights and light boxes.
+/// The entity class of street lights.
 inline constexpr uint32_t kStreetLightClass = 4;
-inline constexpr uint32_t kLightBoxClass = 14;
 
 /// The class of an entity line's type id: 1 (spawn points), 2 (obstacles), 8 or 15 (where people
 /// step out onto the pavement); 0 for any other.

@@ -76,12 +76,8 @@ std::string AddModel(Table& table, const Model& model)
 std::string AddPassage(Table& table, const uint32_t (&colours)[3])
 {
     Passage& p = table.m_passage;
-    p.m_x = DemoRing::kUnderpassX;
-    p.m_z = DemoRing::kUnderpassZ;
-    p.m_floorY = DemoRing::kUnderpassFloorY;
-    p.m_halfLength = DemoRing::kUnderpassHalfLength;
-    p.m_halfWidth = DemoRing::kUnderpassHalfWidth;
-    p.m_height = DemoRing::kUnderpassHeight;
+    p = Passage{DemoRing::kUnderpassX,          DemoRing::kUnderpassZ,         DemoRing::kUnderpassFloorY,
+                DemoRing::kUnderpassHalfLength, DemoRing::kUnderpassHalfWidth, DemoRing::kUnderpassHeight};
     const float rampDrop = -DemoRing::kUnderpassFloorY;
     const float pieceRun = 0.5f * DemoRing::kUnderpassRampLength;
     Model wall;

@@ -121,7 +121,6 @@ struct BlockTables
 /// copies the indices in.
 BlockTables ReserveTables(const ModelBlockSpec& spec, std::vector<uint8_t>& out, ModelBlockLayout& where)
 {
-    BlockTables tables;
     const uint32_t bufferCount = uint32_t(spec.m_vertexBuffers.size());
     where.m_vertexBufferOffset = Reserve(out, bufferCount * uint32_t(sizeof(ModelVertexBufferRecord)));
     const uint32_t submodelCount = uint32_t(spec.m_submodels.size());
@@ -138,12 +137,7 @@ BlockTables ReserveTables(const ModelBlockSpec& spec, std::vector<uint8_t>& out,
     where.m_indexOffset = Reserve(out, indexBytes);
     if (indexBytes != 0)
         std::memcpy(out.data() + where.m_indexOffset, spec.m_indices.data(), indexBytes);
-    tables.m_bufferCount = bufferCount;
-    tables.m_submodelCount = submodelCount;
-    tables.m_groupBytes = groupBytes;
-    tables.m_groupCount = groupCount;
-    tables.m_indexBytes = indexBytes;
-    return tables;
+    return {bufferCount, submodelCount, groupBytes, groupCount, indexBytes};
 }
 
 /// Vertex data, then the descriptors naming it.
@@ -231,23 +225,41 @@ void WriteSubmodels(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const
     }
 }
 
-/// Where the texture set's parts went: its start, the second table, the counts of references and
-/// descriptors, each texture's first descriptor and each image's offset from the images' start.
+/// Where the texture set's parts went: its start, each texture's first descriptor, the second
+/// table and each image's offset from the images' start.
 struct TextureSetTables
 {
     uint32_t m_set = 0;
-    uint32_t m_tableB = 0;
-    uint32_t m_referenceCount = 0;
-    uint32_t m_descriptorCount = 0;
     std::vector<uint32_t> m_firstDescriptor;
+    uint32_t m_tableB = 0;
     std::vector<uint32_t> m_imageOffsets;
 };
 
-/// Reserves the texture set: header, lists, materials, references, descriptors, tables, images
-/// (copied in).
-TextureSetTables ReserveTextureSet(const ModelBlockSpec& spec, std::vector<uint8_t>& out, ModelBlockLayout& where)
+/// The texture set's header: where its parts went, relative to the set's start.
+void WriteTextureSetHeader(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
+                           uint32_t set, uint32_t tableB, uint32_t referenceCount, uint32_t descriptorCount)
 {
-    TextureSetTables tables;
+    auto* header = RecordAt<ModelTextureSetHeader>(out, set);
+    header->m_listCount = uint32_t(spec.m_lists.size());
+    header->m_lists.m_offset = where.m_listOffset - set;
+    header->m_tableACount = uint32_t(spec.m_tableA.size());
+    header->m_tableA.m_offset = where.m_tableAOffset - set;
+    header->m_materialCount = uint32_t(spec.m_materials.size());
+    header->m_materials.m_offset = where.m_materialOffset - set;
+    header->m_tableBCount = uint32_t(spec.m_tableB.size());
+    header->m_tableB.m_offset = tableB - set;
+    header->m_tableBInUse = spec.m_tableB.empty() ? 0 : 1;
+    header->m_referenceCount = referenceCount;
+    header->m_references.m_offset = where.m_referenceOffset - set;
+    header->m_textureCount = descriptorCount;
+    header->m_descriptors.m_offset = where.m_descriptorOffset - set;
+    header->m_imageOffset = where.m_imageOffset - set;
+}
+
+/// Reserves the texture set: header, lists, materials, references, descriptors, tables, images
+/// (copied in); then writes its header.
+TextureSetTables LayTextureSet(const ModelBlockSpec& spec, std::vector<uint8_t>& out, ModelBlockLayout& where)
+{
     const uint32_t set = Reserve(out, sizeof(ModelTextureSetHeader), kTextureSetAlignment);
     where.m_textureSetOffset = set;
     where.m_listOffset = Reserve(out, uint32_t(spec.m_lists.size() * sizeof(ModelMaterialListRecord)));
@@ -274,34 +286,8 @@ TextureSetTables ReserveTextureSet(const ModelBlockSpec& spec, std::vector<uint8
         std::memcpy(out.data() + at, texture.m_image.data(), texture.m_image.size());
         imageOffsets.push_back(at - where.m_imageOffset);
     }
-    tables.m_set = set;
-    tables.m_tableB = tableB;
-    tables.m_referenceCount = referenceCount;
-    tables.m_descriptorCount = descriptorCount;
-    tables.m_firstDescriptor = std::move(firstDescriptor);
-    tables.m_imageOffsets = std::move(imageOffsets);
-    return tables;
-}
-
-void WriteTextureSetHeader(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
-                           const TextureSetTables& tables)
-{
-    const uint32_t set = tables.m_set;
-    auto* header = RecordAt<ModelTextureSetHeader>(out, set);
-    header->m_listCount = uint32_t(spec.m_lists.size());
-    header->m_lists.m_offset = where.m_listOffset - set;
-    header->m_tableACount = uint32_t(spec.m_tableA.size());
-    header->m_tableA.m_offset = where.m_tableAOffset - set;
-    header->m_materialCount = uint32_t(spec.m_materials.size());
-    header->m_materials.m_offset = where.m_materialOffset - set;
-    header->m_tableBCount = uint32_t(spec.m_tableB.size());
-    header->m_tableB.m_offset = tables.m_tableB - set;
-    header->m_tableBInUse = spec.m_tableB.empty() ? 0 : 1;
-    header->m_referenceCount = tables.m_referenceCount;
-    header->m_references.m_offset = where.m_referenceOffset - set;
-    header->m_textureCount = tables.m_descriptorCount;
-    header->m_descriptors.m_offset = where.m_descriptorOffset - set;
-    header->m_imageOffset = where.m_imageOffset - set;
+    WriteTextureSetHeader(spec, out, where, set, tableB, referenceCount, descriptorCount);
+    return {set, std::move(firstDescriptor), tableB, std::move(imageOffsets)};
 }
 
 /// The material lists, then the materials with their texture references.
@@ -409,8 +395,7 @@ bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& o
     WriteSubmodels(spec, out, where, tables);
     if (spec.m_textureSet)
     {
-        const TextureSetTables textureSet = ReserveTextureSet(spec, out, where);
-        WriteTextureSetHeader(spec, out, where, textureSet);
+        const TextureSetTables textureSet = LayTextureSet(spec, out, where);
         WriteMaterials(spec, out, where, textureSet);
         WriteDescriptorsAndTables(spec, out, where, textureSet);
     }
