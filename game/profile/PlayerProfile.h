@@ -188,7 +188,9 @@ protected:
 
 private:
     bool HandleAudioOption(const char* name);
+    bool HandleSoundDeviceOption(const char* name);
     bool HandleDisplayOption(const char* name);
+    bool HandlePictureOption(const char* name);
     bool HandleGameOption(const char* name);
     bool HandleCheatOption(const char* name, const char* argument);
     bool HandleControlOption(const char* name);

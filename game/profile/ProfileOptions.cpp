@@ -162,8 +162,67 @@ bool PlayerProfile::HandleOptionEvent(const char* name, const char* argument)
            HandleCheatOption(name, argument) || HandleControlOption(name) || HandleLanguageOption(name);
 }
 
+/// The sample rate, the channels and the sound card.
+bool PlayerProfile::HandleSoundDeviceOption(const char* name)
+{
+    uint8_t* const s = m_settings.data();
+    auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
+    if (is("val_frequency"))
+    {
+        const int index = IndexIn(kSampleRates, LoadU32(s, kSampleRate));
+        if (index >= 0)
+            QueryAnswers::Int(index);
+        return true;
+    }
+    else if (is("next_frequency") || is("prev_frequency"))
+        StoreU32(s, kSampleRate, StepCycle(kSampleRates, LoadU32(s, kSampleRate), is("next_frequency") ? 1 : -1));
+    else if (is("num_samples_down") || is("num_samples_up"))
+    {
+        int channels = LoadI16(s, kChannels) + (is("num_samples_up") ? kChannelStep : -kChannelStep);
+        if (channels < kMinChannels)
+            channels = kMaxChannels;
+        else if (channels > kMaxChannels)
+            channels = kMinChannels;
+        StoreI16(s, kChannels, int16_t(channels));
+    }
+    else if (is("val_num_samples"))
+    {
+        QueryAnswers::Int(LoadI16(s, kChannels));
+        return true;
+    }
+    else if (is("prev_soundcard") || is("next_soundcard"))
+    {
+        const SoundSystem* const sound = Sound();
+        const int count = sound != nullptr ? sound->GetDeviceCount() : 0;
+        int device = int8_t(s[kSoundDevice]) + (is("next_soundcard") ? 1 : -1);
+        if (device < kDefaultSoundDevice)
+            device = count - 1;
+        else if (device >= count)
+            device = kDefaultSoundDevice;
+        s[kSoundDevice] = uint8_t(int8_t(device));
+    }
+    else if (is("txt_soundcard"))
+    {
+        static char16_t text[64];
+        const SoundSystem* const sound = Sound();
+        const char* const narrow = sound != nullptr ? sound->GetDeviceName(int8_t(s[kSoundDevice])) : nullptr;
+        size_t length = 0;
+        for (; narrow != nullptr && narrow[length] != 0 && length + 1 < std::size(text); ++length)
+            text[length] = char16_t(uint8_t(narrow[length]));
+        text[length] = 0;
+        QueryAnswers::Text(text);
+        return true;
+    }
+    else
+        return false;
+    PlayChangeSound();
+    return true;
+}
+
 bool PlayerProfile::HandleAudioOption(const char* name)
 {
+    if (HandleSoundDeviceOption(name))
+        return true;
     uint8_t* const s = m_settings.data();
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
     if (is("settings_default_audio"))
@@ -227,52 +286,6 @@ bool PlayerProfile::HandleAudioOption(const char* name)
             QueryAnswers::State(kDisabledState);
         return true;
     }
-    else if (is("val_frequency"))
-    {
-        const int index = IndexIn(kSampleRates, LoadU32(s, kSampleRate));
-        if (index >= 0)
-            QueryAnswers::Int(index);
-        return true;
-    }
-    else if (is("next_frequency") || is("prev_frequency"))
-        StoreU32(s, kSampleRate, StepCycle(kSampleRates, LoadU32(s, kSampleRate), is("next_frequency") ? 1 : -1));
-    else if (is("num_samples_down") || is("num_samples_up"))
-    {
-        int channels = LoadI16(s, kChannels) + (is("num_samples_up") ? kChannelStep : -kChannelStep);
-        if (channels < kMinChannels)
-            channels = kMaxChannels;
-        else if (channels > kMaxChannels)
-            channels = kMinChannels;
-        StoreI16(s, kChannels, int16_t(channels));
-    }
-    else if (is("val_num_samples"))
-    {
-        QueryAnswers::Int(LoadI16(s, kChannels));
-        return true;
-    }
-    else if (is("prev_soundcard") || is("next_soundcard"))
-    {
-        const SoundSystem* const sound = Sound();
-        const int count = sound != nullptr ? sound->GetDeviceCount() : 0;
-        int device = int8_t(s[kSoundDevice]) + (is("next_soundcard") ? 1 : -1);
-        if (device < kDefaultSoundDevice)
-            device = count - 1;
-        else if (device >= count)
-            device = kDefaultSoundDevice;
-        s[kSoundDevice] = uint8_t(int8_t(device));
-    }
-    else if (is("txt_soundcard"))
-    {
-        static char16_t text[64];
-        const SoundSystem* const sound = Sound();
-        const char* const narrow = sound != nullptr ? sound->GetDeviceName(int8_t(s[kSoundDevice])) : nullptr;
-        size_t length = 0;
-        for (; narrow != nullptr && narrow[length] != 0 && length + 1 < std::size(text); ++length)
-            text[length] = char16_t(uint8_t(narrow[length]));
-        text[length] = 0;
-        QueryAnswers::Text(text);
-        return true;
-    }
     else
         return false;
     PlayChangeSound();
@@ -283,7 +296,6 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
 {
     uint8_t* const s = m_settings.data();
     auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
-    auto flip = [s](size_t offset) { s[offset] = s[offset] != 0 ? 0 : 1; };
     if (is("settings_default_display"))
         ResetDisplaySettings();
     else if (is("display_settings_accept"))
@@ -372,7 +384,19 @@ bool PlayerProfile::HandleDisplayOption(const char* name)
         (void)ApplySettings();
         return true;
     }
-    else if (is("next_texres") || is("prev_texres"))
+    else
+        return HandlePictureOption(name);
+    PlayChangeSound();
+    return true;
+}
+
+/// Texture resolution, shadows, anti-aliasing, vertical sync, normal maps, shader level and gamma.
+bool PlayerProfile::HandlePictureOption(const char* name)
+{
+    auto is = [name](const char* text) { return std::strcmp(name, text) == 0; };
+    uint8_t* const s = m_settings.data();
+    auto flip = [s](size_t offset) { s[offset] = s[offset] != 0 ? 0 : 1; };
+    if (is("next_texres") || is("prev_texres"))
     {
         StoreU32(s, kTextureResolution,
                  StepCycle(kTextureSizes, LoadU32(s, kTextureResolution), is("next_texres") ? 1 : -1));

@@ -146,6 +146,55 @@ void AnswerGenericText(uint32_t id)
         channel->SetText(texts->GetText(0, id));
 }
 
+/// A statistics group's entries as the progress queries read them: the mission an entry number
+/// names, and the profile's status of a mission.
+struct ProgressEntries
+{
+    const std::vector<uint32_t>* m_entries;
+    const PlayerProfile* m_profile;
+
+    bool Mission(const char* number, uint32_t& mission) const
+    {
+        const int entry = ParseEntry(number);
+        if (m_entries == nullptr || entry < 0 || size_t(entry) >= m_entries->size())
+            return false;
+        mission = (*m_entries)[size_t(entry)];
+        return true;
+    }
+    bool Status(uint32_t mission, uint32_t& value) const
+    {
+        return m_profile != nullptr && m_profile->GetMissionStatus(mission, value);
+    }
+};
+
+/// "time_": the entry's best time as its record keeps it, or the result texts where it has none.
+template <size_t N>
+void AnswerProgressTime(const ProgressEntries& rows, const char* number, bool timed, char16_t (&timeText)[N])
+{
+    uint32_t mission = 0;
+    uint32_t value = 0;
+    uint32_t record = 0;
+    if (!rows.Mission(number, mission))
+        AnswerGenericText(kNoResultText);
+    else if (!timed)
+        AnswerGenericText(rows.Status(mission, value) && value == 1 ? kNoResultText : kResultText);
+    else if (rows.m_profile == nullptr || !rows.m_profile->GetMissionRecord(mission, record) || record == 0)
+        AnswerGenericText(kNoResultText);
+    else
+    {
+        // The record keeps whole minutes modulo 60: the hours it cannot hold read "00".
+        char text[16];
+        std::snprintf(text, sizeof(text), "%02u:%02u:%02u", 0u, (record & 0xFFFFu) % 60u, (record >> 16 & 0xFFu) % 60u);
+        for (size_t i = 0; i < std::size(timeText); ++i)
+        {
+            timeText[i] = char16_t(uint8_t(text[i]));
+            if (text[i] == 0)
+                break;
+        }
+        QueryAnswers::Text(timeText);
+    }
+}
+
 /// One row of the replay table: the start location (-1: the first row's own place) and the
 /// mission number.
 struct ReplayRow
@@ -245,16 +294,7 @@ bool PauseMenuHandler::HandleProgress(const char* name)
     bool timed = false;
     const std::vector<uint32_t>* const entries = GroupEntries(m_statisticsGroup, timed);
     const PlayerProfile* const profile = GetProfile();
-    auto entryMission = [entries](const char* number, uint32_t& mission) {
-        const int entry = ParseEntry(number);
-        if (entries == nullptr || entry < 0 || size_t(entry) >= entries->size())
-            return false;
-        mission = (*entries)[size_t(entry)];
-        return true;
-    };
-    auto status = [profile](uint32_t mission, uint32_t& value) {
-        return profile != nullptr && profile->GetMissionStatus(mission, value);
-    };
+    const ProgressEntries rows{entries, profile};
 
     if (starts("title") || starts("display_"))
         QueryAnswers::Int(grouped ? groupCategory->m_title : 0);
@@ -289,41 +329,18 @@ bool PauseMenuHandler::HandleProgress(const char* name)
     {
         uint32_t mission = 0;
         uint32_t value = 0;
-        QueryAnswers::State(!entryMission(part + 7, mission) ? 2 : status(mission, value) ? 0 : 1);
+        QueryAnswers::State(!rows.Mission(part + 7, mission) ? 2 : rows.Status(mission, value) ? 0 : 1);
     }
     else if (starts("time_"))
-    {
-        uint32_t mission = 0;
-        uint32_t value = 0;
-        uint32_t record = 0;
-        if (!entryMission(part + 5, mission))
-            AnswerGenericText(kNoResultText);
-        else if (!timed)
-            AnswerGenericText(status(mission, value) && value == 1 ? kNoResultText : kResultText);
-        else if (profile == nullptr || !profile->GetMissionRecord(mission, record) || record == 0)
-            AnswerGenericText(kNoResultText);
-        else
-        {
-            // The record keeps whole minutes modulo 60: the hours it cannot hold read "00".
-            char text[16];
-            std::snprintf(text, sizeof(text), "%02u:%02u:%02u", 0u, (record & 0xFFFFu) % 60u,
-                          (record >> 16 & 0xFFu) % 60u);
-            for (size_t i = 0; i < std::size(m_timeText); ++i)
-            {
-                m_timeText[i] = char16_t(uint8_t(text[i]));
-                if (text[i] == 0)
-                    break;
-            }
-            QueryAnswers::Text(m_timeText);
-        }
-    }
+        AnswerProgressTime(rows, part + 5, timed, m_timeText);
     else if (starts("pos_"))
         QueryAnswers::Int(0);
     else if (starts("perfect_"))
     {
         uint32_t mission = 0;
         uint32_t value = 0;
-        QueryAnswers::Int(entryMission(part + 8, mission) && status(mission, value) && value == kPerfectStatus ? 1 : 0);
+        QueryAnswers::Int(
+            rows.Mission(part + 8, mission) && rows.Status(mission, value) && value == kPerfectStatus ? 1 : 0);
     }
     else if (starts("imperfect"))
         QueryAnswers::Int(timed ? 1 : 0);

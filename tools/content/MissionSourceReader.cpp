@@ -209,6 +209,8 @@ private:
     }
     bool GatherLabels(const std::vector<Line>& lines, std::string& error);
     bool ReadLine(const Line& line, std::string& error);
+    bool ReadRecord(const Line& line, std::string& error);
+    bool ReadWire(const Line& line, std::string& error);
     bool ReadProperty(const Line& line, std::string& error);
     bool ReadValue(const Line& line, const TypeWord& type, const std::vector<Token>& values,
                    MissionPropertySpec& property, std::string& error);
@@ -320,50 +322,62 @@ bool SourceParser::ReadLine(const Line& line, std::string& error)
         return true;
     }
     if (keyword == "ACTOR" || keyword == "NODE")
-    {
-        if (t.size() != 3)
-            return Fail(line, keyword + " needs a label and a type", error);
-        const bool actor = keyword == "ACTOR";
-        const int32_t type =
-            actor ? FindMissionActorType(t[2].m_text.c_str()) : FindMissionNodeType(t[2].m_text.c_str());
-        if (type < 0)
-            return Fail(line,
-                        std::string("unknown ") + (actor ? "actor class" : "node type") + " \"" + t[2].m_text + "\"",
-                        error);
-        std::vector<MissionRecordSpec>& records = actor ? spec.m_actors : spec.m_nodes;
-        MissionRecordSpec record;
-        record.m_type = uint8_t(type);
-        record.m_wordA = spec.m_id;
-        record.m_wordB = uint32_t(records.size());
-        records.push_back(record);
-        m_record = &records.back();
-        // A node's wires go into a collection of its own, made with its first WIRE.
-        m_wires = nullptr;
-        return true;
-    }
+        return ReadRecord(line, error);
     if (keyword == "WIRE")
-    {
-        if (m_record == nullptr || spec.m_nodes.empty() || m_record != &spec.m_nodes.back())
-            return Fail(line, "WIRE outside a NODE", error);
-        if (t.size() != 3 || !ParseInteger(t[1].m_text, number) || !IsWireKind(number))
-            return Fail(line, "a wire kind must be 1-6 or 11-14", error);
-        uint32_t target = 0;
-        if (!Label(line, m_labels.m_nodes, t[2].m_text, "node", target, error))
-            return false;
-        if (m_wires == nullptr)
-        {
-            spec.m_wireCollections.emplace_back();
-            m_wires = &spec.m_wireCollections.back();
-            MissionPropertySpec property;
-            property.m_name = "pWireCollection";
-            property.m_type = EPropertyType_WireCollection;
-            Append<int32_t>(property.m_value, int32_t(spec.m_wireCollections.size() - 1));
-            m_record->m_properties.insert(m_record->m_properties.begin(), property);
-        }
-        m_wires->emplace_back(uint8_t(number), uint16_t(target));
-        return true;
-    }
+        return ReadWire(line, error);
     return Fail(line, "unknown keyword \"" + keyword + "\"", error);
+}
+
+/// "ACTOR" and "NODE": a new record of the mission's actors or nodes.
+bool SourceParser::ReadRecord(const Line& line, std::string& error)
+{
+    const std::vector<Token>& t = line.m_tokens;
+    const std::string& keyword = t[0].m_text;
+    MissionSpec& spec = m_out.m_spec;
+    if (t.size() != 3)
+        return Fail(line, keyword + " needs a label and a type", error);
+    const bool actor = keyword == "ACTOR";
+    const int32_t type = actor ? FindMissionActorType(t[2].m_text.c_str()) : FindMissionNodeType(t[2].m_text.c_str());
+    if (type < 0)
+        return Fail(line, std::string("unknown ") + (actor ? "actor class" : "node type") + " \"" + t[2].m_text + "\"",
+                    error);
+    std::vector<MissionRecordSpec>& records = actor ? spec.m_actors : spec.m_nodes;
+    MissionRecordSpec record;
+    record.m_type = uint8_t(type);
+    record.m_wordA = spec.m_id;
+    record.m_wordB = uint32_t(records.size());
+    records.push_back(record);
+    m_record = &records.back();
+    // A node's wires go into a collection of its own, made with its first WIRE.
+    m_wires = nullptr;
+    return true;
+}
+
+/// "WIRE": a wire of the current node, to the node labelled.
+bool SourceParser::ReadWire(const Line& line, std::string& error)
+{
+    const std::vector<Token>& t = line.m_tokens;
+    MissionSpec& spec = m_out.m_spec;
+    int64_t number = 0;
+    if (m_record == nullptr || spec.m_nodes.empty() || m_record != &spec.m_nodes.back())
+        return Fail(line, "WIRE outside a NODE", error);
+    if (t.size() != 3 || !ParseInteger(t[1].m_text, number) || !IsWireKind(number))
+        return Fail(line, "a wire kind must be 1-6 or 11-14", error);
+    uint32_t target = 0;
+    if (!Label(line, m_labels.m_nodes, t[2].m_text, "node", target, error))
+        return false;
+    if (m_wires == nullptr)
+    {
+        spec.m_wireCollections.emplace_back();
+        m_wires = &spec.m_wireCollections.back();
+        MissionPropertySpec property;
+        property.m_name = "pWireCollection";
+        property.m_type = EPropertyType_WireCollection;
+        Append<int32_t>(property.m_value, int32_t(spec.m_wireCollections.size() - 1));
+        m_record->m_properties.insert(m_record->m_properties.begin(), property);
+    }
+    m_wires->emplace_back(uint8_t(number), uint16_t(target));
+    return true;
 }
 
 bool SourceParser::MatrixValue(const Line& line, const std::vector<Token>& values, std::vector<uint8_t>& out,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -104,14 +105,22 @@ bool CheckSpec(const ModelBlockSpec& spec, std::string& error)
 }
 }
 
-bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& out, std::string& error,
-                             ModelBlockLayout* layout)
+namespace
 {
-    if (!CheckSpec(spec, error))
-        return false;
-    ModelBlockLayout where;
-    out.assign(sizeof(ModelBlockHeader), 0);
+/// The counts and sizes of the block's tables, as reserved.
+struct BlockTables
+{
+    uint32_t m_bufferCount = 0;
+    uint32_t m_submodelCount = 0;
+    uint32_t m_groupBytes = 0;
+    uint32_t m_groupCount = 0;
+    uint32_t m_indexBytes = 0;
+};
 
+/// Reserves the vertex buffer, submodel, draw entry, group and index tables after the header, and
+/// copies the indices in.
+BlockTables ReserveTables(const ModelBlockSpec& spec, std::vector<uint8_t>& out, ModelBlockLayout& where)
+{
     const uint32_t bufferCount = uint32_t(spec.m_vertexBuffers.size());
     where.m_vertexBufferOffset = Reserve(out, bufferCount * uint32_t(sizeof(ModelVertexBufferRecord)));
     const uint32_t submodelCount = uint32_t(spec.m_submodels.size());
@@ -128,8 +137,13 @@ bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& o
     where.m_indexOffset = Reserve(out, indexBytes);
     if (indexBytes != 0)
         std::memcpy(out.data() + where.m_indexOffset, spec.m_indices.data(), indexBytes);
+    return {bufferCount, submodelCount, groupBytes, groupCount, indexBytes};
+}
 
-    // Vertex data, then the descriptors naming it.
+/// Vertex data, then the descriptors naming it.
+void WriteVertexBuffers(const ModelBlockSpec& spec, std::vector<uint8_t>& out, ModelBlockLayout& where,
+                        uint32_t bufferCount)
+{
     std::vector<uint32_t> vertexOffsets;
     for (const ModelVertexBufferSpec& buffer : spec.m_vertexBuffers)
     {
@@ -147,11 +161,15 @@ bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& o
         record->m_strideWord = spec.m_vertexBuffers[i].m_stride & ModelFormat::kStrideMask;
         record->m_deviceWord = spec.m_vertexBuffers[i].m_deviceWord;
     }
+}
 
-    for (uint32_t g = 0; g < groupCount; ++g)
+void WriteGroups(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
+                 const BlockTables& tables)
+{
+    for (uint32_t g = 0; g < tables.m_groupCount; ++g)
     {
         const ModelGroupSpec& group = spec.m_groups[g];
-        const uint32_t at = where.m_groupOffset + g * groupBytes;
+        const uint32_t at = where.m_groupOffset + g * tables.m_groupBytes;
         if (spec.m_longGroups)
         {
             auto* record = RecordAt<ModelLongGroupRecord>(out, at);
@@ -169,9 +187,15 @@ bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& o
             record->m_materialHandle = group.m_materialHandle;
         }
     }
+}
 
+/// The submodels, with their draw lists' entries in submodel and list order.
+void WriteSubmodels(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
+                    const BlockTables& tables)
+{
+    const uint32_t groupBytes = tables.m_groupBytes;
     uint32_t entry = 0;
-    for (uint32_t s = 0; s < submodelCount; ++s)
+    for (uint32_t s = 0; s < tables.m_submodelCount; ++s)
     {
         const ModelSubmodelSpec& submodel = spec.m_submodels[s];
         auto* record = RecordAt<ModelSubmodelRecord>(out, where.m_submodelOffset + s * sizeof(ModelSubmodelRecord));
@@ -199,125 +223,185 @@ bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& o
             }
         }
     }
+}
 
-    if (spec.m_textureSet)
+/// Where the texture set's parts went: its start, each texture's first descriptor, the second
+/// table and each image's offset from the images' start.
+struct TextureSetTables
+{
+    uint32_t m_set = 0;
+    std::vector<uint32_t> m_firstDescriptor;
+    uint32_t m_tableB = 0;
+    std::vector<uint32_t> m_imageOffsets;
+};
+
+/// The texture set's header: where its parts went, relative to the set's start.
+void WriteTextureSetHeader(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
+                           uint32_t set, uint32_t tableB, uint32_t referenceCount, uint32_t descriptorCount)
+{
+    auto* header = RecordAt<ModelTextureSetHeader>(out, set);
+    header->m_listCount = uint32_t(spec.m_lists.size());
+    header->m_lists.m_offset = where.m_listOffset - set;
+    header->m_tableACount = uint32_t(spec.m_tableA.size());
+    header->m_tableA.m_offset = where.m_tableAOffset - set;
+    header->m_materialCount = uint32_t(spec.m_materials.size());
+    header->m_materials.m_offset = where.m_materialOffset - set;
+    header->m_tableBCount = uint32_t(spec.m_tableB.size());
+    header->m_tableB.m_offset = tableB - set;
+    header->m_tableBInUse = spec.m_tableB.empty() ? 0 : 1;
+    header->m_referenceCount = referenceCount;
+    header->m_references.m_offset = where.m_referenceOffset - set;
+    header->m_textureCount = descriptorCount;
+    header->m_descriptors.m_offset = where.m_descriptorOffset - set;
+    header->m_imageOffset = where.m_imageOffset - set;
+}
+
+/// Reserves the texture set: header, lists, materials, references, descriptors, tables, images
+/// (copied in); then writes its header.
+TextureSetTables LayTextureSet(const ModelBlockSpec& spec, std::vector<uint8_t>& out, ModelBlockLayout& where)
+{
+    const uint32_t set = Reserve(out, sizeof(ModelTextureSetHeader), kTextureSetAlignment);
+    where.m_textureSetOffset = set;
+    where.m_listOffset = Reserve(out, uint32_t(spec.m_lists.size() * sizeof(ModelMaterialListRecord)));
+    where.m_materialOffset = Reserve(out, uint32_t(spec.m_materials.size() * sizeof(ModelMaterialRecord)));
+    uint32_t referenceCount = 0;
+    for (const ModelMaterialSpec& material : spec.m_materials)
+        referenceCount += uint32_t(material.m_textures.size());
+    where.m_referenceOffset = Reserve(out, referenceCount * 4);
+    std::vector<uint32_t> firstDescriptor;
+    uint32_t descriptorCount = 0;
+    for (const ModelTextureSpec& texture : spec.m_textures)
     {
-        // The texture set: header, lists, materials, references, descriptors, tables, images.
-        const uint32_t set = Reserve(out, sizeof(ModelTextureSetHeader), kTextureSetAlignment);
-        where.m_textureSetOffset = set;
-        where.m_listOffset = Reserve(out, uint32_t(spec.m_lists.size() * sizeof(ModelMaterialListRecord)));
-        where.m_materialOffset = Reserve(out, uint32_t(spec.m_materials.size() * sizeof(ModelMaterialRecord)));
-        uint32_t referenceCount = 0;
-        for (const ModelMaterialSpec& material : spec.m_materials)
-            referenceCount += uint32_t(material.m_textures.size());
-        where.m_referenceOffset = Reserve(out, referenceCount * 4);
-        std::vector<uint32_t> firstDescriptor;
-        uint32_t descriptorCount = 0;
-        for (const ModelTextureSpec& texture : spec.m_textures)
-        {
-            firstDescriptor.push_back(descriptorCount);
-            descriptorCount += texture.m_cubeMap ? ModelFormat::kCubeFaces : 1;
-        }
-        where.m_descriptorOffset = Reserve(out, descriptorCount * uint32_t(sizeof(ModelTextureDescriptor)));
-        where.m_tableAOffset = Reserve(out, uint32_t(spec.m_tableA.size() * 4));
-        const uint32_t tableB = Reserve(out, uint32_t(spec.m_tableB.size() * 4));
-        where.m_imageOffset = Reserve(out, 0, kTextureSetAlignment);
-        std::vector<uint32_t> imageOffsets;
-        for (const ModelTextureSpec& texture : spec.m_textures)
-        {
-            const uint32_t at = Reserve(out, uint32_t(texture.m_image.size()), kTextureSetAlignment);
-            std::memcpy(out.data() + at, texture.m_image.data(), texture.m_image.size());
-            imageOffsets.push_back(at - where.m_imageOffset);
-        }
+        firstDescriptor.push_back(descriptorCount);
+        descriptorCount += texture.m_cubeMap ? ModelFormat::kCubeFaces : 1;
+    }
+    where.m_descriptorOffset = Reserve(out, descriptorCount * uint32_t(sizeof(ModelTextureDescriptor)));
+    where.m_tableAOffset = Reserve(out, uint32_t(spec.m_tableA.size() * 4));
+    const uint32_t tableB = Reserve(out, uint32_t(spec.m_tableB.size() * 4));
+    where.m_imageOffset = Reserve(out, 0, kTextureSetAlignment);
+    std::vector<uint32_t> imageOffsets;
+    for (const ModelTextureSpec& texture : spec.m_textures)
+    {
+        const uint32_t at = Reserve(out, uint32_t(texture.m_image.size()), kTextureSetAlignment);
+        std::memcpy(out.data() + at, texture.m_image.data(), texture.m_image.size());
+        imageOffsets.push_back(at - where.m_imageOffset);
+    }
+    WriteTextureSetHeader(spec, out, where, set, tableB, referenceCount, descriptorCount);
+    return {set, std::move(firstDescriptor), tableB, std::move(imageOffsets)};
+}
 
-        auto* header = RecordAt<ModelTextureSetHeader>(out, set);
-        header->m_listCount = uint32_t(spec.m_lists.size());
-        header->m_lists.m_offset = where.m_listOffset - set;
-        header->m_tableACount = uint32_t(spec.m_tableA.size());
-        header->m_tableA.m_offset = where.m_tableAOffset - set;
-        header->m_materialCount = uint32_t(spec.m_materials.size());
-        header->m_materials.m_offset = where.m_materialOffset - set;
-        header->m_tableBCount = uint32_t(spec.m_tableB.size());
-        header->m_tableB.m_offset = tableB - set;
-        header->m_tableBInUse = spec.m_tableB.empty() ? 0 : 1;
-        header->m_referenceCount = referenceCount;
-        header->m_references.m_offset = where.m_referenceOffset - set;
-        header->m_textureCount = descriptorCount;
-        header->m_descriptors.m_offset = where.m_descriptorOffset - set;
-        header->m_imageOffset = where.m_imageOffset - set;
-
-        for (size_t l = 0; l < spec.m_lists.size(); ++l)
+/// The material lists, then the materials with their texture references.
+void WriteMaterials(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
+                    const TextureSetTables& tables)
+{
+    const uint32_t set = tables.m_set;
+    for (size_t l = 0; l < spec.m_lists.size(); ++l)
+    {
+        auto* record =
+            RecordAt<ModelMaterialListRecord>(out, where.m_listOffset + uint32_t(l * sizeof(ModelMaterialListRecord)));
+        record->m_materials.m_offset =
+            where.m_materialOffset - set + spec.m_lists[l].m_firstMaterial * uint32_t(sizeof(ModelMaterialRecord));
+        record->m_materialCount = spec.m_lists[l].m_materialCount;
+        record->m_flags = spec.m_lists[l].m_flags;
+        record->m_rate = spec.m_lists[l].m_rate;
+    }
+    uint32_t reference = 0;
+    for (size_t m = 0; m < spec.m_materials.size(); ++m)
+    {
+        const ModelMaterialSpec& material = spec.m_materials[m];
+        auto* record =
+            RecordAt<ModelMaterialRecord>(out, where.m_materialOffset + uint32_t(m * sizeof(ModelMaterialRecord)));
+        record->m_mask0 = material.m_mask0;
+        record->m_mask1 = material.m_mask1;
+        record->m_byte2 = material.m_byte2;
+        record->m_flagByte = material.m_flagByte;
+        record->m_typeWord = material.m_typeWord;
+        record->m_references.m_offset = material.m_textures.empty() ? 0 : where.m_referenceOffset - set + reference * 4;
+        record->m_referenceCount = uint32_t(material.m_textures.size());
+        record->m_sortValue = material.m_sortValue;
+        record->m_flagWordHigh = material.m_flagWordHigh;
+        for (uint32_t texture : material.m_textures)
         {
-            auto* record = RecordAt<ModelMaterialListRecord>(out, where.m_listOffset + uint32_t(l * sizeof(ModelMaterialListRecord)));
-            record->m_materials.m_offset =
-                where.m_materialOffset - set + spec.m_lists[l].m_firstMaterial * uint32_t(sizeof(ModelMaterialRecord));
-            record->m_materialCount = spec.m_lists[l].m_materialCount;
-            record->m_flags = spec.m_lists[l].m_flags;
-            record->m_rate = spec.m_lists[l].m_rate;
-        }
-        uint32_t reference = 0;
-        for (size_t m = 0; m < spec.m_materials.size(); ++m)
-        {
-            const ModelMaterialSpec& material = spec.m_materials[m];
-            auto* record = RecordAt<ModelMaterialRecord>(out, where.m_materialOffset + uint32_t(m * sizeof(ModelMaterialRecord)));
-            record->m_mask0 = material.m_mask0;
-            record->m_mask1 = material.m_mask1;
-            record->m_byte2 = material.m_byte2;
-            record->m_flagByte = material.m_flagByte;
-            record->m_typeWord = material.m_typeWord;
-            record->m_references.m_offset = material.m_textures.empty() ? 0 : where.m_referenceOffset - set + reference * 4;
-            record->m_referenceCount = uint32_t(material.m_textures.size());
-            record->m_sortValue = material.m_sortValue;
-            record->m_flagWordHigh = material.m_flagWordHigh;
-            for (uint32_t texture : material.m_textures)
-            {
-                const uint32_t descriptorAt =
-                    where.m_descriptorOffset - set + firstDescriptor[texture] * uint32_t(sizeof(ModelTextureDescriptor));
-                std::memcpy(out.data() + where.m_referenceOffset + reference * 4, &descriptorAt, 4);
-                ++reference;
-            }
-        }
-        for (size_t t = 0; t < spec.m_textures.size(); ++t)
-        {
-            const ModelTextureSpec& texture = spec.m_textures[t];
-            const uint32_t faces = texture.m_cubeMap ? ModelFormat::kCubeFaces : 1;
-            for (uint32_t face = 0; face < faces; ++face)
-            {
-                auto* record = RecordAt<ModelTextureDescriptor>(
-                    out, where.m_descriptorOffset + (firstDescriptor[t] + face) * uint32_t(sizeof(ModelTextureDescriptor)));
-                record->m_width = texture.m_width;
-                record->m_height = texture.m_height;
-                record->m_kind = texture.m_cubeMap ? ModelFormat::kCubeDescriptorKind : 0;
-                record->m_format = texture.m_format;
-                record->m_imageOffset = imageOffsets[t];
-                record->m_imageBytes = uint32_t(texture.m_image.size());
-                record->m_levelCount = texture.m_levelCount;
-            }
-        }
-        for (const auto& [table, at] : {std::pair{&spec.m_tableA, where.m_tableAOffset}, std::pair{&spec.m_tableB, tableB}})
-        {
-            for (size_t i = 0; i < table->size(); ++i)
-            {
-                const uint32_t field = at + uint32_t(i * 4);
-                const int32_t relative = int32_t(set + (*table)[i]) - int32_t(field);
-                std::memcpy(out.data() + field, &relative, 4);
-            }
+            const uint32_t descriptorAt = where.m_descriptorOffset - set +
+                                          tables.m_firstDescriptor[texture] * uint32_t(sizeof(ModelTextureDescriptor));
+            std::memcpy(out.data() + where.m_referenceOffset + reference * 4, &descriptorAt, 4);
+            ++reference;
         }
     }
+}
 
+/// The texture descriptors (six for a cube map), then the two tables as offsets from each field.
+void WriteDescriptorsAndTables(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
+                               const TextureSetTables& tables)
+{
+    const uint32_t set = tables.m_set;
+    for (size_t t = 0; t < spec.m_textures.size(); ++t)
+    {
+        const ModelTextureSpec& texture = spec.m_textures[t];
+        const uint32_t faces = texture.m_cubeMap ? ModelFormat::kCubeFaces : 1;
+        for (uint32_t face = 0; face < faces; ++face)
+        {
+            auto* record = RecordAt<ModelTextureDescriptor>(out, where.m_descriptorOffset +
+                                                                     (tables.m_firstDescriptor[t] + face) *
+                                                                         uint32_t(sizeof(ModelTextureDescriptor)));
+            record->m_width = texture.m_width;
+            record->m_height = texture.m_height;
+            record->m_kind = texture.m_cubeMap ? ModelFormat::kCubeDescriptorKind : 0;
+            record->m_format = texture.m_format;
+            record->m_imageOffset = tables.m_imageOffsets[t];
+            record->m_imageBytes = uint32_t(texture.m_image.size());
+            record->m_levelCount = texture.m_levelCount;
+        }
+    }
+    for (const auto& [table, at] :
+         {std::pair{&spec.m_tableA, where.m_tableAOffset}, std::pair{&spec.m_tableB, tables.m_tableB}})
+    {
+        for (size_t i = 0; i < table->size(); ++i)
+        {
+            const uint32_t field = at + uint32_t(i * 4);
+            const int32_t relative = int32_t(set + (*table)[i]) - int32_t(field);
+            std::memcpy(out.data() + field, &relative, 4);
+        }
+    }
+}
+
+void WriteHeader(const ModelBlockSpec& spec, std::vector<uint8_t>& out, const ModelBlockLayout& where,
+                 const BlockTables& tables)
+{
     auto* header = RecordAt<ModelBlockHeader>(out, 0);
     header->m_containerId = spec.m_containerId;
-    header->m_submodelCount = submodelCount;
+    header->m_submodelCount = tables.m_submodelCount;
     header->m_submodels.m_offset = where.m_submodelOffset;
-    header->m_groupCount = groupCount;
+    header->m_groupCount = tables.m_groupCount;
     header->m_groupOffset = where.m_groupOffset;
     header->m_textureSetOffset = where.m_textureSetOffset;
-    header->m_indexBytes = indexBytes;
+    header->m_indexBytes = tables.m_indexBytes;
     header->m_indices.m_offset = where.m_indexOffset;
-    header->m_vertexBufferCount = bufferCount;
+    header->m_vertexBufferCount = tables.m_bufferCount;
     header->m_vertexBuffers.m_offset = where.m_vertexBufferOffset;
+}
+} // namespace
+
+bool ModelBlockWriter::Write(const ModelBlockSpec& spec, std::vector<uint8_t>& out, std::string& error,
+                             ModelBlockLayout* layout)
+{
+    if (!CheckSpec(spec, error))
+        return false;
+    ModelBlockLayout where;
+    out.assign(sizeof(ModelBlockHeader), 0);
+    const BlockTables tables = ReserveTables(spec, out, where);
+    WriteVertexBuffers(spec, out, where, tables.m_bufferCount);
+    WriteGroups(spec, out, where, tables);
+    WriteSubmodels(spec, out, where, tables);
+    if (spec.m_textureSet)
+    {
+        const TextureSetTables textureSet = LayTextureSet(spec, out, where);
+        WriteMaterials(spec, out, where, textureSet);
+        WriteDescriptorsAndTables(spec, out, where, textureSet);
+    }
+    WriteHeader(spec, out, where, tables);
     // 24-byte groups are told from 56-byte ones by the first word at the long stride.
-    if (!spec.m_longGroups && groupCount != 0 && LooksLong(out, where.m_groupOffset, groupCount))
+    if (!spec.m_longGroups && tables.m_groupCount != 0 && LooksLong(out, where.m_groupOffset, tables.m_groupCount))
     {
         error = "24-byte groups whose words read as the 56-byte layout";
         return false;
