@@ -550,18 +550,9 @@ private:
             return;
         // A car on the move (pushed along the kerb): the player follows its rear corner until it
         // stands, then walks round to the door.
-        const bool standing = std::fabs(car->GetSpeed()) < kStandingSpeed;
-        if (!standing)
-            m_waypoint = 0;
-        const Vector4 waypoint = DriverDoorWaypoint(*car, m_waypoint);
-        const bool near = FlatDistance(at, waypoint.x, waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
-        if (near && m_waypoint < 2 && standing)
-            ++m_waypoint;
-        WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
-        m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
-        if (m_stillSteps >= 30)
+        if (m_doorWalk.Step(m_walk, at, *car, kStandingSpeed))
         {
-            m_door = waypoint;
+            m_door = m_doorWalk.GetLastWaypoint();
             NextScriptPhase(run, steps, EPhase_GetIn);
         }
     }
@@ -584,8 +575,7 @@ private:
                  FlatDistance(DriverDoorWaypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
         {
             ++run.m_carPushed;
-            m_waypoint = 0;
-            m_stillSteps = 0;
+            m_doorWalk.Restart();
             NextScriptPhase(run, steps, EPhase_ToDoor);
         }
     }
@@ -803,8 +793,7 @@ private:
     VehicleBody* m_delivered = nullptr;
     bool m_looked[2] = {};
     bool m_f = false;
-    int32_t m_waypoint = 0;
-    int32_t m_stillSteps = 0;
+    DriverDoorWalk m_doorWalk;
     Vector4 m_door{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_f9 = false;
     int32_t m_filmTicks = 0;
