@@ -303,7 +303,11 @@ public:
             GetOut(group, *player, steps, inPhase);
             break;
         case EPhase_Draw:
-            Draw(*player, steps, inPhase);
+            if (DrawOnLeftButton(*player, m_left, inPhase, kTap))
+            {
+                s_seen.m_drawn = true;
+                Next(steps, EPhase_Aim);
+            }
             break;
         case EPhase_Aim:
             Aim(*player, steps, inPhase);
@@ -405,16 +409,6 @@ private:
         {
             PlaceAnOfficer(group, player);
             Next(steps, s_seen.m_officerMade ? EPhase_Draw : EPhase_Done);
-        }
-    }
-
-    void Draw(CharacterInterface& player, int32_t steps, int32_t inPhase)
-    {
-        HoldScriptedMouseButton(kLeftButton, m_left, inPhase < kTap);
-        if (inPhase >= kTap && player.GetHeldWeapon() != nullptr)
-        {
-            s_seen.m_drawn = true;
-            Next(steps, EPhase_Aim);
         }
     }
 

@@ -215,7 +215,11 @@ public:
             GetOut(*player, steps, inPhase);
             break;
         case EPhase_Draw:
-            Draw(*player, steps, inPhase);
+            if (DrawOnLeftButton(*player, m_left, inPhase, kTap))
+            {
+                s_seen.m_drawn = true;
+                Next(steps, EPhase_Aim);
+            }
             break;
         case EPhase_Aim:
             Aim(*player, steps, inPhase);
@@ -288,16 +292,6 @@ private:
         HoldScriptedKey(DemoKeys::kF, m_f, inPhase < kTap);
         if (inPhase >= kTap && player.GetState() == ECharacterState_OnFoot)
             Next(steps, EPhase_Draw);
-    }
-
-    void Draw(CharacterInterface& player, int32_t steps, int32_t inPhase)
-    {
-        HoldScriptedMouseButton(kLeftButton, m_left, inPhase < kTap);
-        if (inPhase >= kTap && player.GetHeldWeapon() != nullptr)
-        {
-            s_seen.m_drawn = true;
-            Next(steps, EPhase_Aim);
-        }
     }
 
     void Aim(CharacterInterface& player, int32_t steps, int32_t inPhase)
