@@ -289,12 +289,8 @@ private:
     void Drive(int32_t steps)
     {
         PickupSeen& run = s_pickups;
-        const Vector4 target = m_collectable->GetWorldMatrix().m_rows[3];
-        SteerOnKeysTowards(*m_car, target.x, target.z, m_left, m_right);
-        Vector4 velocity;
-        m_car->GetVelocity(velocity);
-        const float speed = std::hypot(velocity.x, velocity.z);
-        HoldScriptedKey(DemoKeys::kUp, m_up, speed < kPickupApproachSpeed);
+        const float speed = DriveOnKeysTowards(*m_car, m_collectable->GetWorldMatrix().m_rows[3], kPickupApproachSpeed,
+                                               m_up, m_left, m_right);
         const CollectablesManager* const manager = PickupManager();
         if (manager->IsPickupCameraRunning() && m_cameraFrom < 0)
         {
