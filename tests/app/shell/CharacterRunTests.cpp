@@ -134,128 +134,162 @@ public:
         const int32_t in = steps - s_people.m_start;
         VehicleBody* const car = player->GetCurrentVehicle();
         if (in == kPeopleSettleSteps)
-        {
-            s_people.m_frames = FramesSoFar();
-            for (int32_t i = 0; i < 3; ++i)
-                if (Character* watched = WatchedCharacter(*manager, i))
-                    s_people.m_submissions[i] = watched->GetModelState()->GetSubmissionCount();
-        }
+            StartTheWatch(*manager);
         else if (in == kPeopleSettleSteps + kWatchSteps)
         {
-            s_people.m_frames = FramesSoFar() - s_people.m_frames;
-            for (int32_t i = 0; i < 3; ++i)
-            {
-                Character* const watched = WatchedCharacter(*manager, i);
-                if (watched == nullptr)
-                    continue;
-                const CharacterModelState& model = *watched->GetModelState();
-                s_people.m_submissions[i] = model.GetSubmissionCount() - s_people.m_submissions[i];
-                s_people.m_handles[i] = model.GetLastSubmittedHandle();
-                s_people.m_bones[i] = model.GetLastSubmittedBones();
-                s_people.m_types[i] = watched->GetCharacterType();
-            }
-            s_people.m_playerList = player->GetList();
-            s_people.m_playerState = player->GetState();
-            s_people.m_playerType = player->GetCharacterType();
-            s_people.m_rosterPlayerType = CharacterModelRoster::Get()->GetPlayerCharacterType();
-            s_people.m_occupantAtWheel = car != nullptr && car->GetOccupantAtWheel() == player;
-            s_people.m_seatType = player->GetSeatType();
-            s_people.m_expectedPeopleType = KerbPeople::PersonType();
-            for (size_t n = 0; n < KerbPeople::kCount; ++n)
-            {
-                const Character* const found = KerbPeople::Person(*manager, n);
-                if (found == nullptr)
-                    continue;
-                s_people.m_peopleFound += found != KerbPeople::Person(*manager, 1 - n) ? 1 : 0;
-                const Character& person = *found;
-                s_people.m_peopleTypes[n] = person.GetCharacterType();
-                s_people.m_peopleStates[n] = person.GetState();
-                Vector4 position;
-                person.GetPosition(position);
-                const Vector4 place = KerbPeople::Place(n);
-                s_people.m_peopleOffPlace[n] = std::hypot(position.x - place.x, position.z - place.z);
-            }
+            EndTheWatch(*manager);
+            NoteThePlayer(*player, car);
+            NoteThePeople(*manager);
             if (car != nullptr)
-            {
-                car->GetPosition(s_people.m_carBefore);
-                // The car's places in its own frame: beside the +x door, beside the -x door, ahead.
-                Matrix44 frame;
-                car->GetMatrix(frame);
-                const Vector4 places[3] = {{1.9f, 0.0f, 0.2f, 1.0f}, {-1.9f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.0f, 3.2f, 1.0f}};
-                for (int32_t i = 0; i < 3; ++i)
-                {
-                    const PlacedIdleCharacter someone(frame.TransformPoint(places[i]));
-                    s_people.m_entries[i] = FindVehicleToEnter(&someone, false, true, true, true);
-                    s_people.m_entriesAreTheCar[i] = s_people.m_entries[i].m_vehicle == car;
-                }
-            }
+                FindTheEntries(*car);
             QueueScriptedKey(kUpKeyOfPeople, true);
         }
         else if (in > kPeopleSettleSteps + kWatchSteps && in < kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps &&
                  car != nullptr)
+            RideWithTheCar(*player, *car);
+        else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps)
+            StopAndRelease(*player, car);
+        else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps + kAfterReleaseSteps)
+            LookAfterTheRelease(*player);
+    }
+
+private:
+    /// The frames drawn and each character's model submissions as the watch starts.
+    static void StartTheWatch(const CharacterManager& manager)
+    {
+        s_people.m_frames = FramesSoFar();
+        for (int32_t i = 0; i < 3; ++i)
+            if (Character* watched = WatchedCharacter(manager, i))
+                s_people.m_submissions[i] = watched->GetModelState()->GetSubmissionCount();
+    }
+
+    /// The frames drawn over the watch and what each character's model submitted meanwhile.
+    static void EndTheWatch(const CharacterManager& manager)
+    {
+        s_people.m_frames = FramesSoFar() - s_people.m_frames;
+        for (int32_t i = 0; i < 3; ++i)
         {
-            // The player rides with the car: each step the characters update in (they move at their
-            // own phase of the world steps), its place is the car's seat point.
+            Character* const watched = WatchedCharacter(manager, i);
+            if (watched == nullptr)
+                continue;
+            const CharacterModelState& model = *watched->GetModelState();
+            s_people.m_submissions[i] = model.GetSubmissionCount() - s_people.m_submissions[i];
+            s_people.m_handles[i] = model.GetLastSubmittedHandle();
+            s_people.m_bones[i] = model.GetLastSubmittedBones();
+            s_people.m_types[i] = watched->GetCharacterType();
+        }
+    }
+
+    static void NoteThePlayer(const CharacterInterface& player, const VehicleBody* car)
+    {
+        s_people.m_playerList = player.GetList();
+        s_people.m_playerState = player.GetState();
+        s_people.m_playerType = player.GetCharacterType();
+        s_people.m_rosterPlayerType = CharacterModelRoster::Get()->GetPlayerCharacterType();
+        s_people.m_occupantAtWheel = car != nullptr && car->GetOccupantAtWheel() == &player;
+        s_people.m_seatType = player.GetSeatType();
+        s_people.m_expectedPeopleType = KerbPeople::PersonType();
+    }
+
+    static void NoteThePeople(const CharacterManager& manager)
+    {
+        for (size_t n = 0; n < KerbPeople::kCount; ++n)
+        {
+            const Character* const found = KerbPeople::Person(manager, n);
+            if (found == nullptr)
+                continue;
+            s_people.m_peopleFound += found != KerbPeople::Person(manager, 1 - n) ? 1 : 0;
+            const Character& person = *found;
+            s_people.m_peopleTypes[n] = person.GetCharacterType();
+            s_people.m_peopleStates[n] = person.GetState();
+            Vector4 position;
+            person.GetPosition(position);
+            const Vector4 place = KerbPeople::Place(n);
+            s_people.m_peopleOffPlace[n] = std::hypot(position.x - place.x, position.z - place.z);
+        }
+    }
+
+    static void FindTheEntries(VehicleBody& car)
+    {
+        car.GetPosition(s_people.m_carBefore);
+        // The car's places in its own frame: beside the +x door, beside the -x door, ahead.
+        Matrix44 frame;
+        car.GetMatrix(frame);
+        const Vector4 places[3] = {{1.9f, 0.0f, 0.2f, 1.0f}, {-1.9f, 0.0f, 0.2f, 1.0f}, {0.0f, 0.0f, 3.2f, 1.0f}};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const PlacedIdleCharacter someone(frame.TransformPoint(places[i]));
+            s_people.m_entries[i] = FindVehicleToEnter(&someone, false, true, true, true);
+            s_people.m_entriesAreTheCar[i] = s_people.m_entries[i].m_vehicle == &car;
+        }
+    }
+
+    /// The player rides with the car: each step the characters update in (they move at their own
+    /// phase of the world steps), its place is the car's seat point.
+    static void RideWithTheCar(const CharacterInterface& player, VehicleBody& car)
+    {
+        Matrix44 frame;
+        car.GetMatrix(frame);
+        Vector4 at;
+        player.GetPosition(at);
+        if (at.Subtract(s_people.m_lastDriver).Length3() > 0.0f)
+        {
+            const Vector4 seat = frame.TransformPoint(GetSeatOffset(0, &car));
+            s_people.m_farthestFromSeat = std::max(s_people.m_farthestFromSeat, at.Subtract(seat).Length3());
+            Matrix44 own;
+            player.GetMatrix(own);
+            for (int r = 0; r < 3; ++r)
+                s_people.m_farthestAxis =
+                    std::max(s_people.m_farthestAxis, own.m_rows[r].Subtract(frame.m_rows[r]).Length3());
+            ++s_people.m_driveSteps;
+        }
+        s_people.m_lastDriver = at;
+        const auto* const seated = dynamic_cast<const Character*>(&player);
+        s_people.m_rideModeSteps += seated != nullptr && seated->GetRideMode() == ERideMode_Car ? 0 : 1;
+    }
+
+    /// Up let go; where the driver sits in the car; the car goes back to the vehicle system while the
+    /// player sits in it.
+    static void StopAndRelease(const CharacterInterface& player, VehicleBody* car)
+    {
+        QueueScriptedKey(kUpKeyOfPeople, false);
+        player.GetPosition(s_people.m_driverAfter);
+        player.GetVelocity(s_people.m_driverVelocity);
+        if (car != nullptr)
+        {
+            car->GetPosition(s_people.m_carAfter);
+            car->GetVelocity(s_people.m_carVelocity);
             Matrix44 frame;
             car->GetMatrix(frame);
-            Vector4 at;
-            player->GetPosition(at);
-            if (at.Subtract(s_people.m_lastDriver).Length3() > 0.0f)
-            {
-                const Vector4 seat = frame.TransformPoint(GetSeatOffset(0, car));
-                s_people.m_farthestFromSeat = std::max(s_people.m_farthestFromSeat, at.Subtract(seat).Length3());
-                Matrix44 own;
-                player->GetMatrix(own);
-                for (int r = 0; r < 3; ++r)
-                    s_people.m_farthestAxis =
-                        std::max(s_people.m_farthestAxis, own.m_rows[r].Subtract(frame.m_rows[r]).Length3());
-                ++s_people.m_driveSteps;
-            }
-            s_people.m_lastDriver = at;
-            const auto* const seated = dynamic_cast<const Character*>(player);
-            s_people.m_rideModeSteps += seated != nullptr && seated->GetRideMode() == ERideMode_Car ? 0 : 1;
+            const Vector4 offset = s_people.m_driverAfter.Subtract(frame.m_rows[3]);
+            s_people.m_seatInCar =
+                Vector4{offset.Dot3(frame.m_rows[0]), offset.Dot3(frame.m_rows[1]), offset.Dot3(frame.m_rows[2]), 0.0f};
         }
-        else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps)
+        if (car != nullptr)
+            if (VehicleSystem* const vehicles = VehicleSystem::Get())
+            {
+                VehicleBody* released = car;
+                vehicles->Release(released);
+                s_people.m_released = released == nullptr;
+            }
+    }
+
+    static void LookAfterTheRelease(const CharacterInterface& player)
+    {
+        s_people.m_stateAfterRelease = player.GetState();
+        s_people.m_vehicleAfterRelease = player.GetCurrentVehicle() != nullptr;
+        player.GetPosition(s_people.m_driverAfterRelease);
+        if (const MainCamera* const camera = GetMainCamera())
         {
-            QueueScriptedKey(kUpKeyOfPeople, false);
-            player->GetPosition(s_people.m_driverAfter);
-            player->GetVelocity(s_people.m_driverVelocity);
-            if (car != nullptr)
-            {
-                car->GetPosition(s_people.m_carAfter);
-                car->GetVelocity(s_people.m_carVelocity);
-                Matrix44 frame;
-                car->GetMatrix(frame);
-                const Vector4 offset = s_people.m_driverAfter.Subtract(frame.m_rows[3]);
-                s_people.m_seatInCar = Vector4{offset.Dot3(frame.m_rows[0]), offset.Dot3(frame.m_rows[1]),
-                                               offset.Dot3(frame.m_rows[2]), 0.0f};
-            }
-            // The car goes back to the vehicle system while the player sits in it.
-            if (car != nullptr)
-                if (VehicleSystem* const vehicles = VehicleSystem::Get())
-                {
-                    VehicleBody* released = car;
-                    vehicles->Release(released);
-                    s_people.m_released = released == nullptr;
-                }
+            s_people.m_cameraTarget = camera->GetTarget();
+            s_people.m_cameraMode = camera->GetModeType();
+            Matrix44 matrix;
+            Vector4 velocity;
+            bool follows = true;
+            s_people.m_listenerAfterRelease = camera->GetListener(matrix, velocity, follows) && !follows;
         }
-        else if (in == kPeopleSettleSteps + kWatchSteps + kPeopleDriveSteps + kAfterReleaseSteps)
-        {
-            s_people.m_stateAfterRelease = player->GetState();
-            s_people.m_vehicleAfterRelease = player->GetCurrentVehicle() != nullptr;
-            player->GetPosition(s_people.m_driverAfterRelease);
-            if (const MainCamera* const camera = GetMainCamera())
-            {
-                s_people.m_cameraTarget = camera->GetTarget();
-                s_people.m_cameraMode = camera->GetModeType();
-                Matrix44 matrix;
-                Vector4 velocity;
-                bool follows = true;
-                s_people.m_listenerAfterRelease = camera->GetListener(matrix, velocity, follows) && !follows;
-            }
-            s_people.m_done = true;
-            GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
-        }
+        s_people.m_done = true;
+        GetService<EventDispatcher>(EService_EventDispatcher)->Post("quit");
     }
 };
 } // namespace

@@ -262,98 +262,23 @@ public:
                 NextScriptPhase(run, steps, EPhase_ToMarker);
             break;
         case EPhase_ToMarker:
-        {
-            const bool running = Status(kDelivery) == kStatusRunning;
-            WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f},
-                             !running && FlatDistance(at, kStartX, kStartZ) > kAtPlace * 0.5f);
-            if (running)
-            {
-                WalkTowardOnKeys(m_walk, at, at, false);
-                m_clockFrom = steps;
-                run.m_atStart = ReadClock(0);
-                run.m_clockGroup = GroupShown(kClockGroup);
-                ReadLabel(kClockLabel, run.m_clockLabelShown, run.m_clockLabel);
-                run.m_barGroup = GroupShown(kBarGroup);
-                ReadLabel(kBarLabel, run.m_barLabelShown, run.m_barLabel);
-                NextScriptPhase(run, steps, EPhase_ToDoor);
-            }
+            ToMarker(at, steps);
             break;
-        }
         case EPhase_ToDoor:
-        {
             // Past the car's rear corner on its wheel side (+x), beside the door, then at the door;
             // a car pushed along the kerb is followed from its rear corner again once it stands.
-            VehicleBody* const car = DeliveryCar();
-            if (car == nullptr)
-                break;
-            const bool standing = std::fabs(car->GetSpeed()) < kStandingSpeed;
-            if (!standing)
-                m_waypoint = 0;
-            const Vector4 waypoint = DriverDoorWaypoint(*car, m_waypoint);
-            const bool near = FlatDistance(at, waypoint.x, waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
-            if (near && m_waypoint < 2 && standing)
-                ++m_waypoint;
-            WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
-            m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
-            if (m_stillSteps >= 30)
+            if (VehicleBody* const car = DeliveryCar();
+                car != nullptr && m_doorWalk.Step(m_walk, at, *car, kStandingSpeed))
                 NextScriptPhase(run, steps, EPhase_GetIn);
             break;
-        }
         case EPhase_GetIn:
-        {
-            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
-            VehicleBody* const car = DeliveryCar();
-            if (in >= kTap && car != nullptr && player->GetState() == ECharacterState_Seated &&
-                player->GetCurrentVehicle() == car)
-            {
-                run.m_atTheWheel = true;
-                run.m_atWheel = ReadClock(steps - m_clockFrom);
-                const HudItemSet* const hud = Hud();
-                run.m_barAttached = hud != nullptr && hud->IsItemAttached(kBar);
-                run.m_barValue = hud != nullptr ? hud->GetItemValue(kBar) : -1;
-                run.m_carCondition = 1.0f - car->GetDamage();
-                NextScriptPhase(run, steps, EPhase_Sit);
-            }
-            else if (in >= 4 * kTap && player->GetState() == ECharacterState_OnFoot)
-            {
-                // The car moved off as the player reached for it: round to its door again.
-                m_waypoint = 0;
-                m_stillSteps = 0;
-                NextScriptPhase(run, steps, EPhase_ToDoor);
-            }
+            GetIn(*player, steps, in);
             break;
-        }
         case EPhase_Sit:
-            // At the wheel with every key let go, until the clock runs out and the prompt opens.
-            if (!run.m_sitting.m_taken && steps - m_clockFrom >= kSittingReadAt)
-                run.m_sitting = ReadClock(steps - m_clockFrom);
-            if (PromptShows() >= 0)
-            {
-                run.m_stepsToPrompt = steps - m_clockFrom;
-                run.m_timerAtPrompt = Clock() != nullptr ? Clock()->GetValue() : -1.0f;
-                run.m_statusAtPrompt = Status(kDelivery);
-                run.m_stillSeated = player->GetState() == ECharacterState_Seated;
-                NextScriptPhase(run, steps, EPhase_Prompt);
-            }
+            Sit(*player, steps);
             break;
         case EPhase_Prompt:
-            // The clock stands still at 0 while the prompt stands.
-            if (PromptShows() >= 0)
-            {
-                const ClockReading reading = ReadClock(steps - m_clockFrom);
-                ++run.m_promptSteps;
-                run.m_promptTimerMost = std::max(run.m_promptTimerMost, std::fabs(reading.m_timer));
-                run.m_promptHudMost = std::max(run.m_promptHudMost, std::fabs(reading.m_hud));
-            }
-            // No retry: the prompt runs out and Delivery ends as failed.
-            if (const int32_t status = Status(kDelivery); status != kStatusRunning)
-            {
-                run.m_statusAfter = status;
-                run.m_promptToEnd = in;
-                const MissionProgressTree* const tree = MissionProgressTree::Get();
-                run.m_insideMissionAfter = tree == nullptr || tree->IsInsideMission();
-                Finish(steps);
-            }
+            Prompt(steps, in);
             break;
         case EPhase_Done:
             break;
@@ -361,6 +286,87 @@ public:
     }
 
 private:
+    /// On foot onto Delivery's marker; the clock, its bar and their labels as the mission starts.
+    void ToMarker(const Vector4& at, int32_t steps)
+    {
+        ClockSeen& run = s_clock;
+        const bool running = Status(kDelivery) == kStatusRunning;
+        WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f},
+                         !running && FlatDistance(at, kStartX, kStartZ) > kAtPlace * 0.5f);
+        if (running)
+        {
+            WalkTowardOnKeys(m_walk, at, at, false);
+            m_clockFrom = steps;
+            run.m_atStart = ReadClock(0);
+            run.m_clockGroup = GroupShown(kClockGroup);
+            ReadLabel(kClockLabel, run.m_clockLabelShown, run.m_clockLabel);
+            run.m_barGroup = GroupShown(kBarGroup);
+            ReadLabel(kBarLabel, run.m_barLabelShown, run.m_barLabel);
+            NextScriptPhase(run, steps, EPhase_ToDoor);
+        }
+    }
+
+    void GetIn(const CharacterInterface& player, int32_t steps, int32_t in)
+    {
+        ClockSeen& run = s_clock;
+        HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
+        VehicleBody* const car = DeliveryCar();
+        if (in >= kTap && car != nullptr && player.GetState() == ECharacterState_Seated &&
+            player.GetCurrentVehicle() == car)
+        {
+            run.m_atTheWheel = true;
+            run.m_atWheel = ReadClock(steps - m_clockFrom);
+            const HudItemSet* const hud = Hud();
+            run.m_barAttached = hud != nullptr && hud->IsItemAttached(kBar);
+            run.m_barValue = hud != nullptr ? hud->GetItemValue(kBar) : -1;
+            run.m_carCondition = 1.0f - car->GetDamage();
+            NextScriptPhase(run, steps, EPhase_Sit);
+        }
+        else if (in >= 4 * kTap && player.GetState() == ECharacterState_OnFoot)
+        {
+            // The car moved off as the player reached for it: round to its door again.
+            m_doorWalk.Restart();
+            NextScriptPhase(run, steps, EPhase_ToDoor);
+        }
+    }
+
+    /// At the wheel with every key let go, until the clock runs out and the prompt opens.
+    void Sit(const CharacterInterface& player, int32_t steps)
+    {
+        ClockSeen& run = s_clock;
+        if (!run.m_sitting.m_taken && steps - m_clockFrom >= kSittingReadAt)
+            run.m_sitting = ReadClock(steps - m_clockFrom);
+        if (PromptShows() >= 0)
+        {
+            run.m_stepsToPrompt = steps - m_clockFrom;
+            run.m_timerAtPrompt = Clock() != nullptr ? Clock()->GetValue() : -1.0f;
+            run.m_statusAtPrompt = Status(kDelivery);
+            run.m_stillSeated = player.GetState() == ECharacterState_Seated;
+            NextScriptPhase(run, steps, EPhase_Prompt);
+        }
+    }
+
+    void Prompt(int32_t steps, int32_t in)
+    {
+        ClockSeen& run = s_clock;
+        // The clock stands still at 0 while the prompt stands.
+        if (PromptShows() >= 0)
+        {
+            const ClockReading reading = ReadClock(steps - m_clockFrom);
+            ++run.m_promptSteps;
+            run.m_promptTimerMost = std::max(run.m_promptTimerMost, std::fabs(reading.m_timer));
+            run.m_promptHudMost = std::max(run.m_promptHudMost, std::fabs(reading.m_hud));
+        }
+        // No retry: the prompt runs out and Delivery ends as failed.
+        if (const int32_t status = Status(kDelivery); status != kStatusRunning)
+        {
+            run.m_statusAfter = status;
+            run.m_promptToEnd = in;
+            const MissionProgressTree* const tree = MissionProgressTree::Get();
+            run.m_insideMissionAfter = tree == nullptr || tree->IsInsideMission();
+            Finish(steps);
+        }
+    }
     void Finish(int32_t steps)
     {
         HoldScriptedKey(DemoKeys::kF, m_f, false);
@@ -371,8 +377,7 @@ private:
     WalkKeys m_walk;
     int32_t m_lastStep = -1;
     int32_t m_clockFrom = 0;
-    int32_t m_waypoint = 0;
-    int32_t m_stillSteps = 0;
+    DriverDoorWalk m_doorWalk;
     bool m_f = false;
 };
 

@@ -427,203 +427,226 @@ public:
         switch (run.m_phase)
         {
         case EPhase_Settle:
-            // Delivery is open from the first step: its car stands at the kerb.
-            if (in >= kSettleSteps && DeliveryCar() != nullptr)
-            {
-                run.m_freeRoamCarsBefore = FreeRoamCarsStanding();
-                NextScriptPhase(run, steps, EPhase_GetOut);
-            }
-            break;
+            return Settle(run, steps, in);
         case EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
-            if (in >= kTap && player->GetState() == ECharacterState_OnFoot)
-                NextScriptPhase(run, steps, EPhase_ToMarker);
-            break;
+            return GetOut(run, *player, steps, in);
         case EPhase_ToMarker:
-        {
-            const bool go = FlatDistance(at, kStartX, kStartZ) > kAtPlace * 0.5f;
-            WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f},
-                             go && Status(kDelivery) != kStatusRunning);
-            if (Status(kDelivery) == kStatusRunning)
-            {
-                WalkTowardOnKeys(m_walk, at, at, false);
-                if (run.m_startedStep < 0)
-                    run.m_startedStep = steps;
-                run.m_statusAtMarker = Status(kDelivery);
-                const RespawnPoint& checkpoint = RespawnPoint::Get();
-                run.m_checkpointAtMarker = checkpoint.m_available;
-                run.m_checkpoint = checkpoint.m_placement;
-                run.m_checkpointMission = checkpoint.m_missionId;
-                const MissionStateSnapshot& snapshot = GetMissionStateSnapshot();
-                run.m_snapshotSaved = snapshot.m_saved;
-                run.m_snapshotOnFoot = snapshot.m_saved && !snapshot.m_inVehicle;
-                m_clockFrom = steps;
-                NextScriptPhase(run, steps, EPhase_Wait);
-            }
-            break;
-        }
+            return ToMarker(run, at, steps);
         case EPhase_Wait:
-            LookAtTheObjectives(run, in);
-            // Beside the car, keys let go, until the clock runs out and the prompt shows.
-            if (const int32_t shown = PromptShows(); shown >= 0)
-            {
-                run.m_stepsToPrompt = steps - m_clockFrom;
-                run.m_shown.push_back(shown);
-                NextScriptPhase(run, steps, EPhase_Countdown);
-            }
-            break;
+            return Wait(run, steps, in);
         case EPhase_Countdown:
-        {
-            const int32_t shown = PromptShows();
-            if (shown >= 0 && shown != run.m_shown.back())
-                run.m_shown.push_back(shown);
-            // F9 tapped as the prompt shows 6.
-            if (m_f9From < 0 && shown == kRetryAt)
-                m_f9From = steps;
-            HoldScriptedKey(DemoKeys::kF9, m_f9, m_f9From >= 0 && steps - m_f9From < kTap);
-            m_f9Tapped = m_f9From >= 0 && steps - m_f9From >= kTap;
-            // Put back at the marker on foot, Delivery running again.
-            if (m_f9Tapped && Status(kDelivery) == kStatusRunning && DeliveryCar() != nullptr &&
-                FlatDistance(at, kStartX, kStartZ) < kAtPlace)
-            {
-                run.m_promptGone = PromptShows() < 0;
-                run.m_retriedAt = at;
-                run.m_retriedState = player->GetState();
-                run.m_carsAtKerb = CarsAtKerb();
-                run.m_statusAfterRetry = Status(kDelivery);
-                NextScriptPhase(run, steps, EPhase_Retried);
-            }
-            break;
-        }
+            return Countdown(run, *player, at, steps);
         case EPhase_Retried:
-            // A moment for the world to settle round the restart; then, once no car is coming by (the
-            // demo's AI driver comes round the ring past the start and may cut over the kerb into
-            // the car as the player gets in), round to the car's door.
-            if (in >= kSettleSteps && !CarComingBy())
-            {
-                run.m_freeRoamCarsAfterRetry = FreeRoamCarsStanding();
-                m_driveFrom = steps;
-                NextScriptPhase(run, steps, EPhase_ToDoor);
-            }
-            break;
+            return Retried(run, steps, in);
         case EPhase_ToDoor:
-        {
-            // Past the car's rear corner on its wheel side (+x), beside the door, then at the door.
-            VehicleBody* const car = DeliveryCar();
-            if (car == nullptr)
-                break;
-            // A car on the move (pushed along the kerb): the player follows its rear corner until
-            // it stands, then walks round to the door.
-            const bool standing = std::fabs(car->GetSpeed()) < kStandingSpeed;
-            if (!standing)
-                m_waypoint = 0;
-            const Vector4 waypoint = DriverDoorWaypoint(*car, m_waypoint);
-            const bool near = FlatDistance(at, waypoint.x, waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
-            if (near && m_waypoint < 2 && standing)
-                ++m_waypoint;
-            WalkTowardOnKeys(m_walk, at, waypoint, !near || m_waypoint < 2);
-            m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
-            if (m_stillSteps >= 30)
-            {
-                m_door = waypoint;
-                NextScriptPhase(run, steps, EPhase_GetIn);
-            }
-            break;
-        }
+            return ToDoor(run, at, steps);
         case EPhase_GetIn:
-        {
-            HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
-            VehicleBody* const car = DeliveryCar();
-            if (in >= kTap && player->GetState() == ECharacterState_Seated && car != nullptr &&
-                player->GetCurrentVehicle() == car)
-            {
-                run.m_atTheWheel = true;
-                run.m_seatedSteps = steps - m_driveFrom;
-                NextScriptPhase(run, steps, EPhase_Drive);
-            }
-            // A car coming by the start as the player walks up may cut over the kerb into the car,
-            // which then rolls away along it with nobody at the wheel: the player walks round to the
-            // door again where it stops.
-            else if (in >= kTap && car != nullptr && player->GetState() == ECharacterState_OnFoot &&
-                     FlatDistance(DriverDoorWaypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
-            {
-                ++run.m_carPushed;
-                m_waypoint = 0;
-                m_stillSteps = 0;
-                NextScriptPhase(run, steps, EPhase_ToDoor);
-            }
-            break;
-        }
+            return GetIn(run, *player, steps, in);
         case EPhase_Drive:
-        {
-            // Steered on the arrows from the car's pose straight across the city to the drop-off.
-            if (VehicleBody* const car = player->GetCurrentVehicle(); car != nullptr && !m_completed)
-            {
-                SteerOnKeysTowards(*car, kDropOffX, kDropOffZ, m_left, m_right);
-                HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(car->GetSpeed()) < kDriveSpeed);
-            }
-            if (Status(kDelivery) == kStatusCompleted && !m_completed)
-            {
-                m_completed = true;
-                m_delivered = player->GetCurrentVehicle();
-                run.m_driveSteps = steps - m_driveFrom;
-                m_completedAt = steps;
-                HoldScriptedKey(DemoKeys::kUp, m_up, false);
-                HoldScriptedKey(DemoKeys::kLeft, m_left, false);
-                HoldScriptedKey(DemoKeys::kRight, m_right, false);
-            }
-            // The mission ends on its next update: the player still sits in the car it delivered a
-            // second later and ten seconds later.
-            for (int32_t look = 0; look < 2; ++look)
-            {
-                if (!m_completed || m_looked[look] || steps - m_completedAt < kLookAfter[look])
-                    continue;
-                m_looked[look] = true;
-                VehicleBody* const now = player->GetCurrentVehicle();
-                run.m_inTheCarAfter[look] =
-                    m_delivered != nullptr && now == m_delivered && player->GetState() == ECharacterState_Seated;
-                run.m_paintAfter[look] = now != nullptr ? now->GetPaint() : -1;
-                if (look == 0)
-                {
-                    LookAtTheProgress(run);
-                    const auto* const offered =
-                        GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
-                    m_deliveredObject =
-                        offered != nullptr
-                            ? static_cast<MissionVehicleBase*>(const_cast<void*>(offered->FindOwner(m_delivered)))
-                            : nullptr;
-                }
-                else
-                    LookAtTheMissionIcons(run);
-            }
-            if (m_looked[1])
-            {
-                run.m_heldAfterDelivery = IsHeld(m_deliveredObject);
-                NextScriptPhase(run, steps, EPhase_ToRace);
-            }
-            break;
-        }
+            return Drive(run, *player, steps);
         case EPhase_ToRace:
-            if (m_toRace.GetStage() == DriveToRaceStart::EStage_GetOut && m_delivered != nullptr && !m_carLeft)
-            {
-                m_carLeft = true;
-                m_delivered->GetPosition(m_leftAt);
-            }
-            if (m_toRace.Step(*player, player->GetCurrentVehicle(), steps))
-            {
-                m_toRace.ReleaseAll();
-                NextScriptPhase(run, steps, EPhase_RaceStart);
-            }
-            break;
+            return ToRace(run, *player, steps);
         case EPhase_RaceStart:
-            WatchTheRaceStart(run, steps);
-            break;
+            return WatchTheRaceStart(run, steps);
         case EPhase_Done:
             break;
         }
     }
 
 private:
+    /// Delivery is open from the first step: its car stands at the kerb.
+    static void Settle(DeliverySeen& run, int32_t steps, int32_t in)
+    {
+        if (in >= kSettleSteps && DeliveryCar() != nullptr)
+        {
+            run.m_freeRoamCarsBefore = FreeRoamCarsStanding();
+            NextScriptPhase(run, steps, EPhase_GetOut);
+        }
+    }
+
+    void GetOut(DeliverySeen& run, CharacterInterface& player, int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
+        if (in >= kTap && player.GetState() == ECharacterState_OnFoot)
+            NextScriptPhase(run, steps, EPhase_ToMarker);
+    }
+
+    /// On foot onto Delivery's marker; what the start holds as the mission runs.
+    void ToMarker(DeliverySeen& run, const Vector4& at, int32_t steps)
+    {
+        const bool go = FlatDistance(at, kStartX, kStartZ) > kAtPlace * 0.5f;
+        WalkTowardOnKeys(m_walk, at, Vector4{kStartX, at.y, kStartZ, 1.0f}, go && Status(kDelivery) != kStatusRunning);
+        if (Status(kDelivery) == kStatusRunning)
+        {
+            WalkTowardOnKeys(m_walk, at, at, false);
+            if (run.m_startedStep < 0)
+                run.m_startedStep = steps;
+            run.m_statusAtMarker = Status(kDelivery);
+            const RespawnPoint& checkpoint = RespawnPoint::Get();
+            run.m_checkpointAtMarker = checkpoint.m_available;
+            run.m_checkpoint = checkpoint.m_placement;
+            run.m_checkpointMission = checkpoint.m_missionId;
+            const MissionStateSnapshot& snapshot = GetMissionStateSnapshot();
+            run.m_snapshotSaved = snapshot.m_saved;
+            run.m_snapshotOnFoot = snapshot.m_saved && !snapshot.m_inVehicle;
+            m_clockFrom = steps;
+            NextScriptPhase(run, steps, EPhase_Wait);
+        }
+    }
+
+    /// Beside the car, keys let go, until the clock runs out and the prompt shows.
+    void Wait(DeliverySeen& run, int32_t steps, int32_t in)
+    {
+        LookAtTheObjectives(run, in);
+        if (const int32_t shown = PromptShows(); shown >= 0)
+        {
+            run.m_stepsToPrompt = steps - m_clockFrom;
+            run.m_shown.push_back(shown);
+            NextScriptPhase(run, steps, EPhase_Countdown);
+        }
+    }
+
+    void Countdown(DeliverySeen& run, CharacterInterface& player, const Vector4& at, int32_t steps)
+    {
+        const int32_t shown = PromptShows();
+        if (shown >= 0 && shown != run.m_shown.back())
+            run.m_shown.push_back(shown);
+        // F9 tapped as the prompt shows 6.
+        if (m_f9From < 0 && shown == kRetryAt)
+            m_f9From = steps;
+        HoldScriptedKey(DemoKeys::kF9, m_f9, m_f9From >= 0 && steps - m_f9From < kTap);
+        m_f9Tapped = m_f9From >= 0 && steps - m_f9From >= kTap;
+        // Put back at the marker on foot, Delivery running again.
+        if (m_f9Tapped && Status(kDelivery) == kStatusRunning && DeliveryCar() != nullptr &&
+            FlatDistance(at, kStartX, kStartZ) < kAtPlace)
+        {
+            run.m_promptGone = PromptShows() < 0;
+            run.m_retriedAt = at;
+            run.m_retriedState = player.GetState();
+            run.m_carsAtKerb = CarsAtKerb();
+            run.m_statusAfterRetry = Status(kDelivery);
+            NextScriptPhase(run, steps, EPhase_Retried);
+        }
+    }
+
+    /// A moment for the world to settle round the restart; then, once no car is coming by (the demo's
+    /// AI driver comes round the ring past the start and may cut over the kerb into the car as the
+    /// player gets in), round to the car's door.
+    void Retried(DeliverySeen& run, int32_t steps, int32_t in)
+    {
+        if (in >= kSettleSteps && !CarComingBy())
+        {
+            run.m_freeRoamCarsAfterRetry = FreeRoamCarsStanding();
+            m_driveFrom = steps;
+            NextScriptPhase(run, steps, EPhase_ToDoor);
+        }
+    }
+
+    /// Past the car's rear corner on its wheel side (+x), beside the door, then at the door.
+    void ToDoor(DeliverySeen& run, const Vector4& at, int32_t steps)
+    {
+        VehicleBody* const car = DeliveryCar();
+        if (car == nullptr)
+            return;
+        // A car on the move (pushed along the kerb): the player follows its rear corner until it
+        // stands, then walks round to the door.
+        if (m_doorWalk.Step(m_walk, at, *car, kStandingSpeed))
+        {
+            m_door = m_doorWalk.GetLastWaypoint();
+            NextScriptPhase(run, steps, EPhase_GetIn);
+        }
+    }
+
+    void GetIn(DeliverySeen& run, CharacterInterface& player, int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, in < kTap);
+        VehicleBody* const car = DeliveryCar();
+        if (in >= kTap && player.GetState() == ECharacterState_Seated && car != nullptr &&
+            player.GetCurrentVehicle() == car)
+        {
+            run.m_atTheWheel = true;
+            run.m_seatedSteps = steps - m_driveFrom;
+            NextScriptPhase(run, steps, EPhase_Drive);
+        }
+        // A car coming by the start as the player walks up may cut over the kerb into the car, which
+        // then rolls away along it with nobody at the wheel: the player walks round to the door again
+        // where it stops.
+        else if (in >= kTap && car != nullptr && player.GetState() == ECharacterState_OnFoot &&
+                 FlatDistance(DriverDoorWaypoint(*car, 2), m_door.x, m_door.z) > kAtPlace)
+        {
+            ++run.m_carPushed;
+            m_doorWalk.Restart();
+            NextScriptPhase(run, steps, EPhase_ToDoor);
+        }
+    }
+
+    /// Steered on the arrows from the car's pose straight across the city to the drop-off.
+    void Drive(DeliverySeen& run, CharacterInterface& player, int32_t steps)
+    {
+        if (VehicleBody* const car = player.GetCurrentVehicle(); car != nullptr && !m_completed)
+        {
+            SteerOnKeysTowards(*car, kDropOffX, kDropOffZ, m_left, m_right);
+            HoldScriptedKey(DemoKeys::kUp, m_up, std::fabs(car->GetSpeed()) < kDriveSpeed);
+        }
+        if (Status(kDelivery) == kStatusCompleted && !m_completed)
+        {
+            m_completed = true;
+            m_delivered = player.GetCurrentVehicle();
+            run.m_driveSteps = steps - m_driveFrom;
+            m_completedAt = steps;
+            HoldScriptedKey(DemoKeys::kUp, m_up, false);
+            HoldScriptedKey(DemoKeys::kLeft, m_left, false);
+            HoldScriptedKey(DemoKeys::kRight, m_right, false);
+        }
+        LookAfterTheDelivery(run, player, steps);
+        if (m_looked[1])
+        {
+            run.m_heldAfterDelivery = IsHeld(m_deliveredObject);
+            NextScriptPhase(run, steps, EPhase_ToRace);
+        }
+    }
+
+    /// The mission ends on its next update: the player still sits in the car it delivered a second
+    /// later and ten seconds later.
+    void LookAfterTheDelivery(DeliverySeen& run, CharacterInterface& player, int32_t steps)
+    {
+        for (int32_t look = 0; look < 2; ++look)
+        {
+            if (!m_completed || m_looked[look] || steps - m_completedAt < kLookAfter[look])
+                continue;
+            m_looked[look] = true;
+            VehicleBody* const now = player.GetCurrentVehicle();
+            run.m_inTheCarAfter[look] =
+                m_delivered != nullptr && now == m_delivered && player.GetState() == ECharacterState_Seated;
+            run.m_paintAfter[look] = now != nullptr ? now->GetPaint() : -1;
+            if (look == 0)
+            {
+                LookAtTheProgress(run);
+                const auto* const offered = GetService<MissionVehicleProvider>(EWorldService_MissionVehicleProvider);
+                m_deliveredObject =
+                    offered != nullptr
+                        ? static_cast<MissionVehicleBase*>(const_cast<void*>(offered->FindOwner(m_delivered)))
+                        : nullptr;
+            }
+            else
+                LookAtTheMissionIcons(run);
+        }
+    }
+
+    /// On to the lap race among the traffic; where the car is left short of the line is kept.
+    void ToRace(DeliverySeen& run, CharacterInterface& player, int32_t steps)
+    {
+        if (m_toRace.GetStage() == DriveToRaceStart::EStage_GetOut && m_delivered != nullptr && !m_carLeft)
+        {
+            m_carLeft = true;
+            m_delivered->GetPosition(m_leftAt);
+        }
+        if (m_toRace.Step(player, player.GetCurrentVehicle(), steps))
+        {
+            m_toRace.ReleaseAll();
+            NextScriptPhase(run, steps, EPhase_RaceStart);
+        }
+    }
     /// A film launched from play (the race's preview as the player reaches its start) is skipped:
     /// Space pressed and let go every few ticks while it plays.
     void SkipFilms()
@@ -770,8 +793,7 @@ private:
     VehicleBody* m_delivered = nullptr;
     bool m_looked[2] = {};
     bool m_f = false;
-    int32_t m_waypoint = 0;
-    int32_t m_stillSteps = 0;
+    DriverDoorWalk m_doorWalk;
     Vector4 m_door{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_f9 = false;
     int32_t m_filmTicks = 0;

@@ -96,34 +96,10 @@ private:
         switch (EStep(Step()))
         {
         case EStep_Shown:
-            if (Step() == EStep_Shown && Ticks() == 1)
-            {
-                s_garageSeen.m_playerModel = ModelOf(editor.GetVehicle());
-                s_garageSeen.m_previewModel = ModelOf(editor.GetPreviewVehicle());
-                s_garageSeen.m_previewFromTurntable =
-                    DistanceTo(editor.GetPreviewVehicle(), GarageTable::kGarages[kGarage].m_position);
-            }
-            if (Settled() && FocusOn(kGarageMenu, kGaragePerformance))
-            {
-                Tap(kReturn);
-                NextStep();
-            }
+            Shown(editor);
             break;
         case EStep_Buying:
-            // Each page opens on its first button: "Suspension", "Springs", then "Yes".
-            if (Settled())
-            {
-                Log("buying");
-                if (++m_returns < 4)
-                    Tap(kReturn);
-                else
-                {
-                    s_garageSeen.m_moneyAfterPurchase = Money();
-                    s_garageSeen.m_slot = editor.GetSlot();
-                    s_garageSeen.m_slotHasSprings = editor.GetUpgradeState(240, kSprings) == 3;
-                    NextStep();
-                }
-            }
+            Buying(editor);
             break;
         case EStep_BackToMain:
             // Escape goes back a page at a time.
@@ -147,16 +123,7 @@ private:
             }
             break;
         case EStep_DrivenOut:
-            if (VehicleBody* car = PlayerCar(); PlaySession() != nullptr && car != nullptr && Settled())
-            {
-                s_garageSeen.m_exitDistance = DistanceTo(car, GarageTable::kGarages[kGarage].m_vehicleExit);
-                s_garageSeen.m_playerAtWheel = Player()->GetCharacter()->GetCurrentVehicle() == car;
-                s_garageSeen.m_carTuned = editor.GetVehicle() == car &&
-                                          car->GetHandling() == &editor.GetTunedBlock() &&
-                                          editor.GetSetup().HasPart(240, kSprings);
-                Tap(kEscape);
-                NextStep();
-            }
+            DrivenOut(editor);
             break;
         case EStep_ToSave:
             if (Settled() && FocusOn(kPauseMenu, kPauseSave))
@@ -167,31 +134,7 @@ private:
             }
             break;
         case EStep_Saving:
-            // "Save" on the first page, the save the run started from on the list, "Yes" to write
-            // over it; the save is written while "LSDing" shows.
-            if (Settled())
-            {
-                const std::string screen = ScreenOf(kPauseMenu);
-                if (screen == "LSDok")
-                {
-                    Log("saved");
-                    NextStep();
-                }
-                else if (screen == "Checkin" || screen == "LSDing")
-                    break;
-                else if (++m_returns > 12)
-                {
-                    Log("save pages stuck");
-                    NextStep();
-                }
-                else if (screen == "LSD1" && Menus().GetFocus(kPauseMenu) != kSaveButton)
-                    Tap(kDown);
-                else
-                {
-                    Log("saving");
-                    Tap(kReturn);
-                }
-            }
+            Saving();
             break;
         case EStep_Done:
             if (Settled() && !s_garageSeen.m_quitPosted)
@@ -201,6 +144,84 @@ private:
                 PostQuitOnce(s_garageSeen.m_quitPosted);
             }
             break;
+        }
+    }
+
+    /// The cars as the garage shows, then "Performance".
+    void Shown(const GarageEditor& editor)
+    {
+        if (Step() == EStep_Shown && Ticks() == 1)
+        {
+            s_garageSeen.m_playerModel = ModelOf(editor.GetVehicle());
+            s_garageSeen.m_previewModel = ModelOf(editor.GetPreviewVehicle());
+            s_garageSeen.m_previewFromTurntable =
+                DistanceTo(editor.GetPreviewVehicle(), GarageTable::kGarages[kGarage].m_position);
+        }
+        if (Settled() && FocusOn(kGarageMenu, kGaragePerformance))
+        {
+            Tap(kReturn);
+            NextStep();
+        }
+    }
+
+    /// Each page opens on its first button: "Suspension", "Springs", then "Yes".
+    void Buying(GarageEditor& editor)
+    {
+        if (Settled())
+        {
+            Log("buying");
+            if (++m_returns < 4)
+                Tap(kReturn);
+            else
+            {
+                s_garageSeen.m_moneyAfterPurchase = Money();
+                s_garageSeen.m_slot = editor.GetSlot();
+                s_garageSeen.m_slotHasSprings = editor.GetUpgradeState(240, kSprings) == 3;
+                NextStep();
+            }
+        }
+    }
+
+    /// Out of the garage at the wheel of the tuned car; Escape opens the pause menu.
+    void DrivenOut(GarageEditor& editor)
+    {
+        if (VehicleBody* car = PlayerCar(); PlaySession() != nullptr && car != nullptr && Settled())
+        {
+            s_garageSeen.m_exitDistance = DistanceTo(car, GarageTable::kGarages[kGarage].m_vehicleExit);
+            s_garageSeen.m_playerAtWheel = Player()->GetCharacter()->GetCurrentVehicle() == car;
+            s_garageSeen.m_carTuned = editor.GetVehicle() == car && car->GetHandling() == &editor.GetTunedBlock() &&
+                                      editor.GetSetup().HasPart(240, kSprings);
+            Tap(kEscape);
+            NextStep();
+        }
+    }
+
+    /// "Save" on the first page, the save the run started from on the list, "Yes" to write over it;
+    /// the save is written while "LSDing" shows.
+    void Saving()
+    {
+        if (Settled())
+        {
+            const std::string screen = ScreenOf(kPauseMenu);
+            if (screen == "LSDok")
+            {
+                Log("saved");
+                NextStep();
+            }
+            else if (screen == "Checkin" || screen == "LSDing")
+                return;
+            else if (++m_returns > 12)
+            {
+                Log("save pages stuck");
+                NextStep();
+            }
+            else if (screen == "LSD1" && Menus().GetFocus(kPauseMenu) != kSaveButton)
+                Tap(kDown);
+            else
+            {
+                Log("saving");
+                Tap(kReturn);
+            }
         }
     }
 

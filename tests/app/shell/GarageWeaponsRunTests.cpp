@@ -141,36 +141,11 @@ private:
                 Next(EStep_ToPistol);
             break;
         case EStep_ToPistol:
-        {
-            // Along the road, then across the kerb onto the pistol.
-            const Vector4 at = player->GetPositionValue();
-            const Vector4 pistol = m_pistol->GetWorldMatrix().m_rows[3];
-            const Vector4 goal =
-                std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kStartRoadZ, 1.0f} : pistol;
-            WalkTowardOnKeys(m_walk, at, goal, true);
-            if (m_pistol->GetPickupState() == PickupInstance::kPickupTaken)
-            {
-                s_weaponsSeen.m_pistolTaken = true;
-                WalkTowardOnKeys(m_walk, at, at, false);
-                Log("pistol taken");
-                Next(EStep_ToCar);
-            }
+            ToPistol(*player);
             break;
-        }
         case EStep_ToCar:
-        {
-            // Beside the driver's door, still for a moment.
-            Matrix44 matrix;
-            m_car->GetMatrix(matrix);
-            const Vector4 door = matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(m_car->GetWidth() * 0.5f + 0.5f));
-            const Vector4 at = player->GetPositionValue();
-            const bool go = std::hypot(at.x - door.x, at.z - door.z) > 1.5f;
-            WalkTowardOnKeys(m_walk, at, door, go);
-            m_standing = go ? 0 : m_standing + 1;
-            if (m_standing >= 30)
-                Next(EStep_GetIn);
+            ToCar(*player);
             break;
-        }
         case EStep_GetIn:
             Hold(DemoKeys::kF, m_ticks < 8);
             if (m_ticks >= 8 && player->GetState() == ECharacterState_Seated && player->GetCurrentVehicle() == m_car)
@@ -195,35 +170,74 @@ private:
                 Tap(kReturn, EStep_Choose);
             break;
         case EStep_Choose:
-            if (m_ticks < kSettle)
-                break;
-            if (ScreenOf(kGarageMenu) != "Telepor" || Menus().GetFocus(kGarageMenu) != kTeleportNorthpoint)
-            {
-                Log("not on northpoint");
-                break;
-            }
-            NoteThePistol();
-            m_saveBefore = WeaponsSaveBytes();
-            Log("teleport");
-            Tap(kReturn, EStep_Saved);
+            Choose();
             break;
         case EStep_Saved:
-        {
-            // The teleport's autosave rewrites, whole, the save the new game wrote.
-            const std::vector<uint8_t> now = WeaponsSaveBytes();
-            size_t payload = 0;
-            if (!GarageCurrent() && now != m_saveBefore && ProfileFileWriter::SavePayloadOf(now, payload))
-            {
-                s_weaponsSeen.m_teleported = true;
-                s_weaponsSeen.m_save = now;
-                Log("saved");
-                Next(EStep_Done);
-                PostQuitOnce(s_weaponsSeen.m_quitPosted);
-            }
+            Saved();
             break;
-        }
         case EStep_Done:
             break;
+        }
+    }
+
+    /// Along the road, then across the kerb onto the pistol.
+    void ToPistol(const CharacterInterface& player)
+    {
+        const Vector4 at = player.GetPositionValue();
+        const Vector4 pistol = m_pistol->GetWorldMatrix().m_rows[3];
+        const Vector4 goal = std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kStartRoadZ, 1.0f} : pistol;
+        WalkTowardOnKeys(m_walk, at, goal, true);
+        if (m_pistol->GetPickupState() == PickupInstance::kPickupTaken)
+        {
+            s_weaponsSeen.m_pistolTaken = true;
+            WalkTowardOnKeys(m_walk, at, at, false);
+            Log("pistol taken");
+            Next(EStep_ToCar);
+        }
+    }
+
+    /// Beside the driver's door, still for a moment.
+    void ToCar(const CharacterInterface& player)
+    {
+        Matrix44 matrix;
+        m_car->GetMatrix(matrix);
+        const Vector4 door = matrix.m_rows[3].Add3(matrix.m_rows[0].Scale3(m_car->GetWidth() * 0.5f + 0.5f));
+        const Vector4 at = player.GetPositionValue();
+        const bool go = std::hypot(at.x - door.x, at.z - door.z) > 1.5f;
+        WalkTowardOnKeys(m_walk, at, door, go);
+        m_standing = go ? 0 : m_standing + 1;
+        if (m_standing >= 30)
+            Next(EStep_GetIn);
+    }
+
+    /// Northpoint on the teleport page: the pistol and the save noted before the teleport.
+    void Choose()
+    {
+        if (m_ticks < kSettle)
+            return;
+        if (ScreenOf(kGarageMenu) != "Telepor" || Menus().GetFocus(kGarageMenu) != kTeleportNorthpoint)
+        {
+            Log("not on northpoint");
+            return;
+        }
+        NoteThePistol();
+        m_saveBefore = WeaponsSaveBytes();
+        Log("teleport");
+        Tap(kReturn, EStep_Saved);
+    }
+
+    /// The teleport's autosave rewrites, whole, the save the new game wrote.
+    void Saved()
+    {
+        const std::vector<uint8_t> now = WeaponsSaveBytes();
+        size_t payload = 0;
+        if (!GarageCurrent() && now != m_saveBefore && ProfileFileWriter::SavePayloadOf(now, payload))
+        {
+            s_weaponsSeen.m_teleported = true;
+            s_weaponsSeen.m_save = now;
+            Log("saved");
+            Next(EStep_Done);
+            PostQuitOnce(s_weaponsSeen.m_quitPosted);
         }
     }
 

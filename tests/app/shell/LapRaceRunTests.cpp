@@ -242,115 +242,22 @@ public:
         switch (run.m_phase)
         {
         case EPhase_Settle:
-            if (run.m_raceStatusAtFirst < 0)
-            {
-                // The run reads no frame: a few drawn frames a second are enough.
-                if (RenderManager* const drawing = GetService<RenderManager>(EService_RenderManager))
-                    drawing->SetMaximumRate(kDrawnFramesPerSecond);
-                run.m_deliveryStatus = Status(kDelivery);
-                run.m_raceStatusAtFirst = Status(kLapRace);
-            }
-            // The race is open, its data asked for: it comes in as the player drives near.
-            if (steps >= kSettleSteps && car != nullptr)
-            {
-                run.m_raceRequested = RaceRequested();
-                NextScriptPhase(run, steps, EPhase_ToStart);
-            }
+            Settle(car, steps);
             break;
         case EPhase_ToStart:
-            if (car == nullptr)
-                break;
-            m_keys.DriveToStart(*car);
-            // Its rivals stand behind the line before the player gets there.
-            if (!run.m_raceLoaded && FindRivals().IsComplete())
-                run.m_raceLoaded = FlatDistance(car->GetPositionValue(), Vector4{kLineX, 0.5f, kLineZ, 1.0f}) > 30.0f;
-            if (Status(kLapRace) == kStatusRunning)
-            {
-                run.m_raceStatusAtStart = Status(kLapRace);
-                NextScriptPhase(run, steps, EPhase_Stop);
-            }
+            if (car != nullptr)
+                ToStart(*car, steps);
             break;
         case EPhase_Stop:
-            // Brakes on until the car stands, then up is held: the count holds the car.
-            if (car == nullptr)
-                break;
-            m_keys.Stand(false);
-            if (const HudItemSet* const hud = Hud(); hud != nullptr && hud->GetLayout() == kLayoutThree)
-            {
-                m_keys.Stand(true);
-                run.m_layouts.push_back(kLayoutThree);
-                run.m_mostSpeedInCount = 0.0f;
-                run.m_mostDriftInCount = 0.0f;
-                NextScriptPhase(run, steps, EPhase_Count);
-            }
+            if (car != nullptr)
+                Stop(steps);
             break;
         case EPhase_Count:
-        {
-            if (car == nullptr)
-                break;
-            const int32_t layout = Hud() != nullptr ? Hud()->GetLayout() : -2;
-            if (layout != run.m_layouts.back())
-                run.m_layouts.push_back(layout);
-            if (m_goFrom < 0 && layout != kLayoutGo)
-            {
-                // The car, come to stand on the handbrake it held as the count took the controls,
-                // stays where it stands with up held.
-                ++run.m_countSteps;
-                if (!m_stood && std::fabs(car->GetSpeed()) < kStandingSpeed)
-                {
-                    m_stood = true;
-                    m_countFrom = car->GetPositionValue();
-                    run.m_stoodInLayout = layout;
-                }
-                if (m_stood)
-                {
-                    run.m_mostSpeedInCount = std::max(run.m_mostSpeedInCount, std::fabs(car->GetSpeed()));
-                    run.m_mostDriftInCount =
-                        std::max(run.m_mostDriftInCount, FlatDistance(car->GetPositionValue(), m_countFrom));
-                }
-                break;
-            }
-            m_keys.ReleaseHandbrake();
-            if (m_goFrom < 0)
-            {
-                m_goFrom = steps;
-                m_goAt = car->GetPositionValue();
-            }
-            // Two seconds after "go".
-            if (steps - m_goFrom >= 2 * kStepsPerSecond)
-            {
-                run.m_movedAfterGo = FlatDistance(car->GetPositionValue(), m_goAt);
-                m_raceFrom = m_goFrom;
-                NextScriptPhase(run, steps, EPhase_Race);
-            }
-            else
-                m_keys.Drive(*car);
+            if (car != nullptr)
+                Count(*car, steps);
             break;
-        }
         case EPhase_Race:
-            if (car != nullptr && !run.m_finished)
-                m_keys.Drive(*car);
-            WatchRace();
-            // Over the line: the lap counter ends the race in the step it finishes, and the watch
-            // completes the mission.
-            if (Status(kLapRace) == kStatusCompleted && m_completedAt < 0)
-            {
-                m_completedAt = steps;
-                run.m_finished = true;
-                run.m_raceSteps = steps - m_raceFrom;
-                m_keys.ReleaseAll();
-            }
-            // The mission ends on its next update: look a second later.
-            if (m_completedAt >= 0 && steps - m_completedAt >= kStepsPerSecond)
-            {
-                run.m_finalStatus = Status(kLapRace);
-                if (const GameWorld* const world = GameWorld::Get())
-                {
-                    run.m_activeDensityAfter = world->GetPopulationDensity(0);
-                    run.m_parkedDensityAfter = world->GetPopulationDensity(1);
-                }
-                Finish(steps);
-            }
+            Race(car, steps);
             break;
         case EPhase_Done:
             break;
@@ -358,6 +265,123 @@ public:
     }
 
 private:
+    static void Settle(const VehicleBody* car, int32_t steps)
+    {
+        LapRaceSeen& run = s_race;
+        if (run.m_raceStatusAtFirst < 0)
+        {
+            // The run reads no frame: a few drawn frames a second are enough.
+            if (RenderManager* const drawing = GetService<RenderManager>(EService_RenderManager))
+                drawing->SetMaximumRate(kDrawnFramesPerSecond);
+            run.m_deliveryStatus = Status(kDelivery);
+            run.m_raceStatusAtFirst = Status(kLapRace);
+        }
+        // The race is open, its data asked for: it comes in as the player drives near.
+        if (steps >= kSettleSteps && car != nullptr)
+        {
+            run.m_raceRequested = RaceRequested();
+            NextScriptPhase(run, steps, EPhase_ToStart);
+        }
+    }
+
+    void ToStart(VehicleBody& car, int32_t steps)
+    {
+        LapRaceSeen& run = s_race;
+        m_keys.DriveToStart(car);
+        // Its rivals stand behind the line before the player gets there.
+        if (!run.m_raceLoaded && FindRivals().IsComplete())
+            run.m_raceLoaded = FlatDistance(car.GetPositionValue(), Vector4{kLineX, 0.5f, kLineZ, 1.0f}) > 30.0f;
+        if (Status(kLapRace) == kStatusRunning)
+        {
+            run.m_raceStatusAtStart = Status(kLapRace);
+            NextScriptPhase(run, steps, EPhase_Stop);
+        }
+    }
+
+    /// Brakes on until the car stands, then up is held: the count holds the car.
+    void Stop(int32_t steps)
+    {
+        LapRaceSeen& run = s_race;
+        m_keys.Stand(false);
+        if (const HudItemSet* const hud = Hud(); hud != nullptr && hud->GetLayout() == kLayoutThree)
+        {
+            m_keys.Stand(true);
+            run.m_layouts.push_back(kLayoutThree);
+            run.m_mostSpeedInCount = 0.0f;
+            run.m_mostDriftInCount = 0.0f;
+            NextScriptPhase(run, steps, EPhase_Count);
+        }
+    }
+
+    void Count(VehicleBody& car, int32_t steps)
+    {
+        LapRaceSeen& run = s_race;
+        const int32_t layout = Hud() != nullptr ? Hud()->GetLayout() : -2;
+        if (layout != run.m_layouts.back())
+            run.m_layouts.push_back(layout);
+        if (m_goFrom < 0 && layout != kLayoutGo)
+        {
+            // The car, come to stand on the handbrake it held as the count took the controls, stays
+            // where it stands with up held.
+            ++run.m_countSteps;
+            if (!m_stood && std::fabs(car.GetSpeed()) < kStandingSpeed)
+            {
+                m_stood = true;
+                m_countFrom = car.GetPositionValue();
+                run.m_stoodInLayout = layout;
+            }
+            if (m_stood)
+            {
+                run.m_mostSpeedInCount = std::max(run.m_mostSpeedInCount, std::fabs(car.GetSpeed()));
+                run.m_mostDriftInCount =
+                    std::max(run.m_mostDriftInCount, FlatDistance(car.GetPositionValue(), m_countFrom));
+            }
+            return;
+        }
+        m_keys.ReleaseHandbrake();
+        if (m_goFrom < 0)
+        {
+            m_goFrom = steps;
+            m_goAt = car.GetPositionValue();
+        }
+        // Two seconds after "go".
+        if (steps - m_goFrom >= 2 * kStepsPerSecond)
+        {
+            run.m_movedAfterGo = FlatDistance(car.GetPositionValue(), m_goAt);
+            m_raceFrom = m_goFrom;
+            NextScriptPhase(run, steps, EPhase_Race);
+        }
+        else
+            m_keys.Drive(car);
+    }
+
+    void Race(VehicleBody* car, int32_t steps)
+    {
+        LapRaceSeen& run = s_race;
+        if (car != nullptr && !run.m_finished)
+            m_keys.Drive(*car);
+        WatchRace();
+        // Over the line: the lap counter ends the race in the step it finishes, and the watch
+        // completes the mission.
+        if (Status(kLapRace) == kStatusCompleted && m_completedAt < 0)
+        {
+            m_completedAt = steps;
+            run.m_finished = true;
+            run.m_raceSteps = steps - m_raceFrom;
+            m_keys.ReleaseAll();
+        }
+        // The mission ends on its next update: look a second later.
+        if (m_completedAt >= 0 && steps - m_completedAt >= kStepsPerSecond)
+        {
+            run.m_finalStatus = Status(kLapRace);
+            if (const GameWorld* const world = GameWorld::Get())
+            {
+                run.m_activeDensityAfter = world->GetPopulationDensity(0);
+                run.m_parkedDensityAfter = world->GetPopulationDensity(1);
+            }
+            Finish(steps);
+        }
+    }
     /// The rivals' distance from their paths and the read-outs against the tracker, step by step.
     void WatchRace()
     {

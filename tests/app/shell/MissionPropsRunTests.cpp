@@ -140,17 +140,7 @@ public:
         Matrix44 matrix;
         m_car->GetMatrix(matrix);
         const float speed = std::fabs(m_car->GetSpeed());
-        // The progress tree brings On foot in as the player comes near it.
-        if (run.m_found < kTargets && run.m_phase != PropsSeen::EPhase_Settle)
-        {
-            run.m_found = FindGadgets(m_gadgets);
-            if (run.m_found == kTargets)
-            {
-                run.m_foundAt = matrix.m_rows[3];
-                WatchPlacements();
-                WatchSign();
-            }
-        }
+        WatchOnFootComeIn(matrix);
         switch (run.m_phase)
         {
         case PropsSeen::EPhase_Settle:
@@ -179,15 +169,7 @@ public:
                 NextScriptPhase(run, steps, PropsSeen::EPhase_Lane);
             break;
         case PropsSeen::EPhase_Lane:
-            // Slowly along the northbound lane, straight.
-            Drive(matrix, kNorthLaneX, matrix.m_rows[3].z + 20.0f, kTurnSpeed, speed);
-            HoldScriptedKey(DemoKeys::kDown, m_down, speed > kTurnSpeed + 1.0f);
-            if (std::fabs(matrix.m_rows[3].x - kNorthLaneX) < 1.0f && matrix.m_rows[2].z > 0.98f &&
-                speed < kTurnSpeed + 1.0f)
-            {
-                m_turnAim = matrix.m_rows[3].Add3(Vector4{8.0f, 0.0f, -10.0f, 0.0f});
-                NextScriptPhase(run, steps, PropsSeen::EPhase_TurnSouth);
-            }
+            Lane(matrix, speed, steps);
             break;
         case PropsSeen::EPhase_TurnSouth:
             // Round to the right, over the outer pavement.
@@ -209,12 +191,7 @@ public:
             }
             break;
         case PropsSeen::EPhase_After:
-            // Brakes on, off east away from the kerb: the car stops short of the other targets.
-            HoldScriptedKey(DemoKeys::kUp, m_up, false);
-            HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.5f);
-            SteerOnKeysTowards(*m_car, kSwerveX, kTargetZ[kRammed] - 10.0f, m_left, m_right);
-            if (in >= kAfterHitSteps)
-                Finish(steps);
+            After(speed, steps, in);
             break;
         case PropsSeen::EPhase_Done:
             break;
@@ -222,6 +199,46 @@ public:
     }
 
 private:
+    /// The progress tree brings On foot in as the player comes near it: its targets, where they
+    /// stand and its sign, once all are found.
+    void WatchOnFootComeIn(const Matrix44& matrix)
+    {
+        PropsSeen& run = s_props;
+        if (run.m_found < kTargets && run.m_phase != PropsSeen::EPhase_Settle)
+        {
+            run.m_found = FindGadgets(m_gadgets);
+            if (run.m_found == kTargets)
+            {
+                run.m_foundAt = matrix.m_rows[3];
+                WatchPlacements();
+                WatchSign();
+            }
+        }
+    }
+
+    /// Slowly along the northbound lane, straight.
+    void Lane(const Matrix44& matrix, float speed, int32_t steps)
+    {
+        Drive(matrix, kNorthLaneX, matrix.m_rows[3].z + 20.0f, kTurnSpeed, speed);
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > kTurnSpeed + 1.0f);
+        if (std::fabs(matrix.m_rows[3].x - kNorthLaneX) < 1.0f && matrix.m_rows[2].z > 0.98f &&
+            speed < kTurnSpeed + 1.0f)
+        {
+            m_turnAim = matrix.m_rows[3].Add3(Vector4{8.0f, 0.0f, -10.0f, 0.0f});
+            NextScriptPhase(s_props, steps, PropsSeen::EPhase_TurnSouth);
+        }
+    }
+
+    /// Brakes on, off east away from the kerb: the car stops short of the other targets.
+    void After(float speed, int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.5f);
+        SteerOnKeysTowards(*m_car, kSwerveX, kTargetZ[kRammed] - 10.0f, m_left, m_right);
+        if (in >= kAfterHitSteps)
+            Finish(steps);
+    }
+
     static bool Knocked(const GadgetInstance& gadget) { return gadget.IsInState1() || gadget.IsInState2(); }
 
     /// Each target stands as a prop of its own where the mission places it.

@@ -174,134 +174,175 @@ public:
         switch (run.m_phase)
         {
         case OnFootSeen::EPhase_Settle:
-            if (steps >= kOnFootSettleSteps)
-            {
-                // The run is about the player and its car: no traffic parks or drives in the way.
-                EmptyTheStreets();
-                m_car->GetNodeDeformation(kDriverDoor, run.m_doorShut);
-                player->AddListener(&s_outStates);
-                Enter(OnFootSeen::EPhase_GetOut, steps);
-            }
-            break;
+            return Settle(*player, steps);
         case OnFootSeen::EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
-            OutStates::Note(player->GetState());
-            run.m_outOpening = std::max(run.m_outOpening, ReadDoorOpening(*m_car, kDriverDoor));
-            if (player->GetState() == ECharacterState_OnFoot && in >= 8 && run.m_outState < 0)
-            {
-                run.m_outState = player->GetState();
-                run.m_outMode = controller.GetFullBodyMode();
-                run.m_outClip = player->GetBody().m_clipHandles[0].m_animation;
-                run.m_outFromDoor = OnFootRunFlatDistance(at, SeatApproachPointInWorld(0, m_car, nullptr, 1));
-            }
-            if (run.m_outState >= 0 && in >= kDoorShutSteps)
-            {
-                Matrix44 door;
-                m_car->GetNodeDeformation(kDriverDoor, door);
-                run.m_doorShutAgain = ReadDoorOpening(*m_car, kDriverDoor) == 0.0f;
-                for (int32_t row = 0; row < 4; ++row)
-                    run.m_doorShutAgain =
-                        run.m_doorShutAgain && door.m_rows[row].Subtract(run.m_doorShut.m_rows[row]).Length4() < 0.001f;
-                run.m_walkStart = at;
-                if (Camera* camera = GetCurrentCamera())
-                {
-                    const Vector4 back = camera->GetMatrix().m_rows[2];
-                    const float length = std::hypot(back.x, back.z);
-                    run.m_forward = Vector4{-back.x / length, 0.0f, -back.z / length, 0.0f};
-                }
-                run.m_runSpeed = controller.GetRunSpeed();
-                Enter(OnFootSeen::EPhase_Walk, steps);
-            }
-            break;
+            return GetOut(*player, at, steps, in);
         case OnFootSeen::EPhase_Walk:
-            HoldScriptedKey(DemoKeys::kW, run.m_wHeld, true);
-            run.m_fastest = std::max(run.m_fastest, controller.GetSpeed());
-            if (in >= kOnFootWalkSteps)
-            {
-                run.m_walked = at.Subtract(run.m_walkStart).Dot3(run.m_forward);
-                HoldScriptedKey(DemoKeys::kW, run.m_wHeld, false);
-                Enter(OnFootSeen::EPhase_Stop, steps);
-            }
-            break;
+            return Walk(controller, at, steps, in);
         case OnFootSeen::EPhase_Stop:
-            if (controller.GetFullBodyMode() == EFullBodyMode_Stand)
-            {
-                run.m_stopSteps = in;
-                Enter(OnFootSeen::EPhase_Crouch, steps);
-            }
-            break;
+            return Stop(controller, steps, in);
         case OnFootSeen::EPhase_Crouch:
-            // A tap crouches it and it stays down; a second tap stands it up.
-            HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, in < 4);
-            run.m_sawCrouchDown = run.m_sawCrouchDown || controller.GetFullBodyMode() == EFullBodyMode_CrouchDown;
-            if (run.m_sawCrouchDown && controller.GetFullBodyMode() == EFullBodyMode_Crouch && in >= 60)
-            {
-                run.m_sawCrouchAfter = true;
-                Enter(OnFootSeen::EPhase_StandUp, steps);
-            }
-            break;
+            return Crouch(controller, steps, in);
         case OnFootSeen::EPhase_StandUp:
-            HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, in < 4);
-            if (in >= 4 && controller.GetFullBodyMode() == EFullBodyMode_Stand)
-                Enter(OnFootSeen::EPhase_Back, steps);
-            break;
+            return StandUp(controller, steps, in);
         case OnFootSeen::EPhase_Back:
-        {
-            const float fromDoor = OnFootRunFlatDistance(at, OnFootRunDriverDoor(*m_car));
-            HoldScriptedKey(DemoKeys::kS, run.m_sHeld, fromDoor > 2.0f);
-            if (!run.m_sHeld && controller.GetFullBodyMode() == EFullBodyMode_Stand)
-            {
-                run.m_backFromDoor = fromDoor;
-                Enter(OnFootSeen::EPhase_GetIn, steps);
-            }
-            break;
-        }
+            return Back(controller, at, steps);
         case OnFootSeen::EPhase_GetIn:
-        {
-            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
-            run.m_sawApproach = run.m_sawApproach || (player->GetState() == ECharacterState_Placing &&
-                                                      controller.GetFullBodyMode() == EFullBodyMode_ApproachVehicle);
-            const int32_t clip = player->GetBody().m_clipHandles[0].m_animation;
-            if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle &&
-                (run.m_inClips.empty() || run.m_inClips.back() != clip))
-                run.m_inClips.push_back(clip);
-            if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle && (clip == 133 || clip == 135))
-            {
-                float& widest = run.m_openingDuring[clip == 133 ? 0 : 1];
-                widest = std::max(widest, ReadDoorOpening(*m_car, kDriverDoor));
-            }
-            if (in >= kGetInLimit)
-            {
-                run.m_phaseStart = -run.m_phase;
-                return Finish();
-            }
-            if (in >= 8 && player->GetState() == ECharacterState_Seated)
-            {
-                run.m_inSteps = in;
-                run.m_atWheel = m_car->GetOccupantAtWheel() == player && player->GetSeatType() == 0;
-                run.m_inState = player->GetState();
-                m_car->GetPosition(run.m_carAtGetIn);
-                Enter(OnFootSeen::EPhase_Drive, steps);
-            }
-            break;
-        }
+            return GetIn(*player, steps, in);
         case OnFootSeen::EPhase_Drive:
-            HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
-            WatchRider();
-            if (in >= kOnFootDriveSteps)
-            {
-                Vector4 car;
-                m_car->GetPosition(car);
-                run.m_carDriven = OnFootRunFlatDistance(car, run.m_carAtGetIn);
-                Finish();
-            }
-            break;
+            return Drive(in);
         case OnFootSeen::EPhase_Done:
             break;
         }
     }
 
 private:
+    void Settle(Character& player, int32_t steps)
+    {
+        if (steps >= kOnFootSettleSteps)
+        {
+            // The run is about the player and its car: no traffic parks or drives in the way.
+            EmptyTheStreets();
+            m_car->GetNodeDeformation(kDriverDoor, s_onFoot.m_doorShut);
+            player.AddListener(&s_outStates);
+            Enter(OnFootSeen::EPhase_GetOut, steps);
+        }
+    }
+
+    /// F: out by the door, which shuts again behind the player; the way ahead is the camera's.
+    void GetOut(Character& player, const Vector4& at, int32_t steps, int32_t in)
+    {
+        OnFootSeen& run = s_onFoot;
+        const OnFootAnimController& controller = player.GetBody().m_onFoot;
+        HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
+        OutStates::Note(player.GetState());
+        run.m_outOpening = std::max(run.m_outOpening, ReadDoorOpening(*m_car, kDriverDoor));
+        if (player.GetState() == ECharacterState_OnFoot && in >= 8 && run.m_outState < 0)
+        {
+            run.m_outState = player.GetState();
+            run.m_outMode = controller.GetFullBodyMode();
+            run.m_outClip = player.GetBody().m_clipHandles[0].m_animation;
+            run.m_outFromDoor = OnFootRunFlatDistance(at, SeatApproachPointInWorld(0, m_car, nullptr, 1));
+        }
+        if (run.m_outState >= 0 && in >= kDoorShutSteps)
+        {
+            Matrix44 door;
+            m_car->GetNodeDeformation(kDriverDoor, door);
+            run.m_doorShutAgain = ReadDoorOpening(*m_car, kDriverDoor) == 0.0f;
+            for (int32_t row = 0; row < 4; ++row)
+                run.m_doorShutAgain =
+                    run.m_doorShutAgain && door.m_rows[row].Subtract(run.m_doorShut.m_rows[row]).Length4() < 0.001f;
+            run.m_walkStart = at;
+            if (Camera* camera = GetCurrentCamera())
+            {
+                const Vector4 back = camera->GetMatrix().m_rows[2];
+                const float length = std::hypot(back.x, back.z);
+                run.m_forward = Vector4{-back.x / length, 0.0f, -back.z / length, 0.0f};
+            }
+            run.m_runSpeed = controller.GetRunSpeed();
+            Enter(OnFootSeen::EPhase_Walk, steps);
+        }
+    }
+
+    static void Walk(const OnFootAnimController& controller, const Vector4& at, int32_t steps, int32_t in)
+    {
+        OnFootSeen& run = s_onFoot;
+        HoldScriptedKey(DemoKeys::kW, run.m_wHeld, true);
+        run.m_fastest = std::max(run.m_fastest, controller.GetSpeed());
+        if (in >= kOnFootWalkSteps)
+        {
+            run.m_walked = at.Subtract(run.m_walkStart).Dot3(run.m_forward);
+            HoldScriptedKey(DemoKeys::kW, run.m_wHeld, false);
+            Enter(OnFootSeen::EPhase_Stop, steps);
+        }
+    }
+
+    static void Stop(const OnFootAnimController& controller, int32_t steps, int32_t in)
+    {
+        if (controller.GetFullBodyMode() == EFullBodyMode_Stand)
+        {
+            s_onFoot.m_stopSteps = in;
+            Enter(OnFootSeen::EPhase_Crouch, steps);
+        }
+    }
+
+    /// A tap crouches it and it stays down; a second tap stands it up.
+    static void Crouch(const OnFootAnimController& controller, int32_t steps, int32_t in)
+    {
+        OnFootSeen& run = s_onFoot;
+        HoldScriptedKey(DemoKeys::kLeftControl, run.m_controlHeld, in < 4);
+        run.m_sawCrouchDown = run.m_sawCrouchDown || controller.GetFullBodyMode() == EFullBodyMode_CrouchDown;
+        if (run.m_sawCrouchDown && controller.GetFullBodyMode() == EFullBodyMode_Crouch && in >= 60)
+        {
+            run.m_sawCrouchAfter = true;
+            Enter(OnFootSeen::EPhase_StandUp, steps);
+        }
+    }
+
+    static void StandUp(const OnFootAnimController& controller, int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kLeftControl, s_onFoot.m_controlHeld, in < 4);
+        if (in >= 4 && controller.GetFullBodyMode() == EFullBodyMode_Stand)
+            Enter(OnFootSeen::EPhase_Back, steps);
+    }
+
+    void Back(const OnFootAnimController& controller, const Vector4& at, int32_t steps)
+    {
+        OnFootSeen& run = s_onFoot;
+        const float fromDoor = OnFootRunFlatDistance(at, OnFootRunDriverDoor(*m_car));
+        HoldScriptedKey(DemoKeys::kS, run.m_sHeld, fromDoor > 2.0f);
+        if (!run.m_sHeld && controller.GetFullBodyMode() == EFullBodyMode_Stand)
+        {
+            run.m_backFromDoor = fromDoor;
+            Enter(OnFootSeen::EPhase_GetIn, steps);
+        }
+    }
+
+    /// F: the walk to the door, the clips of getting in and how wide the door opens during them.
+    void GetIn(Character& player, int32_t steps, int32_t in)
+    {
+        OnFootSeen& run = s_onFoot;
+        const OnFootAnimController& controller = player.GetBody().m_onFoot;
+        HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < 8);
+        run.m_sawApproach = run.m_sawApproach || (player.GetState() == ECharacterState_Placing &&
+                                                  controller.GetFullBodyMode() == EFullBodyMode_ApproachVehicle);
+        const int32_t clip = player.GetBody().m_clipHandles[0].m_animation;
+        if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle &&
+            (run.m_inClips.empty() || run.m_inClips.back() != clip))
+            run.m_inClips.push_back(clip);
+        if (controller.GetFullBodyMode() == EFullBodyMode_EnterVehicle && (clip == 133 || clip == 135))
+        {
+            float& widest = run.m_openingDuring[clip == 133 ? 0 : 1];
+            widest = std::max(widest, ReadDoorOpening(*m_car, kDriverDoor));
+        }
+        if (in >= kGetInLimit)
+        {
+            run.m_phaseStart = -run.m_phase;
+            return Finish();
+        }
+        if (in >= 8 && player.GetState() == ECharacterState_Seated)
+        {
+            run.m_inSteps = in;
+            run.m_atWheel = m_car->GetOccupantAtWheel() == &player && player.GetSeatType() == 0;
+            run.m_inState = player.GetState();
+            m_car->GetPosition(run.m_carAtGetIn);
+            Enter(OnFootSeen::EPhase_Drive, steps);
+        }
+    }
+
+    void Drive(int32_t in)
+    {
+        OnFootSeen& run = s_onFoot;
+        HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
+        WatchRider();
+        if (in >= kOnFootDriveSteps)
+        {
+            Vector4 car;
+            m_car->GetPosition(car);
+            run.m_carDriven = OnFootRunFlatDistance(car, run.m_carAtGetIn);
+            Finish();
+        }
+    }
     /// A person of the kerb people's type stood beside the demo bike and told to get on it; what it
     /// plays last before it sits. (The kerb people themselves are free roam's: their actors steer
     /// them.)

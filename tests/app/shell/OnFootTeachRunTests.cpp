@@ -161,35 +161,12 @@ public:
         Matrix44 matrix;
         m_car->GetMatrix(matrix);
         const float speed = std::fabs(m_car->GetSpeed());
-        // The box comes up as the car reaches the marker, whatever the script was doing.
-        const TutorialMessageNode* const box = TutorialMessageNode::GetQueueHead();
-        if (box != nullptr && box->GetTutorialState() == TutorialMessageNode::ETutorialState_Shown &&
-            run.m_phase < TeachSeen::EPhase_Box)
-        {
-            ReleaseAll();
-            run.m_boxZ = matrix.m_rows[3].z;
-            run.m_runningAtBox = Tree() != nullptr && Tree()->IsMissionRunning(kTeachOnFoot);
-            character->GetPosition(m_boxFrom);
-            m_boxFrames = 0;
-            NextScriptPhase(run, steps, TeachSeen::EPhase_Box);
+        if (BoxCameUp(*character, matrix, steps))
             return;
-        }
         switch (run.m_phase)
         {
         case TeachSeen::EPhase_Settle:
-            if (steps < kTeachSettleSteps)
-                break;
-            EmptyTheStreets();
-            if (MissionProgressTree* const tree = Tree())
-            {
-                run.m_markerShown = tree->IsMarkerShown(kTeachOnFoot);
-                run.m_runningBefore = tree->IsMissionRunning(kTeachOnFoot);
-            }
-            run.m_moneyBefore = MissionProfileAccess::Get().GetMoney();
-            run.m_gradeBefore = MissionProfileAccess::Get().GetMissionGrade(kTeachOnFoot);
-            if (const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
-                run.m_autosavesBefore = autosave->GetStartCount();
-            NextScriptPhase(run, steps, TeachSeen::EPhase_TurnRound);
+            NoteTheStart(steps);
             break;
         case TeachSeen::EPhase_TurnRound:
             Drive(kTeachTurnAimX, kTeachTurnAimZ, kTeachTurnSpeed, speed);
@@ -216,43 +193,16 @@ public:
             WatchBox(steps, *character);
             break;
         case TeachSeen::EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.3f);
-            HoldScriptedKey(DemoKeys::kF, m_f, speed <= 0.3f && m_fSteps++ < kTeachPressSteps);
-            if (m_fSteps > kTeachPressSteps && character->GetState() == ECharacterState_OnFoot &&
-                character->GetCurrentVehicle() == nullptr)
-            {
-                HoldScriptedKey(DemoKeys::kDown, m_down, false);
-                run.m_gotOut = true;
-                NextScriptPhase(run, steps, TeachSeen::EPhase_Draw);
-            }
+            GetOut(*character, speed, steps);
             break;
         case TeachSeen::EPhase_Draw:
-            HoldScriptedKey(DemoKeys::kF, m_f, false);
-            HoldScriptedMouseButton(0, m_mouse,
-                                    in >= kTeachDrawDelaySteps && in < kTeachDrawDelaySteps + kTeachPressSteps);
-            if (in >= kTeachDrawDelaySteps + kTeachPressSteps)
-                NextScriptPhase(run, steps, TeachSeen::EPhase_CutScene);
+            DrawThePistol(steps, in);
             break;
         case TeachSeen::EPhase_CutScene:
-            // The walker's walk holds the player; once it sits in its car the player has the keys again.
-            HoldScriptedMouseButton(0, m_mouse, false);
-            run.m_cutSceneSeen = run.m_cutSceneSeen || GameFlowFlags::Get().m_cutSceneMode;
-            if (run.m_cutSceneSeen && !GameFlowFlags::Get().m_cutSceneMode)
-            {
-                run.m_cutSceneOver = true;
-                m_fSteps = 0;
-                NextScriptPhase(run, steps, TeachSeen::EPhase_GetIn);
-            }
+            CutScene(steps);
             break;
         case TeachSeen::EPhase_GetIn:
-            HoldScriptedKey(DemoKeys::kF, m_f, m_fSteps++ < kTeachPressSteps);
-            if (m_fSteps > kTeachPressSteps && character->GetState() == ECharacterState_Seated &&
-                character->GetCurrentVehicle() == m_car)
-            {
-                run.m_backIn = true;
-                m_turnFromZ = matrix.m_rows[3].z;
-                NextScriptPhase(run, steps, TeachSeen::EPhase_TurnBack);
-            }
+            GetIn(*character, matrix, steps);
             break;
         case TeachSeen::EPhase_TurnBack:
             // Round to the left, over the inner kerb, until the car faces south.
@@ -280,6 +230,91 @@ public:
     }
 
 private:
+    /// The box comes up as the car reaches the marker, whatever the script was doing: the keys let
+    /// go, and where the car and the player stand noted.
+    bool BoxCameUp(const CharacterInterface& character, const Matrix44& matrix, int32_t steps)
+    {
+        TeachSeen& run = s_teach;
+        const TutorialMessageNode* const box = TutorialMessageNode::GetQueueHead();
+        if (box != nullptr && box->GetTutorialState() == TutorialMessageNode::ETutorialState_Shown &&
+            run.m_phase < TeachSeen::EPhase_Box)
+        {
+            ReleaseAll();
+            run.m_boxZ = matrix.m_rows[3].z;
+            run.m_runningAtBox = Tree() != nullptr && Tree()->IsMissionRunning(kTeachOnFoot);
+            character.GetPosition(m_boxFrom);
+            m_boxFrames = 0;
+            NextScriptPhase(run, steps, TeachSeen::EPhase_Box);
+            return true;
+        }
+        return false;
+    }
+
+    /// Once the world has settled, the streets emptied and what the mission's start shows noted.
+    static void NoteTheStart(int32_t steps)
+    {
+        TeachSeen& run = s_teach;
+        if (steps < kTeachSettleSteps)
+            return;
+        EmptyTheStreets();
+        if (MissionProgressTree* const tree = Tree())
+        {
+            run.m_markerShown = tree->IsMarkerShown(kTeachOnFoot);
+            run.m_runningBefore = tree->IsMissionRunning(kTeachOnFoot);
+        }
+        run.m_moneyBefore = MissionProfileAccess::Get().GetMoney();
+        run.m_gradeBefore = MissionProfileAccess::Get().GetMissionGrade(kTeachOnFoot);
+        if (const AutosaveTrigger* const autosave = GetService<AutosaveTrigger>(EService_AutosaveTrigger))
+            run.m_autosavesBefore = autosave->GetStartCount();
+        NextScriptPhase(run, steps, TeachSeen::EPhase_TurnRound);
+    }
+
+    void GetOut(const CharacterInterface& character, float speed, int32_t steps)
+    {
+        HoldScriptedKey(DemoKeys::kDown, m_down, speed > 0.3f);
+        HoldScriptedKey(DemoKeys::kF, m_f, speed <= 0.3f && m_fSteps++ < kTeachPressSteps);
+        if (m_fSteps > kTeachPressSteps && character.GetState() == ECharacterState_OnFoot &&
+            character.GetCurrentVehicle() == nullptr)
+        {
+            HoldScriptedKey(DemoKeys::kDown, m_down, false);
+            s_teach.m_gotOut = true;
+            NextScriptPhase(s_teach, steps, TeachSeen::EPhase_Draw);
+        }
+    }
+
+    void DrawThePistol(int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, false);
+        HoldScriptedMouseButton(0, m_mouse, in >= kTeachDrawDelaySteps && in < kTeachDrawDelaySteps + kTeachPressSteps);
+        if (in >= kTeachDrawDelaySteps + kTeachPressSteps)
+            NextScriptPhase(s_teach, steps, TeachSeen::EPhase_CutScene);
+    }
+
+    /// The walker's walk holds the player; once it sits in its car the player has the keys again.
+    void CutScene(int32_t steps)
+    {
+        TeachSeen& run = s_teach;
+        HoldScriptedMouseButton(0, m_mouse, false);
+        run.m_cutSceneSeen = run.m_cutSceneSeen || GameFlowFlags::Get().m_cutSceneMode;
+        if (run.m_cutSceneSeen && !GameFlowFlags::Get().m_cutSceneMode)
+        {
+            run.m_cutSceneOver = true;
+            m_fSteps = 0;
+            NextScriptPhase(run, steps, TeachSeen::EPhase_GetIn);
+        }
+    }
+
+    void GetIn(const CharacterInterface& character, const Matrix44& matrix, int32_t steps)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, m_fSteps++ < kTeachPressSteps);
+        if (m_fSteps > kTeachPressSteps && character.GetState() == ECharacterState_Seated &&
+            character.GetCurrentVehicle() == m_car)
+        {
+            s_teach.m_backIn = true;
+            m_turnFromZ = matrix.m_rows[3].z;
+            NextScriptPhase(s_teach, steps, TeachSeen::EPhase_TurnBack);
+        }
+    }
     /// Under the box: W and the accelerator held a while, the player's place noted; then Backspace
     /// and, once the box has gone, the car brought to rest.
     void WatchBox(int32_t steps, const CharacterInterface& character)

@@ -167,134 +167,164 @@ public:
         switch (run.m_phase)
         {
         case PickupSeen::EPhase_Settle:
-            if (steps < kPickupSettleSteps)
-                break;
-            EmptyTheStreets();
-            m_pistol = FindRunPickup(kPickupPistolKind);
-            m_health = FindRunPickup(kPickupHealthKind);
-            m_collectable = FindRunPickup(kPickupCollectableKind);
-            run.m_pickupsFound = m_pistol != nullptr && m_health != nullptr && m_collectable != nullptr;
-            run.m_pickupsAtStart = PickupCount();
-            m_car = player->GetCurrentVehicle();
-            if (!run.m_pickupsFound || m_car == nullptr)
-                return Finish(steps);
-            m_car->GetPosition(m_carAt);
-            NoteWeaponsBefore();
-            NextScriptPhase(run, steps, PickupSeen::EPhase_GetOut);
-            break;
+            return Settle(*player, steps);
         case PickupSeen::EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kF, m_f, in < 8);
-            if (in >= 8 && player->GetState() == ECharacterState_OnFoot)
-                NextScriptPhase(run, steps, PickupSeen::EPhase_ToPistol);
-            break;
+            return GetOut(*player, steps, in);
         case PickupSeen::EPhase_ToPistol:
-        {
-            // Along the road, then across the kerb onto the pistol.
-            const Vector4 pistol = m_pistol->GetWorldMatrix().m_rows[3];
-            const Vector4 goal =
-                std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kPickupRoadZ, 1.0f} : pistol;
-            WalkTowardOnKeys(m_walk, at, goal, true);
-            if (m_pistol->GetPickupState() == PickupInstance::kPickupTaken)
-            {
-                run.m_pistolTaken = true;
-                NoteThePistol();
-                NextScriptPhase(run, steps, PickupSeen::EPhase_ToHealth);
-            }
-            break;
-        }
+            return ToPistol(at, steps);
         case PickupSeen::EPhase_ToHealth:
-        {
-            // A taken pickup without a respawn leaves the store at the next update.
-            if (in == 4)
-                run.m_pickupsAfterPistol = PickupCount();
-            const Vector4 pack = m_health->GetWorldMatrix().m_rows[3];
-            const bool go = PickupFlatDistance(at, pack) > 0.4f;
-            WalkTowardOnKeys(m_walk, at, pack, go);
-            m_standingSteps = go ? 0 : m_standingSteps + 1;
-            if (m_standingSteps >= kPickupStandSteps)
-            {
-                run.m_healthOnPack = player->GetHealth();
-                run.m_healthPackStayed = m_health->GetPickupState() == PickupInstance::kPickupShown &&
-                                         FindRunPickup(kPickupHealthKind) == m_health;
-                m_standingSteps = 0;
-                NextScriptPhase(run, steps, PickupSeen::EPhase_ToCar);
-            }
-            break;
-        }
+            return ToHealth(*player, at, steps, in);
         case PickupSeen::EPhase_ToCar:
-        {
-            const Vector4 door = Door();
-            const bool go = PickupFlatDistance(at, door) > 1.5f;
-            WalkTowardOnKeys(m_walk, at, door, go);
-            m_standingSteps = go ? 0 : m_standingSteps + 1;
-            if (m_standingSteps >= 30)
-                NextScriptPhase(run, steps, PickupSeen::EPhase_GetIn);
-            break;
-        }
+            return ToCar(at, steps);
         case PickupSeen::EPhase_GetIn:
-            HoldScriptedKey(DemoKeys::kF, m_f, in < 8);
-            if (in >= 8 && player->GetState() == ECharacterState_Seated && player->GetCurrentVehicle() == m_car)
-                NextScriptPhase(run, steps, PickupSeen::EPhase_Back);
-            break;
+            return GetIn(*player, steps, in);
         case PickupSeen::EPhase_Back:
-            // Back along the road, east of the start, for a run-up.
-            HoldScriptedKey(DemoKeys::kDown, m_down, in < 150);
-            if (in >= 150)
-            {
-                HoldScriptedKey(DemoKeys::kDown, m_down, false);
-                if (m_car->GetSpeed() < 0.5f && in > 240)
-                {
-                    run.m_countBefore = CollectedCount();
-                    run.m_savesBefore = Saves();
-                    NextScriptPhase(run, steps, PickupSeen::EPhase_Drive);
-                }
-            }
-            break;
+            return Back(steps, in);
         case PickupSeen::EPhase_Drive:
-        {
-            const Vector4 target = m_collectable->GetWorldMatrix().m_rows[3];
-            SteerOnKeysTowards(*m_car, target.x, target.z, m_left, m_right);
-            Vector4 velocity;
-            m_car->GetVelocity(velocity);
-            const float speed = std::hypot(velocity.x, velocity.z);
-            HoldScriptedKey(DemoKeys::kUp, m_up, speed < kPickupApproachSpeed);
-            const CollectablesManager* const manager = PickupManager();
-            if (manager->IsPickupCameraRunning() && m_cameraFrom < 0)
-            {
-                run.m_speedWhenCameraStarted = speed;
-                m_cameraFrom = steps;
-            }
-            if (!manager->IsPickupCameraRunning() && m_cameraFrom >= 0 && run.m_cameraSteps == 0)
-                run.m_cameraSteps = steps - m_cameraFrom;
-            if (!run.m_taken && m_collectable->GetPickupState() == PickupInstance::kPickupTaken)
-            {
-                run.m_taken = true;
-                NoteTheTake();
-            }
-            if (run.m_taken && run.m_cameraSteps > 0)
-                NextScriptPhase(run, steps, PickupSeen::EPhase_After);
-            break;
-        }
+            return Drive(steps);
         case PickupSeen::EPhase_After:
-            HoldScriptedKey(DemoKeys::kUp, m_up, false);
-            HoldScriptedKey(DemoKeys::kDown, m_down, true);
-            if (in >= 60 && (run.m_flashTicks >= 0 || in >= 600))
-            {
-                run.m_savesAfter = Saves();
-                uint32_t id = 0;
-                uint32_t subId = 0;
-                m_collectable->GetUserWords(id, subId);
-                const CollectedPickupQuery* const profile = CollectedPickupQuery::Get();
-                run.m_countedForGood = profile != nullptr && profile->HasCollectedPickup(int32_t(id), int32_t(subId));
-                Finish(steps);
-            }
-            break;
+            return After(steps, in);
         case PickupSeen::EPhase_Done:
             break;
         }
     }
 
 private:
+    /// Free roam's pickups found, the streets emptied and the weapons held before the walk noted.
+    void Settle(CharacterInterface& player, int32_t steps)
+    {
+        PickupSeen& run = s_pickups;
+        if (steps < kPickupSettleSteps)
+            return;
+        EmptyTheStreets();
+        m_pistol = FindRunPickup(kPickupPistolKind);
+        m_health = FindRunPickup(kPickupHealthKind);
+        m_collectable = FindRunPickup(kPickupCollectableKind);
+        run.m_pickupsFound = m_pistol != nullptr && m_health != nullptr && m_collectable != nullptr;
+        run.m_pickupsAtStart = PickupCount();
+        m_car = player.GetCurrentVehicle();
+        if (!run.m_pickupsFound || m_car == nullptr)
+            return Finish(steps);
+        m_car->GetPosition(m_carAt);
+        NoteWeaponsBefore();
+        NextScriptPhase(run, steps, PickupSeen::EPhase_GetOut);
+    }
+
+    void GetOut(const CharacterInterface& player, int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, in < 8);
+        if (in >= 8 && player.GetState() == ECharacterState_OnFoot)
+            NextScriptPhase(s_pickups, steps, PickupSeen::EPhase_ToPistol);
+    }
+
+    /// Along the road, then across the kerb onto the pistol.
+    void ToPistol(const Vector4& at, int32_t steps)
+    {
+        const Vector4 pistol = m_pistol->GetWorldMatrix().m_rows[3];
+        const Vector4 goal = std::fabs(at.x - pistol.x) > 1.0f ? Vector4{pistol.x, at.y, kPickupRoadZ, 1.0f} : pistol;
+        WalkTowardOnKeys(m_walk, at, goal, true);
+        if (m_pistol->GetPickupState() == PickupInstance::kPickupTaken)
+        {
+            s_pickups.m_pistolTaken = true;
+            NoteThePistol();
+            NextScriptPhase(s_pickups, steps, PickupSeen::EPhase_ToHealth);
+        }
+    }
+
+    /// Onto the health pack, standing on it a while: a player at full health leaves it.
+    void ToHealth(const CharacterInterface& player, const Vector4& at, int32_t steps, int32_t in)
+    {
+        PickupSeen& run = s_pickups;
+        // A taken pickup without a respawn leaves the store at the next update.
+        if (in == 4)
+            run.m_pickupsAfterPistol = PickupCount();
+        const Vector4 pack = m_health->GetWorldMatrix().m_rows[3];
+        const bool go = PickupFlatDistance(at, pack) > 0.4f;
+        WalkTowardOnKeys(m_walk, at, pack, go);
+        m_standingSteps = go ? 0 : m_standingSteps + 1;
+        if (m_standingSteps >= kPickupStandSteps)
+        {
+            run.m_healthOnPack = player.GetHealth();
+            run.m_healthPackStayed = m_health->GetPickupState() == PickupInstance::kPickupShown &&
+                                     FindRunPickup(kPickupHealthKind) == m_health;
+            m_standingSteps = 0;
+            NextScriptPhase(run, steps, PickupSeen::EPhase_ToCar);
+        }
+    }
+
+    void ToCar(const Vector4& at, int32_t steps)
+    {
+        const Vector4 door = Door();
+        const bool go = PickupFlatDistance(at, door) > 1.5f;
+        WalkTowardOnKeys(m_walk, at, door, go);
+        m_standingSteps = go ? 0 : m_standingSteps + 1;
+        if (m_standingSteps >= 30)
+            NextScriptPhase(s_pickups, steps, PickupSeen::EPhase_GetIn);
+    }
+
+    void GetIn(CharacterInterface& player, int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, in < 8);
+        if (in >= 8 && player.GetState() == ECharacterState_Seated && player.GetCurrentVehicle() == m_car)
+            NextScriptPhase(s_pickups, steps, PickupSeen::EPhase_Back);
+    }
+
+    /// Back along the road, east of the start, for a run-up.
+    void Back(int32_t steps, int32_t in)
+    {
+        HoldScriptedKey(DemoKeys::kDown, m_down, in < 150);
+        if (in >= 150)
+        {
+            HoldScriptedKey(DemoKeys::kDown, m_down, false);
+            if (m_car->GetSpeed() < 0.5f && in > 240)
+            {
+                s_pickups.m_countBefore = CollectedCount();
+                s_pickups.m_savesBefore = Saves();
+                NextScriptPhase(s_pickups, steps, PickupSeen::EPhase_Drive);
+            }
+        }
+    }
+
+    /// Into the collectable at the approach speed; the pickup camera timed.
+    void Drive(int32_t steps)
+    {
+        PickupSeen& run = s_pickups;
+        const float speed = DriveOnKeysTowards(*m_car, m_collectable->GetWorldMatrix().m_rows[3], kPickupApproachSpeed,
+                                               m_up, m_left, m_right);
+        const CollectablesManager* const manager = PickupManager();
+        if (manager->IsPickupCameraRunning() && m_cameraFrom < 0)
+        {
+            run.m_speedWhenCameraStarted = speed;
+            m_cameraFrom = steps;
+        }
+        if (!manager->IsPickupCameraRunning() && m_cameraFrom >= 0 && run.m_cameraSteps == 0)
+            run.m_cameraSteps = steps - m_cameraFrom;
+        if (!run.m_taken && m_collectable->GetPickupState() == PickupInstance::kPickupTaken)
+        {
+            run.m_taken = true;
+            NoteTheTake();
+        }
+        if (run.m_taken && run.m_cameraSteps > 0)
+            NextScriptPhase(run, steps, PickupSeen::EPhase_After);
+    }
+
+    /// Braking after the take until the flash is over; the save and the profile then.
+    void After(int32_t steps, int32_t in)
+    {
+        PickupSeen& run = s_pickups;
+        HoldScriptedKey(DemoKeys::kUp, m_up, false);
+        HoldScriptedKey(DemoKeys::kDown, m_down, true);
+        if (in >= 60 && (run.m_flashTicks >= 0 || in >= 600))
+        {
+            run.m_savesAfter = Saves();
+            uint32_t id = 0;
+            uint32_t subId = 0;
+            m_collectable->GetUserWords(id, subId);
+            const CollectedPickupQuery* const profile = CollectedPickupQuery::Get();
+            run.m_countedForGood = profile != nullptr && profile->HasCollectedPickup(int32_t(id), int32_t(subId));
+            Finish(steps);
+        }
+    }
     static PlayerWeaponStore* Weapons()
     {
         GameWorld* const world = GameWorld::Get();

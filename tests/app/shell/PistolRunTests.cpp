@@ -184,31 +184,10 @@ public:
             }
             break;
         case PistolSeen::EPhase_Aim:
-            HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, true);
-            // The draw clip plays to its end before the weapon is raised, and the draw overlay to
-            // its end before a shot.
-            if (in >= 30 && ((player->GetBody().m_onFoot.GetFullBodyMode() == EFullBodyMode_AimStand &&
-                              player->GetBody().m_onFoot.GetOverlayCountdown() == 0) ||
-                             in >= 360))
-            {
-                run.m_aimMode = player->GetBody().m_onFoot.GetFullBodyMode();
-                run.m_roundsBefore = held != nullptr ? held->GetRoundsInClip() : 0;
-                Enter(PistolSeen::EPhase_Fire, steps);
-            }
+            Aim(*player, held, steps, in);
             break;
         case PistolSeen::EPhase_Fire:
-            HoldScriptedMouseButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
-            if (in == kPistolPressSteps + 4 && held != nullptr)
-            {
-                run.m_roundsAfterShot = held->GetRoundsInClip();
-                run.m_layer2Clip = player->GetBody().m_clipHandles[OnFootAnimController::kLayer2Handle].m_animation;
-                run.m_expectedRecoil = OnFootAnimController::RecoilClipOf(held->GetWeaponType());
-            }
-            if (in >= 60)
-            {
-                HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, false);
-                Enter(PistolSeen::EPhase_Reload, steps);
-            }
+            Fire(*player, held, steps, in);
             break;
         case PistolSeen::EPhase_Reload:
             HoldScriptedKey(kPistolR, run.m_rHeld, in < kPistolPressSteps);
@@ -229,23 +208,60 @@ public:
             }
             break;
         case PistolSeen::EPhase_ToKerb:
-        {
-            Vector4 at;
-            player->GetPosition(at);
-            Vector4 goal;
-            const bool found = NearestKerbPerson(at, goal);
-            const bool near = found && goal.Subtract(at).Length3() < kPistolKerbStop;
-            WalkTowardOnKeys(run.m_walkKeys, at, goal, found && !near);
-            if (run.m_kerbReached)
-                Finish();
+            ToKerb(*player);
             break;
-        }
         case PistolSeen::EPhase_Done:
             break;
         }
     }
 
 private:
+    /// The right button raises the weapon: the draw clip plays to its end before the weapon is
+    /// raised, and the draw overlay to its end before a shot.
+    static void Aim(const Character& player, const Weapon* held, int32_t steps, int32_t in)
+    {
+        PistolSeen& run = s_pistol;
+        HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, true);
+        if (in >= 30 && ((player.GetBody().m_onFoot.GetFullBodyMode() == EFullBodyMode_AimStand &&
+                          player.GetBody().m_onFoot.GetOverlayCountdown() == 0) ||
+                         in >= 360))
+        {
+            run.m_aimMode = player.GetBody().m_onFoot.GetFullBodyMode();
+            run.m_roundsBefore = held != nullptr ? held->GetRoundsInClip() : 0;
+            Enter(PistolSeen::EPhase_Fire, steps);
+        }
+    }
+
+    /// The left button fires: a round fewer and the recoil clip on the second layer.
+    static void Fire(const Character& player, const Weapon* held, int32_t steps, int32_t in)
+    {
+        PistolSeen& run = s_pistol;
+        HoldScriptedMouseButton(kPistolLeftButton, run.m_leftHeld, in < kPistolPressSteps);
+        if (in == kPistolPressSteps + 4 && held != nullptr)
+        {
+            run.m_roundsAfterShot = held->GetRoundsInClip();
+            run.m_layer2Clip = player.GetBody().m_clipHandles[OnFootAnimController::kLayer2Handle].m_animation;
+            run.m_expectedRecoil = OnFootAnimController::RecoilClipOf(held->GetWeaponType());
+        }
+        if (in >= 60)
+        {
+            HoldScriptedMouseButton(kPistolRightButton, run.m_rightHeld, false);
+            Enter(PistolSeen::EPhase_Reload, steps);
+        }
+    }
+
+    static void ToKerb(const Character& player)
+    {
+        Vector4 at;
+        player.GetPosition(at);
+        Vector4 goal;
+        const bool found = NearestKerbPerson(at, goal);
+        const bool near = found && goal.Subtract(at).Length3() < kPistolKerbStop;
+        WalkTowardOnKeys(s_pistol.m_walkKeys, at, goal, found && !near);
+        if (s_pistol.m_kerbReached)
+            Finish();
+    }
+
     static void Enter(PistolSeen::EPhase phase, int32_t steps)
     {
         s_pistol.m_phase = phase;

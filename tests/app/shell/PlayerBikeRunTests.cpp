@@ -139,68 +139,17 @@ public:
                 Enter(BikeRunSeen::EPhase_ToBike, steps);
             break;
         case BikeRunSeen::EPhase_ToBike:
-        {
-            // Beside the bike on its +x side, level with its middle.
-            Vector4 goal = bikeFrame.m_rows[3].Add3(bikeFrame.m_rows[0].Scale3(1.0f));
-            const bool near = std::hypot(goal.x - at.x, goal.z - at.z) < kBikeRunNear;
-            WalkTowardOnKeys(run.m_walkKeys, at, goal, !near);
-            if (near)
-            {
-                m_still = m_still + 1;
-                if (m_still >= 30)
-                    Enter(BikeRunSeen::EPhase_GetOn, steps);
-            }
-            else
-            {
-                m_still = 0;
-            }
+            ToBike(at, bikeFrame, steps);
             break;
-        }
         case BikeRunSeen::EPhase_GetOn:
-            HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < kBikeRunTap);
-            if (in >= kBikeRunTap && player->GetState() == ECharacterState_Seated &&
-                player->GetCurrentVehicle() == bike && mode == 1)
-            {
-                run.m_onBike = true;
-                if (const PoliceResponseService* police = BikeRunPolice())
-                {
-                    run.m_trackedOnBike = police->GetOffenderIndex(player) >= 0;
-                    run.m_anonymousOnBike = police->IsAnonymous(player, 0);
-                }
-                run.m_bikeStart = bikeFrame.m_rows[3];
-                Enter(BikeRunSeen::EPhase_Throttle, steps);
-            }
+            GetOn(*player, *bike, bikeFrame, mode, steps, in);
             break;
         case BikeRunSeen::EPhase_Throttle:
-            HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
-            NoteMode(run.m_throttleModes, mode);
-            if (in >= kBikeRunThrottleSteps)
-            {
-                run.m_ridden =
-                    std::hypot(bikeFrame.m_rows[3].x - run.m_bikeStart.x, bikeFrame.m_rows[3].z - run.m_bikeStart.z);
-                run.m_speedBeforeBraking = bike->GetSpeed();
-                HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, false);
-                Enter(BikeRunSeen::EPhase_Brake, steps);
-            }
+            Throttle(*bike, bikeFrame, mode, steps, in);
             break;
         case BikeRunSeen::EPhase_Brake:
-        {
-            // Held on, the two keys would take the stopped bike into reverse: let go once it stands.
-            NoteMode(run.m_releasedModes, mode);
-            const bool slow = bike->GetSpeed() < kBikeRunAtRest;
-            if (slow && run.m_brakingSteps == 0)
-                run.m_brakingSteps = in;
-            HoldScriptedKey(DemoKeys::kDown, run.m_downHeld, run.m_brakingSteps == 0);
-            HoldScriptedKey(DemoKeys::kE, run.m_brakeHeld, run.m_brakingSteps == 0);
-            m_still = run.m_brakingSteps > 0 && std::fabs(bike->GetSpeed()) < kBikeRunAtRest ? m_still + 1 : 0;
-            // At rest the rider settles back into sitting before getting off.
-            if (m_still >= 30 && (mode == 1 || m_still >= 240))
-            {
-                run.m_stopped = true;
-                Enter(BikeRunSeen::EPhase_GetOff, steps);
-            }
+            Brake(*bike, mode, steps, in);
             break;
-        }
         case BikeRunSeen::EPhase_GetOff:
             HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < kBikeRunTap);
             if (player->GetState() == ECharacterState_OnFoot && player->GetCurrentVehicle() == nullptr)
@@ -215,6 +164,77 @@ public:
     }
 
 private:
+    /// Beside the bike on its +x side, level with its middle.
+    void ToBike(const Vector4& at, const Matrix44& bikeFrame, int32_t steps)
+    {
+        Vector4 goal = bikeFrame.m_rows[3].Add3(bikeFrame.m_rows[0].Scale3(1.0f));
+        const bool near = std::hypot(goal.x - at.x, goal.z - at.z) < kBikeRunNear;
+        WalkTowardOnKeys(s_bikeRun.m_walkKeys, at, goal, !near);
+        if (near)
+        {
+            m_still = m_still + 1;
+            if (m_still >= 30)
+                Enter(BikeRunSeen::EPhase_GetOn, steps);
+        }
+        else
+        {
+            m_still = 0;
+        }
+    }
+
+    /// F: seated on the bike in its riding mode; how the police know the rider.
+    static void GetOn(Character& player, const VehicleBody& bike, const Matrix44& bikeFrame, int32_t mode,
+                      int32_t steps, int32_t in)
+    {
+        BikeRunSeen& run = s_bikeRun;
+        HoldScriptedKey(DemoKeys::kF, run.m_fHeld, in < kBikeRunTap);
+        if (in >= kBikeRunTap && player.GetState() == ECharacterState_Seated && player.GetCurrentVehicle() == &bike &&
+            mode == 1)
+        {
+            run.m_onBike = true;
+            if (const PoliceResponseService* police = BikeRunPolice())
+            {
+                run.m_trackedOnBike = police->GetOffenderIndex(&player) >= 0;
+                run.m_anonymousOnBike = police->IsAnonymous(&player, 0);
+            }
+            run.m_bikeStart = bikeFrame.m_rows[3];
+            Enter(BikeRunSeen::EPhase_Throttle, steps);
+        }
+    }
+
+    static void Throttle(const VehicleBody& bike, const Matrix44& bikeFrame, int32_t mode, int32_t steps, int32_t in)
+    {
+        BikeRunSeen& run = s_bikeRun;
+        HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, true);
+        NoteMode(run.m_throttleModes, mode);
+        if (in >= kBikeRunThrottleSteps)
+        {
+            run.m_ridden =
+                std::hypot(bikeFrame.m_rows[3].x - run.m_bikeStart.x, bikeFrame.m_rows[3].z - run.m_bikeStart.z);
+            run.m_speedBeforeBraking = bike.GetSpeed();
+            HoldScriptedKey(DemoKeys::kUp, run.m_upHeld, false);
+            Enter(BikeRunSeen::EPhase_Brake, steps);
+        }
+    }
+
+    /// Held on, the two keys would take the stopped bike into reverse: let go once it stands.
+    void Brake(const VehicleBody& bike, int32_t mode, int32_t steps, int32_t in)
+    {
+        BikeRunSeen& run = s_bikeRun;
+        NoteMode(run.m_releasedModes, mode);
+        const bool slow = bike.GetSpeed() < kBikeRunAtRest;
+        if (slow && run.m_brakingSteps == 0)
+            run.m_brakingSteps = in;
+        HoldScriptedKey(DemoKeys::kDown, run.m_downHeld, run.m_brakingSteps == 0);
+        HoldScriptedKey(DemoKeys::kE, run.m_brakeHeld, run.m_brakingSteps == 0);
+        m_still = run.m_brakingSteps > 0 && std::fabs(bike.GetSpeed()) < kBikeRunAtRest ? m_still + 1 : 0;
+        // At rest the rider settles back into sitting before getting off.
+        if (m_still >= 30 && (mode == 1 || m_still >= 240))
+        {
+            run.m_stopped = true;
+            Enter(BikeRunSeen::EPhase_GetOff, steps);
+        }
+    }
     static void Enter(BikeRunSeen::EPhase phase, int32_t steps)
     {
         s_bikeRun.m_phase = phase;

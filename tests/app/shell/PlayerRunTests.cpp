@@ -201,6 +201,19 @@ public:
 };
 PlayerDeadCounter s_deadCounter;
 
+/// What one step of the run looks at: the player, the session, where the player and its car stand,
+/// the weapon the player holds, the world step and the steps since the phase began.
+struct PlayerRunFrame
+{
+    Character& m_player;
+    SessionController& m_session;
+    Vector4 m_at;
+    Vector4 m_carAt;
+    const Weapon* m_held;
+    int32_t m_steps;
+    int32_t m_in;
+};
+
 class PlayerRunScript final : public CountdownTimer
 {
 public:
@@ -242,197 +255,256 @@ public:
         Vector4 car;
         m_car->GetPosition(car);
         const Weapon* const held = player->GetHeldWeapon();
-        const int32_t shot = run.m_phase == PlayerRunSeen::EPhase_FireInSeat ? 1 : 0;
+        const PlayerRunFrame now{*player, *session, at, car, held, steps, in};
         switch (run.m_phase)
         {
         case PlayerRunSeen::EPhase_Settle:
-            if (steps >= kPlayerRunSettleSteps)
-            {
-                // The run is about the player and its car: no traffic parks or drives in the way.
-                EmptyTheStreets();
-                if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
-                    m_subscribed = events->Subscribe(&s_deadCounter);
-                run.m_seatedRegistrations.push_back(PlayerRunRegistrations(*player, m_car));
-                Enter(PlayerRunSeen::EPhase_GetOut, steps);
-            }
-            break;
+            return Settle(now);
         case PlayerRunSeen::EPhase_GetOut:
-            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
-            if (player->GetState() == ECharacterState_OnFoot && in >= 240)
-            {
-                run.m_outCamera = PlayerRunCameraMode();
-                run.m_outFromCar = PlayerRunFlatDistance(at, car);
-                Enter(PlayerRunSeen::EPhase_WalkAway, steps);
-            }
-            break;
+            return GetOut(now);
         case PlayerRunSeen::EPhase_WalkAway:
-            HoldPlayerRunKey(EPlayerRunKey_W, in < kPlayerRunWalkSteps);
-            // The on-foot camera follows behind the walking player.
-            if (in == kPlayerRunWalkSteps - 1 || in == kPlayerRunWalkSteps - 2)
-            {
-                if (const Camera* camera = GetCurrentCamera())
-                {
-                    Vector4 facing;
-                    player->GetFacingDirection(facing);
-                    run.m_cameraBehind = -camera->GetMatrix().m_rows[3].Subtract(at).Dot3(facing);
-                }
-            }
-            if (in >= kPlayerRunWalkSteps + 60)
-            {
-                run.m_awayFromCar = PlayerRunFlatDistance(at, car);
-                Enter(PlayerRunSeen::EPhase_WalkBack, steps);
-            }
-            break;
+            return WalkAway(now);
         case PlayerRunSeen::EPhase_WalkBack:
-            HoldPlayerRunKey(EPlayerRunKey_S, in < kPlayerRunWalkSteps);
-            if (in >= kPlayerRunWalkSteps + 60)
-            {
-                run.m_backFromCar = PlayerRunFlatDistance(at, car);
-                Enter(PlayerRunSeen::EPhase_ToDoor, steps);
-            }
-            break;
+            return WalkBack(now);
         case PlayerRunSeen::EPhase_ToDoor:
-        {
-            // The rest of the way to the driver's door, by what the camera shows.
-            const bool near = PlayerRunFlatDistance(at, DriverDoor()) < 1.2f;
-            WalkTowardOnKeys(run.m_walkKeys, at, DriverDoor(), !near);
-            m_stillSteps = near ? m_stillSteps + 1 : 0;
-            if (m_stillSteps >= 30)
-                Enter(PlayerRunSeen::EPhase_GetIn, steps);
-            break;
-        }
+            return ToDoor(now);
         case PlayerRunSeen::EPhase_GetIn:
-            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
-            NoteState(run.m_inStates, player->GetState());
-            if (run.m_inSteps < 0 && in >= kPlayerRunTap && player->GetState() == ECharacterState_Seated)
-                run.m_inSteps = in;
-            // The chase camera takes over as the player sits.
-            if (run.m_inSteps >= 0 && in >= run.m_inSteps + 30)
-            {
-                run.m_inCamera = PlayerRunCameraMode();
-                run.m_carStart = car;
-                run.m_seatedRegistrations.push_back(PlayerRunRegistrations(*player, m_car));
-                Enter(PlayerRunSeen::EPhase_Drive, steps);
-            }
-            break;
+            return GetIn(now);
         case PlayerRunSeen::EPhase_Drive:
-            HoldPlayerRunKey(EPlayerRunKey_Up, in < kPlayerRunDriveSteps);
-            run.m_stayedInCar = run.m_stayedInCar && player->GetCurrentVehicle() == m_car;
-            if (in >= kPlayerRunDriveSteps)
-            {
-                run.m_carDriven = PlayerRunFlatDistance(car, run.m_carStart);
-                Enter(PlayerRunSeen::EPhase_Stop, steps);
-            }
-            break;
+            return Drive(now);
         case PlayerRunSeen::EPhase_Stop:
-        {
-            Vector4 velocity;
-            m_car->GetVelocity(velocity);
-            const bool moving = velocity.Length3() > 0.3f;
-            HoldPlayerRunKey(EPlayerRunKey_Down, moving);
-            if (!moving)
-                Enter(PlayerRunSeen::EPhase_LeaveAgain, steps);
-            break;
-        }
+            return Stop(now);
         case PlayerRunSeen::EPhase_LeaveAgain:
-            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
-            if (in >= kPlayerRunTap && player->GetState() == ECharacterState_OnFoot && in >= 240)
-            {
-                run.m_outAgainState = player->GetState();
-                Enter(PlayerRunSeen::EPhase_DrawOnFoot, steps);
-            }
-            break;
+            return LeaveAgain(now);
         case PlayerRunSeen::EPhase_DrawOnFoot:
-            HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, in < kPlayerRunTap);
-            if (in >= kPlayerRunDrawWait && held != nullptr)
-            {
-                run.m_drawnOnFoot = held->GetWeaponType();
-                BeginShot(0, *held);
-                Enter(PlayerRunSeen::EPhase_FireOnFoot, steps);
-            }
-            break;
+            return DrawOnFoot(now);
         case PlayerRunSeen::EPhase_FireOnFoot:
-            HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, in < kPlayerRunTap);
-            WatchShot(0, held);
-            if (in >= 120)
-                Enter(PlayerRunSeen::EPhase_GetInAgain, steps);
-            break;
+            return FireOnFoot(now);
         case PlayerRunSeen::EPhase_GetInAgain:
-            HoldPlayerRunKey(EPlayerRunKey_F, in < kPlayerRunTap);
-            if (in >= kPlayerRunTap && player->GetState() == ECharacterState_Seated && held == nullptr)
-            {
-                run.m_seatedRegistrations.push_back(PlayerRunRegistrations(*player, m_car));
-                Enter(PlayerRunSeen::EPhase_DrawInSeat, steps);
-            }
-            break;
+            return GetInAgain(now);
         case PlayerRunSeen::EPhase_DrawInSeat:
-            HoldPlayerRunKey(EPlayerRunKey_Control, in < kPlayerRunTap);
-            if (m_drawStep < 0)
-                m_drawStep = steps;
-            if (in >= kPlayerRunDrawWait && held != nullptr)
-            {
-                run.m_drawnInSeat = held->GetWeaponType();
-                BeginShot(1, *held);
-                Enter(PlayerRunSeen::EPhase_FireInSeat, steps);
-            }
-            break;
+            return DrawInSeat(now);
         case PlayerRunSeen::EPhase_FireInSeat:
-            HoldPlayerRunKey(EPlayerRunKey_Control, in < kPlayerRunTap);
-            WatchShot(shot, held);
-            run.m_seatStateWhenFiring = player->GetState();
-            if (const PlayerController* controller = PlayerRunController())
-                run.m_firedRecently = run.m_firedRecently || controller->FiredRecently();
-            if (in >= 120)
-                Enter(PlayerRunSeen::EPhase_HolsterInSeat, steps);
-            break;
+            return FireInSeat(now);
         case PlayerRunSeen::EPhase_HolsterInSeat:
-            // No key: the drawn weapon is put away by itself some while after the last shot.
-            if (held == nullptr)
-            {
-                run.m_holsteredAfter = steps - m_drawStep;
-                // A scripted hit that harms the player in its seat by 1.5: no crash does (one
-                // contact harms a driver by 0.05 at most), the crash proof is the crash ram run's.
-                player->TakeVehicleHit(1.5f, m_car);
-                Enter(PlayerRunSeen::EPhase_DieOfScriptedHit, steps);
-            }
-            break;
+            return HolsterInSeat(now);
         case PlayerRunSeen::EPhase_DieOfScriptedHit:
-        {
-            // Dead in the seat, the death camera cuts in as the seat's death clip begins.
-            if (run.m_deathCameraStep < 0 && PlayerRunCameraMode() == ECameraModeType_Death)
-            {
-                run.m_deathCameraStep = in;
-                run.m_deadEventsAtCamera = run.m_deadEvents;
-                if (const MainCamera* camera = GetMainCamera())
-                    run.m_deathCameraBlend = int32_t(camera->GetBlendLength());
-            }
-            ++m_dieFrames;
-            if (run.m_deathCameraStep >= 0 && m_deathFrame < 0)
-                m_deathFrame = m_dieFrames;
-            // The death's slow motion runs on the camera effects' clock, a tick each drawn frame,
-            // from the death camera.
-            const int32_t since = m_deathFrame >= 0 ? m_dieFrames - m_deathFrame : -1;
-            if (since >= kPlayerRunDeathSlowFrames && run.m_timeScaleAt1_5 == 0.0f)
-                if (const TimeScaleSource* scale = GetTimeScaleSource())
-                    run.m_timeScaleAt1_5 = scale->GetTimeScale();
-            if (since >= 0 && since < 2 * kPlayerRunDeathSlowFrames - 2)
-                run.m_deadEventsBefore3 = run.m_deadEvents;
-            // The mission-failed page: the pause menu opened over the frozen world for it (the
-            // demo's pause menus have no page of that name yet, so the main page shows).
-            run.m_failedPage =
-                run.m_failedPage || (session->GetPauseMenu().IsOpen() && GameFlowFlags::Get().m_missionFailedShown);
-            m_pageFrames += run.m_failedPage ? 1 : 0;
-            // The death stops the world's clock at 3 s: the frames go on counting.
-            if (since >= kPlayerRunDeathEndFrames || m_pageFrames > 60 || m_dieFrames > kPlayerRunDeathFrames)
-                Finish();
-            break;
-        }
+            return DieOfScriptedHit(now);
         case PlayerRunSeen::EPhase_Done:
             break;
         }
     }
 
 private:
+    void Settle(const PlayerRunFrame& now)
+    {
+        if (now.m_steps >= kPlayerRunSettleSteps)
+        {
+            // The run is about the player and its car: no traffic parks or drives in the way.
+            EmptyTheStreets();
+            if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
+                m_subscribed = events->Subscribe(&s_deadCounter);
+            s_playerRun.m_seatedRegistrations.push_back(PlayerRunRegistrations(now.m_player, m_car));
+            Enter(PlayerRunSeen::EPhase_GetOut, now.m_steps);
+        }
+    }
+
+    static void GetOut(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_F, now.m_in < kPlayerRunTap);
+        if (now.m_player.GetState() == ECharacterState_OnFoot && now.m_in >= 240)
+        {
+            s_playerRun.m_outCamera = PlayerRunCameraMode();
+            s_playerRun.m_outFromCar = PlayerRunFlatDistance(now.m_at, now.m_carAt);
+            Enter(PlayerRunSeen::EPhase_WalkAway, now.m_steps);
+        }
+    }
+
+    static void WalkAway(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_W, now.m_in < kPlayerRunWalkSteps);
+        // The on-foot camera follows behind the walking player.
+        if (now.m_in == kPlayerRunWalkSteps - 1 || now.m_in == kPlayerRunWalkSteps - 2)
+        {
+            if (const Camera* camera = GetCurrentCamera())
+            {
+                Vector4 facing;
+                now.m_player.GetFacingDirection(facing);
+                s_playerRun.m_cameraBehind = -camera->GetMatrix().m_rows[3].Subtract(now.m_at).Dot3(facing);
+            }
+        }
+        if (now.m_in >= kPlayerRunWalkSteps + 60)
+        {
+            s_playerRun.m_awayFromCar = PlayerRunFlatDistance(now.m_at, now.m_carAt);
+            Enter(PlayerRunSeen::EPhase_WalkBack, now.m_steps);
+        }
+    }
+
+    static void WalkBack(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_S, now.m_in < kPlayerRunWalkSteps);
+        if (now.m_in >= kPlayerRunWalkSteps + 60)
+        {
+            s_playerRun.m_backFromCar = PlayerRunFlatDistance(now.m_at, now.m_carAt);
+            Enter(PlayerRunSeen::EPhase_ToDoor, now.m_steps);
+        }
+    }
+
+    /// The rest of the way to the driver's door, by what the camera shows.
+    void ToDoor(const PlayerRunFrame& now)
+    {
+        const bool near = PlayerRunFlatDistance(now.m_at, DriverDoor()) < 1.2f;
+        WalkTowardOnKeys(s_playerRun.m_walkKeys, now.m_at, DriverDoor(), !near);
+        m_stillSteps = near ? m_stillSteps + 1 : 0;
+        if (m_stillSteps >= 30)
+            Enter(PlayerRunSeen::EPhase_GetIn, now.m_steps);
+    }
+
+    void GetIn(const PlayerRunFrame& now)
+    {
+        PlayerRunSeen& run = s_playerRun;
+        HoldPlayerRunKey(EPlayerRunKey_F, now.m_in < kPlayerRunTap);
+        NoteState(run.m_inStates, now.m_player.GetState());
+        if (run.m_inSteps < 0 && now.m_in >= kPlayerRunTap && now.m_player.GetState() == ECharacterState_Seated)
+            run.m_inSteps = now.m_in;
+        // The chase camera takes over as the player sits.
+        if (run.m_inSteps >= 0 && now.m_in >= run.m_inSteps + 30)
+        {
+            run.m_inCamera = PlayerRunCameraMode();
+            run.m_carStart = now.m_carAt;
+            run.m_seatedRegistrations.push_back(PlayerRunRegistrations(now.m_player, m_car));
+            Enter(PlayerRunSeen::EPhase_Drive, now.m_steps);
+        }
+    }
+
+    void Drive(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_Up, now.m_in < kPlayerRunDriveSteps);
+        s_playerRun.m_stayedInCar = s_playerRun.m_stayedInCar && now.m_player.GetCurrentVehicle() == m_car;
+        if (now.m_in >= kPlayerRunDriveSteps)
+        {
+            s_playerRun.m_carDriven = PlayerRunFlatDistance(now.m_carAt, s_playerRun.m_carStart);
+            Enter(PlayerRunSeen::EPhase_Stop, now.m_steps);
+        }
+    }
+
+    void Stop(const PlayerRunFrame& now)
+    {
+        Vector4 velocity;
+        m_car->GetVelocity(velocity);
+        const bool moving = velocity.Length3() > 0.3f;
+        HoldPlayerRunKey(EPlayerRunKey_Down, moving);
+        if (!moving)
+            Enter(PlayerRunSeen::EPhase_LeaveAgain, now.m_steps);
+    }
+
+    static void LeaveAgain(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_F, now.m_in < kPlayerRunTap);
+        if (now.m_in >= kPlayerRunTap && now.m_player.GetState() == ECharacterState_OnFoot && now.m_in >= 240)
+        {
+            s_playerRun.m_outAgainState = now.m_player.GetState();
+            Enter(PlayerRunSeen::EPhase_DrawOnFoot, now.m_steps);
+        }
+    }
+
+    static void DrawOnFoot(const PlayerRunFrame& now)
+    {
+        HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, now.m_in < kPlayerRunTap);
+        if (now.m_in >= kPlayerRunDrawWait && now.m_held != nullptr)
+        {
+            s_playerRun.m_drawnOnFoot = now.m_held->GetWeaponType();
+            BeginShot(0, *now.m_held);
+            Enter(PlayerRunSeen::EPhase_FireOnFoot, now.m_steps);
+        }
+    }
+
+    static void FireOnFoot(const PlayerRunFrame& now)
+    {
+        HoldScriptedMouseButton(kPlayerRunLeftButton, s_playerRun.m_leftButton, now.m_in < kPlayerRunTap);
+        WatchShot(0, now.m_held);
+        if (now.m_in >= 120)
+            Enter(PlayerRunSeen::EPhase_GetInAgain, now.m_steps);
+    }
+
+    void GetInAgain(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_F, now.m_in < kPlayerRunTap);
+        if (now.m_in >= kPlayerRunTap && now.m_player.GetState() == ECharacterState_Seated && now.m_held == nullptr)
+        {
+            s_playerRun.m_seatedRegistrations.push_back(PlayerRunRegistrations(now.m_player, m_car));
+            Enter(PlayerRunSeen::EPhase_DrawInSeat, now.m_steps);
+        }
+    }
+
+    void DrawInSeat(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_Control, now.m_in < kPlayerRunTap);
+        if (m_drawStep < 0)
+            m_drawStep = now.m_steps;
+        if (now.m_in >= kPlayerRunDrawWait && now.m_held != nullptr)
+        {
+            s_playerRun.m_drawnInSeat = now.m_held->GetWeaponType();
+            BeginShot(1, *now.m_held);
+            Enter(PlayerRunSeen::EPhase_FireInSeat, now.m_steps);
+        }
+    }
+
+    static void FireInSeat(const PlayerRunFrame& now)
+    {
+        HoldPlayerRunKey(EPlayerRunKey_Control, now.m_in < kPlayerRunTap);
+        WatchShot(1, now.m_held);
+        s_playerRun.m_seatStateWhenFiring = now.m_player.GetState();
+        if (const PlayerController* controller = PlayerRunController())
+            s_playerRun.m_firedRecently = s_playerRun.m_firedRecently || controller->FiredRecently();
+        if (now.m_in >= 120)
+            Enter(PlayerRunSeen::EPhase_HolsterInSeat, now.m_steps);
+    }
+
+    /// No key: the drawn weapon is put away by itself some while after the last shot.
+    void HolsterInSeat(const PlayerRunFrame& now)
+    {
+        if (now.m_held == nullptr)
+        {
+            s_playerRun.m_holsteredAfter = now.m_steps - m_drawStep;
+            // A scripted hit that harms the player in its seat by 1.5: no crash does (one contact
+            // harms a driver by 0.05 at most), the crash proof is the crash ram run's.
+            now.m_player.TakeVehicleHit(1.5f, m_car);
+            Enter(PlayerRunSeen::EPhase_DieOfScriptedHit, now.m_steps);
+        }
+    }
+
+    void DieOfScriptedHit(const PlayerRunFrame& now)
+    {
+        PlayerRunSeen& run = s_playerRun;
+        // Dead in the seat, the death camera cuts in as the seat's death clip begins.
+        if (run.m_deathCameraStep < 0 && PlayerRunCameraMode() == ECameraModeType_Death)
+        {
+            run.m_deathCameraStep = now.m_in;
+            run.m_deadEventsAtCamera = run.m_deadEvents;
+            if (const MainCamera* camera = GetMainCamera())
+                run.m_deathCameraBlend = int32_t(camera->GetBlendLength());
+        }
+        ++m_dieFrames;
+        if (run.m_deathCameraStep >= 0 && m_deathFrame < 0)
+            m_deathFrame = m_dieFrames;
+        // The death's slow motion runs on the camera effects' clock, a tick each drawn frame, from
+        // the death camera.
+        const int32_t since = m_deathFrame >= 0 ? m_dieFrames - m_deathFrame : -1;
+        if (since >= kPlayerRunDeathSlowFrames && run.m_timeScaleAt1_5 == 0.0f)
+            if (const TimeScaleSource* scale = GetTimeScaleSource())
+                run.m_timeScaleAt1_5 = scale->GetTimeScale();
+        if (since >= 0 && since < 2 * kPlayerRunDeathSlowFrames - 2)
+            run.m_deadEventsBefore3 = run.m_deadEvents;
+        // The mission-failed page: the pause menu opened over the frozen world for it (the demo's
+        // pause menus have no page of that name yet, so the main page shows).
+        run.m_failedPage =
+            run.m_failedPage || (now.m_session.GetPauseMenu().IsOpen() && GameFlowFlags::Get().m_missionFailedShown);
+        m_pageFrames += run.m_failedPage ? 1 : 0;
+        // The death stops the world's clock at 3 s: the frames go on counting.
+        if (since >= kPlayerRunDeathEndFrames || m_pageFrames > 60 || m_dieFrames > kPlayerRunDeathFrames)
+            Finish();
+    }
     /// The driver's door: the car's +x side, level with its centre.
     Vector4 DriverDoor() const
     {

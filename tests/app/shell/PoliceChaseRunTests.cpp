@@ -148,33 +148,10 @@ public:
             Next(steps, EChasePhase_Ramming);
             break;
         case EChasePhase_Ramming:
-            Hold(DemoKeys::kUp, s_chase.m_upHeld, car != nullptr && std::fabs(car->GetSpeed()) < kRamSpeed);
-            if (police->IsPursued(player, 0) && police->IsHudAlert() && s_chase.m_saidPursuitStart)
-            {
-                s_chase.m_pursuedAfter = inPhase;
-                s_chase.m_vehicleFelony = police->GetVehicleFelonyOf(player, 0);
-                s_chase.m_alert = police->IsHudAlert();
-                s_chase.m_rammedAtX = at.x;
-                Hold(DemoKeys::kUp, s_chase.m_upHeld, false);
-                Next(steps, EChasePhase_Backing);
-            }
-            else if (inPhase > kPursuitSteps)
-                Finish(steps);
+            Ramming(*police, player, car, at, steps, inPhase);
             break;
         case EChasePhase_Backing:
-            Hold(DemoKeys::kDown, s_chase.m_downHeld, at.x < 0.0f);
-            // Measured once the player is on its way back east: how fast the police car closes on
-            // the player (a car backing off the ram, or holding still, does not follow).
-            if (PoliceCarInWorld(*police) && at.x > s_chase.m_rammedAtX + kBackedAway)
-                s_chase.m_fastestFollow = std::fmax(s_chase.m_fastestFollow, ClosingSpeed(at));
-            if (s_chase.m_fastestFollow > kFollowSpeed)
-            {
-                s_chase.m_followAfter = inPhase;
-                Hold(DemoKeys::kDown, s_chase.m_downHeld, false);
-                Next(steps, EChasePhase_Exiting);
-            }
-            else if (inPhase > kFollowSteps)
-                Finish(steps);
+            Backing(*police, at, steps, inPhase);
             break;
         case EChasePhase_Exiting:
             Teleport();
@@ -187,25 +164,8 @@ public:
                 Finish(steps);
             break;
         case EChasePhase_Searching:
-        {
-            const OffenderRecord* const record = police->FindRecord(player);
-            s_chase.m_pursuedClearedAfterTeleport =
-                s_chase.m_pursuedClearedAfterTeleport || (record != nullptr && record->m_channels[0].m_pursued == 0);
-            if (!s_chase.m_carRemoved && !PoliceCarAlive(*police))
-            {
-                s_chase.m_carRemoved = true;
-                s_chase.m_distanceAtRemoval = GroundDistance(at, m_lastPoliceAt);
-            }
-            if (s_chase.m_searchEndedAfter < 0 && record != nullptr && record->m_channels[0].m_searchTimer == 0)
-            {
-                s_chase.m_searchEndedAfter = inPhase;
-                s_chase.m_alertAfterSearch = police->IsHudAlert();
-            }
-            if ((s_chase.m_searchEndedAfter >= 0 && s_chase.m_saidSearchOver && s_chase.m_carRemoved) ||
-                inPhase > kSearchSteps + 240)
-                Finish(steps);
+            Searching(*police, player, at, steps, inPhase);
             break;
-        }
         case EChasePhase_Patrol:
             if (s_chase.m_patrolStep < 0)
                 WatchForPatrol(*police, at, steps);
@@ -222,6 +182,65 @@ public:
     }
 
 private:
+    /// Up held into the police car until the player is pursued, the HUD alerts and the radio has
+    /// said so.
+    static void Ramming(PoliceResponseService& police, CharacterInterface* player, const VehicleBody* car,
+                        const Vector4& at, int32_t steps, int32_t inPhase)
+    {
+        Hold(DemoKeys::kUp, s_chase.m_upHeld, car != nullptr && std::fabs(car->GetSpeed()) < kRamSpeed);
+        if (police.IsPursued(player, 0) && police.IsHudAlert() && s_chase.m_saidPursuitStart)
+        {
+            s_chase.m_pursuedAfter = inPhase;
+            s_chase.m_vehicleFelony = police.GetVehicleFelonyOf(player, 0);
+            s_chase.m_alert = police.IsHudAlert();
+            s_chase.m_rammedAtX = at.x;
+            Hold(DemoKeys::kUp, s_chase.m_upHeld, false);
+            Next(steps, EChasePhase_Backing);
+        }
+        else if (inPhase > kPursuitSteps)
+            Finish(steps);
+    }
+
+    void Backing(PoliceResponseService& police, const Vector4& at, int32_t steps, int32_t inPhase)
+    {
+        Hold(DemoKeys::kDown, s_chase.m_downHeld, at.x < 0.0f);
+        // Measured once the player is on its way back east: how fast the police car closes on the
+        // player (a car backing off the ram, or holding still, does not follow).
+        if (PoliceCarInWorld(police) && at.x > s_chase.m_rammedAtX + kBackedAway)
+            s_chase.m_fastestFollow = std::fmax(s_chase.m_fastestFollow, ClosingSpeed(at));
+        if (s_chase.m_fastestFollow > kFollowSpeed)
+        {
+            s_chase.m_followAfter = inPhase;
+            Hold(DemoKeys::kDown, s_chase.m_downHeld, false);
+            Next(steps, EChasePhase_Exiting);
+        }
+        else if (inPhase > kFollowSteps)
+            Finish(steps);
+    }
+
+    /// After the teleport: the pursuit cleared, the police car removed out of sight and the search
+    /// run out.
+    void Searching(PoliceResponseService& police, CharacterInterface* player, const Vector4& at, int32_t steps,
+                   int32_t inPhase)
+    {
+        const OffenderRecord* const record = police.FindRecord(player);
+        s_chase.m_pursuedClearedAfterTeleport =
+            s_chase.m_pursuedClearedAfterTeleport || (record != nullptr && record->m_channels[0].m_pursued == 0);
+        if (!s_chase.m_carRemoved && !PoliceCarAlive(police))
+        {
+            s_chase.m_carRemoved = true;
+            s_chase.m_distanceAtRemoval = GroundDistance(at, m_lastPoliceAt);
+        }
+        if (s_chase.m_searchEndedAfter < 0 && record != nullptr && record->m_channels[0].m_searchTimer == 0)
+        {
+            s_chase.m_searchEndedAfter = inPhase;
+            s_chase.m_alertAfterSearch = police.IsHudAlert();
+        }
+        if ((s_chase.m_searchEndedAfter >= 0 && s_chase.m_saidSearchOver && s_chase.m_carRemoved) ||
+            inPhase > kSearchSteps + 240)
+            Finish(steps);
+    }
+
     static void NoteKind(int32_t kind)
     {
         if (kind >= 0 && (s_chase.m_kinds.empty() || s_chase.m_kinds.back() != kind))

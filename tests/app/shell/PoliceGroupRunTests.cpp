@@ -265,26 +265,10 @@ public:
         switch (s_seen.m_phase)
         {
         case EPhase_Waiting:
-            // What the world holds is noted once the base mission's vehicles all stand.
-            if (!DemoVehicles::AreAllOut())
-                break;
-            EmptyTheStreets();
-            // The police place nobody of their own meanwhile.
-            police->SetPoliceEnabled(false);
-            group.SetMaxVehicles(0);
-            s_seen.m_before = Hold();
-            TryWhileTheManagerIsFull(group, player->GetCurrentVehicle()->GetPositionValue());
-            TryTheHeavyCar(group, player->GetCurrentVehicle()->GetPositionValue());
-            Make(group, player->GetCurrentVehicle()->GetPositionValue());
-            Next(steps, s_seen.m_made ? EPhase_Settling : EPhase_Done);
+            NoteTheWorldAndMakeTheGroup(*police, group, *player, steps);
             break;
         case EPhase_Settling:
-            if (inPhase >= kSettleSteps && record != nullptr && record->m_vehicle != nullptr)
-            {
-                s_seen.m_parkedAt = record->m_vehicle->GetPositionValue();
-                MoveViewer(s_seen.m_parkedAt, 300.0f);
-                Next(steps, EPhase_Parking);
-            }
+            Settling(record, steps, inPhase);
             break;
         case EPhase_Parking:
             LookAtTheParkedCar(group, record);
@@ -292,11 +276,7 @@ public:
             Next(steps, EPhase_Between);
             break;
         case EPhase_Between:
-            if (inPhase < 8)
-                break;
-            s_seen.m_parkedBetween = record != nullptr && record->m_vehicle == nullptr && group.GetWaypointCount() == 2;
-            MoveViewer(s_seen.m_parkedAt, 150.0f);
-            Next(steps, EPhase_Back);
+            Between(group, record, steps, inPhase);
             break;
         case EPhase_Back:
             LookAtTheCarBack(group, record);
@@ -304,26 +284,10 @@ public:
             Next(steps, EPhase_Factor);
             break;
         case EPhase_Factor:
-            if (record != nullptr && record->m_wheelman != nullptr && record->m_passenger != nullptr)
-            {
-                s_seen.m_factorAt50 = record->m_wheelman->m_control->m_thirdFactor;
-                // As the dispatch cycle hands officers to the on-foot AI: out of the car.
-                m_passenger = record->m_passenger;
-                m_wheelman = record->m_wheelman;
-                m_car = record->m_vehicle;
-                FootCharacterAi::Shared().TrackAndActivate(PoliceResponseGroup::CharacterOf(*m_passenger));
-                FootCharacterAi::Shared().TrackAndActivate(PoliceResponseGroup::CharacterOf(*m_wheelman));
-            }
-            Next(steps, EPhase_Leaving);
+            SendTheCrewOut(record, steps);
             break;
         case EPhase_Leaving:
-            if (WatchTheCrewLeave(record) || inPhase > 1200)
-            {
-                // The driver is sent to board the car at the wheel again.
-                if (m_wheelman != nullptr && m_car != nullptr)
-                    FootCharacterAi::Shared().SetVehicleSeat(PoliceResponseGroup::CharacterOf(*m_wheelman), m_car, 0);
-                Next(steps, EPhase_Boarding);
-            }
+            Leaving(record, steps, inPhase);
             break;
         case EPhase_Boarding:
             if (WatchTheDriverBoard(record) || inPhase > 2400)
@@ -333,40 +297,20 @@ public:
             }
             break;
         case EPhase_Beyond:
-            s_seen.m_gone = group.GetVehicleRecordCount() == 0 && group.GetMemberCount() == 0;
-            s_seen.m_afterRemoval = Hold();
-            PoliceResponseGroup::SetViewers({});
-            PlaceTheUnit(group, player->GetPositionValue());
-            Next(steps, EPhase_GetOut);
+            Beyond(group, *player, steps);
             break;
         case EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kF, m_f, inPhase < kTap);
-            if (inPhase >= kTap && player->GetState() == ECharacterState_OnFoot)
-            {
-                PlaceAnOfficer(group, *player);
-                Next(steps, s_seen.m_officerMade ? EPhase_Draw : EPhase_Done);
-            }
+            GetOut(group, *player, steps, inPhase);
             break;
         case EPhase_Draw:
-            HoldScriptedMouseButton(kLeftButton, m_left, inPhase < kTap);
-            if (inPhase >= kTap && player->GetHeldWeapon() != nullptr)
+            if (DrawOnLeftButton(*player, m_left, inPhase, kTap))
             {
                 s_seen.m_drawn = true;
                 Next(steps, EPhase_Aim);
             }
             break;
         case EPhase_Aim:
-            if (const CharacterInterface* const officer =
-                    s_deadOfficer != nullptr ? PoliceResponseGroup::CharacterOf(*s_deadOfficer) : nullptr)
-                if (m_marksman.TurnAndLockOn(*player, officer->GetPositionValue(), inPhase))
-                {
-                    TargetRef* aim = nullptr;
-                    player->GetAimReference(aim);
-                    s_seen.m_lockedOnTheOfficer = aim != nullptr && aim->IsSet() &&
-                                                  aim->GetKind() == ETargetKind_PoliceOfficer &&
-                                                  aim->GetCharacter() == officer;
-                    Next(steps, EPhase_Fire);
-                }
+            Aim(*player, steps, inPhase);
             break;
         case EPhase_Fire:
             Fire(*player, inPhase);
@@ -383,6 +327,105 @@ public:
     }
 
 private:
+    /// What the world holds is noted once the base mission's vehicles all stand; then the group's
+    /// car is made beside the player's.
+    static void NoteTheWorldAndMakeTheGroup(PoliceResponseService& police, PoliceResponseGroup& group,
+                                            CharacterInterface& player, int32_t steps)
+    {
+        if (!DemoVehicles::AreAllOut())
+            return;
+        EmptyTheStreets();
+        // The police place nobody of their own meanwhile.
+        police.SetPoliceEnabled(false);
+        group.SetMaxVehicles(0);
+        s_seen.m_before = Hold();
+        TryWhileTheManagerIsFull(group, player.GetCurrentVehicle()->GetPositionValue());
+        TryTheHeavyCar(group, player.GetCurrentVehicle()->GetPositionValue());
+        Make(group, player.GetCurrentVehicle()->GetPositionValue());
+        Next(steps, s_seen.m_made ? EPhase_Settling : EPhase_Done);
+    }
+
+    static void Settling(const PoliceDataRecordB* record, int32_t steps, int32_t inPhase)
+    {
+        if (inPhase >= kSettleSteps && record != nullptr && record->m_vehicle != nullptr)
+        {
+            s_seen.m_parkedAt = record->m_vehicle->GetPositionValue();
+            MoveViewer(s_seen.m_parkedAt, 300.0f);
+            Next(steps, EPhase_Parking);
+        }
+    }
+
+    static void Between(const PoliceResponseGroup& group, const PoliceDataRecordB* record, int32_t steps,
+                        int32_t inPhase)
+    {
+        if (inPhase < 8)
+            return;
+        s_seen.m_parkedBetween = record != nullptr && record->m_vehicle == nullptr && group.GetWaypointCount() == 2;
+        MoveViewer(s_seen.m_parkedAt, 150.0f);
+        Next(steps, EPhase_Back);
+    }
+
+    /// The follow factor at 50 m; as the dispatch cycle hands officers to the on-foot AI: out of the
+    /// car.
+    void SendTheCrewOut(const PoliceDataRecordB* record, int32_t steps)
+    {
+        if (record != nullptr && record->m_wheelman != nullptr && record->m_passenger != nullptr)
+        {
+            s_seen.m_factorAt50 = record->m_wheelman->m_control->m_thirdFactor;
+            m_passenger = record->m_passenger;
+            m_wheelman = record->m_wheelman;
+            m_car = record->m_vehicle;
+            FootCharacterAi::Shared().TrackAndActivate(PoliceResponseGroup::CharacterOf(*m_passenger));
+            FootCharacterAi::Shared().TrackAndActivate(PoliceResponseGroup::CharacterOf(*m_wheelman));
+        }
+        Next(steps, EPhase_Leaving);
+    }
+
+    void Leaving(const PoliceDataRecordB* record, int32_t steps, int32_t inPhase)
+    {
+        if (WatchTheCrewLeave(record) || inPhase > 1200)
+        {
+            // The driver is sent to board the car at the wheel again.
+            if (m_wheelman != nullptr && m_car != nullptr)
+                FootCharacterAi::Shared().SetVehicleSeat(PoliceResponseGroup::CharacterOf(*m_wheelman), m_car, 0);
+            Next(steps, EPhase_Boarding);
+        }
+    }
+
+    /// Out of every viewer's reach the group is gone; a unit is placed by the player for the shots.
+    static void Beyond(PoliceResponseGroup& group, const CharacterInterface& player, int32_t steps)
+    {
+        s_seen.m_gone = group.GetVehicleRecordCount() == 0 && group.GetMemberCount() == 0;
+        s_seen.m_afterRemoval = Hold();
+        PoliceResponseGroup::SetViewers({});
+        PlaceTheUnit(group, player.GetPositionValue());
+        Next(steps, EPhase_GetOut);
+    }
+
+    void GetOut(PoliceResponseGroup& group, CharacterInterface& player, int32_t steps, int32_t inPhase)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, inPhase < kTap);
+        if (inPhase >= kTap && player.GetState() == ECharacterState_OnFoot)
+        {
+            PlaceAnOfficer(group, player);
+            Next(steps, s_seen.m_officerMade ? EPhase_Draw : EPhase_Done);
+        }
+    }
+
+    void Aim(CharacterInterface& player, int32_t steps, int32_t inPhase)
+    {
+        if (const CharacterInterface* const officer =
+                s_deadOfficer != nullptr ? PoliceResponseGroup::CharacterOf(*s_deadOfficer) : nullptr)
+            if (m_marksman.TurnAndLockOn(player, officer->GetPositionValue(), inPhase))
+            {
+                TargetRef* aim = nullptr;
+                player.GetAimReference(aim);
+                s_seen.m_lockedOnTheOfficer = aim != nullptr && aim->IsSet() &&
+                                              aim->GetKind() == ETargetKind_PoliceOfficer &&
+                                              aim->GetCharacter() == officer;
+                Next(steps, EPhase_Fire);
+            }
+    }
     /// The hand on the mouse turns the raised pistol onto the officer and fires.
     void Fire(const CharacterInterface& player, int32_t inPhase)
     {

@@ -206,136 +206,44 @@ public:
         switch (s_seen.m_phase)
         {
         case EPhase_Waiting:
-            EmptyTheStreets();
-            police->SetPoliceEnabled(true);
-            group.SetMaxVehicles(0);
-            if (PoliceDataRecordB* const ahead = PlaceFacing(group, *car, kPlaceAhead, false))
-                m_policeCar = ahead->m_vehicle;
-            s_seen.m_placed = m_policeCar != nullptr;
-            // The next spawn is brought nearer (at most 720 steps away).
-            group.HastenSpawn();
-            Next(steps, s_seen.m_placed ? EPhase_CountingDown : EPhase_Done);
+            PlaceThePoliceCar(*police, group, *car, steps);
             break;
         case EPhase_CountingDown:
-            if (group.GetSpawnCountdown() > 0)
-                break;
-            s_seen.m_countdownRanOut = true;
-            s_seen.m_requestsBeforeFelony = HeavyRequests();
-            s_seen.m_before = Hold(group);
-            Next(steps, EPhase_GetOut);
+            CountDown(group, steps);
             break;
         case EPhase_GetOut:
-            HoldScriptedKey(DemoKeys::kF, m_f, inPhase < kTap);
-            if (inPhase >= kTap && player->GetState() == ECharacterState_OnFoot)
-                Next(steps, EPhase_Draw);
+            GetOut(*player, steps, inPhase);
             break;
         case EPhase_Draw:
-            HoldScriptedMouseButton(kLeftButton, m_left, inPhase < kTap);
-            if (inPhase >= kTap && player->GetHeldWeapon() != nullptr)
+            if (DrawOnLeftButton(*player, m_left, inPhase, kTap))
             {
                 s_seen.m_drawn = true;
                 Next(steps, EPhase_Aim);
             }
             break;
         case EPhase_Aim:
-        {
-            if (m_marksman.TurnAndLockOn(*player, m_policeCar->GetPositionValue(), inPhase))
-            {
-                TargetRef* aim = nullptr;
-                player->GetAimReference(aim);
-                if (aim != nullptr && aim->IsSet())
-                {
-                    s_seen.m_aimKind = aim->GetKind();
-                    s_seen.m_aimedAtThePoliceCar = aim->GetVehicle() == m_policeCar;
-                }
-                Next(steps, EPhase_Shoot);
-            }
+            Aim(*player, steps, inPhase);
             break;
-        }
         case EPhase_Shoot:
-        {
-            if (m_policeCar != nullptr)
-                m_marksman.Step(*player, m_policeCar->GetPositionValue(), inPhase);
-            s_seen.m_shots = m_marksman.GetShots();
-            const float felony = police->GetPoliceFelony(player);
-            if (felony >= 1.0f)
-            {
-                s_seen.m_felonyAfterShots = felony;
-                LetGo();
-                Next(steps, EPhase_Wanted);
-            }
+            Shoot(*police, *player, steps, inPhase);
             break;
-        }
         case EPhase_Wanted:
-            // Seen by the car's crew, the player's car is pursued: a target the spawner could serve.
-            if (record != nullptr && record->m_channels[0].m_pursued != 0)
-            {
-                s_seen.m_pursued = true;
-                Next(steps, EPhase_Quiet);
-            }
-            else if (inPhase > 4 * kCycleSteps)
-            {
-                Finish(steps);
-            }
+            Wanted(record, steps, inPhase);
             break;
         case EPhase_Quiet:
-            if (inPhase < kQuietCycles * kCycleSteps)
-                break;
-            s_seen.m_quiet = Hold(group);
-            s_seen.m_countdownWhileQuiet = group.GetSpawnCountdown();
-            s_seen.m_requestsAtFelony = HeavyRequests();
-            s_seen.m_heavyWeaponWhileHigh = Carries(group, EraNow() ? 12 : 5);
-            group.SetMaxVehicles(3);
-            Next(steps, EPhase_Allowed);
+            Quiet(group, steps, inPhase);
             break;
         case EPhase_Allowed:
-            if (Hold(group).m_members > s_seen.m_quiet.m_members || group.GetPoliceUnitCount() != 0)
-            {
-                s_seen.m_allowedAfter = inPhase;
-                s_seen.m_allowed = Hold(group);
-                group.SetMaxVehicles(0);
-                Next(steps, EPhase_Loading);
-            }
-            else if (inPhase > 4 * kCycleSteps)
-            {
-                Next(steps, EPhase_Loading);
-            }
+            Allowed(group, steps, inPhase);
             break;
         case EPhase_Loading:
-            if (HeavyLoaded())
-            {
-                s_seen.m_loadedAfter = inPhase;
-                MakeTheVan(group, *car);
-                // A mission's script lowers the wanted level.
-                police->SetFelony(player, 0.3f, 0);
-                Next(steps, s_seen.m_vanMade ? EPhase_Lowered : EPhase_Done);
-            }
-            else if (inPhase > 10 * kCycleSteps)
-            {
-                Finish(steps);
-            }
+            Loading(*police, group, player, *car, steps, inPhase);
             break;
         case EPhase_Lowered:
-            if (inPhase < kQuietCycles * kCycleSteps)
-                break;
-            s_seen.m_eraWeaponBack = Carries(group, EraNow() ? 7 : 0);
-            s_seen.m_heavyWeaponGone = !Carries(group, EraNow() ? 12 : 5);
-            s_seen.m_requestsWhileVanAlive = HeavyRequests();
-            RemoveTheVan(group);
-            Next(steps, EPhase_Removed);
+            Lowered(group, steps, inPhase);
             break;
         case EPhase_Removed:
-            if (HeavyRequests() == 0)
-            {
-                s_seen.m_releasedAfter = inPhase;
-                s_seen.m_requestsAfterRemoval = 0;
-                Finish(steps);
-            }
-            else if (inPhase > 4 * kCycleSteps)
-            {
-                s_seen.m_requestsAfterRemoval = HeavyRequests();
-                Finish(steps);
-            }
+            Removed(steps, inPhase);
             break;
         case EPhase_Done:
             break;
@@ -352,6 +260,152 @@ private:
     MouseMarksman m_marksman;
     bool m_f = false;
     bool m_left = false;
+
+    /// The streets emptied, the police on with no vehicles allowed and a police car ahead of the
+    /// player's.
+    void PlaceThePoliceCar(PoliceResponseService& police, PoliceResponseGroup& group, const VehicleBody& car,
+                           int32_t steps)
+    {
+        EmptyTheStreets();
+        police.SetPoliceEnabled(true);
+        group.SetMaxVehicles(0);
+        if (PoliceDataRecordB* const ahead = PlaceFacing(group, car, kPlaceAhead, false))
+            m_policeCar = ahead->m_vehicle;
+        s_seen.m_placed = m_policeCar != nullptr;
+        // The next spawn is brought nearer (at most 720 steps away).
+        group.HastenSpawn();
+        Next(steps, s_seen.m_placed ? EPhase_CountingDown : EPhase_Done);
+    }
+
+    static void CountDown(const PoliceResponseGroup& group, int32_t steps)
+    {
+        if (group.GetSpawnCountdown() > 0)
+            return;
+        s_seen.m_countdownRanOut = true;
+        s_seen.m_requestsBeforeFelony = HeavyRequests();
+        s_seen.m_before = Hold(group);
+        Next(steps, EPhase_GetOut);
+    }
+
+    void GetOut(const CharacterInterface& player, int32_t steps, int32_t inPhase)
+    {
+        HoldScriptedKey(DemoKeys::kF, m_f, inPhase < kTap);
+        if (inPhase >= kTap && player.GetState() == ECharacterState_OnFoot)
+            Next(steps, EPhase_Draw);
+    }
+
+    void Aim(CharacterInterface& player, int32_t steps, int32_t inPhase)
+    {
+        if (m_marksman.TurnAndLockOn(player, m_policeCar->GetPositionValue(), inPhase))
+        {
+            TargetRef* aim = nullptr;
+            player.GetAimReference(aim);
+            if (aim != nullptr && aim->IsSet())
+            {
+                s_seen.m_aimKind = aim->GetKind();
+                s_seen.m_aimedAtThePoliceCar = aim->GetVehicle() == m_policeCar;
+            }
+            Next(steps, EPhase_Shoot);
+        }
+    }
+
+    void Shoot(PoliceResponseService& police, CharacterInterface& player, int32_t steps, int32_t inPhase)
+    {
+        if (m_policeCar != nullptr)
+            m_marksman.Step(player, m_policeCar->GetPositionValue(), inPhase);
+        s_seen.m_shots = m_marksman.GetShots();
+        const float felony = police.GetPoliceFelony(&player);
+        if (felony >= 1.0f)
+        {
+            s_seen.m_felonyAfterShots = felony;
+            LetGo();
+            Next(steps, EPhase_Wanted);
+        }
+    }
+
+    /// Seen by the car's crew, the player's car is pursued: a target the spawner could serve.
+    void Wanted(const OffenderRecord* record, int32_t steps, int32_t inPhase)
+    {
+        if (record != nullptr && record->m_channels[0].m_pursued != 0)
+        {
+            s_seen.m_pursued = true;
+            Next(steps, EPhase_Quiet);
+        }
+        else if (inPhase > 4 * kCycleSteps)
+        {
+            Finish(steps);
+        }
+    }
+
+    static void Quiet(PoliceResponseGroup& group, int32_t steps, int32_t inPhase)
+    {
+        if (inPhase < kQuietCycles * kCycleSteps)
+            return;
+        s_seen.m_quiet = Hold(group);
+        s_seen.m_countdownWhileQuiet = group.GetSpawnCountdown();
+        s_seen.m_requestsAtFelony = HeavyRequests();
+        s_seen.m_heavyWeaponWhileHigh = Carries(group, EraNow() ? 12 : 5);
+        group.SetMaxVehicles(3);
+        Next(steps, EPhase_Allowed);
+    }
+
+    static void Allowed(PoliceResponseGroup& group, int32_t steps, int32_t inPhase)
+    {
+        if (Hold(group).m_members > s_seen.m_quiet.m_members || group.GetPoliceUnitCount() != 0)
+        {
+            s_seen.m_allowedAfter = inPhase;
+            s_seen.m_allowed = Hold(group);
+            group.SetMaxVehicles(0);
+            Next(steps, EPhase_Loading);
+        }
+        else if (inPhase > 4 * kCycleSteps)
+        {
+            Next(steps, EPhase_Loading);
+        }
+    }
+
+    void Loading(PoliceResponseService& police, PoliceResponseGroup& group, CharacterInterface* player,
+                 const VehicleBody& car, int32_t steps, int32_t inPhase)
+    {
+        if (HeavyLoaded())
+        {
+            s_seen.m_loadedAfter = inPhase;
+            MakeTheVan(group, car);
+            // A mission's script lowers the wanted level.
+            police.SetFelony(player, 0.3f, 0);
+            Next(steps, s_seen.m_vanMade ? EPhase_Lowered : EPhase_Done);
+        }
+        else if (inPhase > 10 * kCycleSteps)
+        {
+            Finish(steps);
+        }
+    }
+
+    static void Lowered(PoliceResponseGroup& group, int32_t steps, int32_t inPhase)
+    {
+        if (inPhase < kQuietCycles * kCycleSteps)
+            return;
+        s_seen.m_eraWeaponBack = Carries(group, EraNow() ? 7 : 0);
+        s_seen.m_heavyWeaponGone = !Carries(group, EraNow() ? 12 : 5);
+        s_seen.m_requestsWhileVanAlive = HeavyRequests();
+        RemoveTheVan(group);
+        Next(steps, EPhase_Removed);
+    }
+
+    void Removed(int32_t steps, int32_t inPhase)
+    {
+        if (HeavyRequests() == 0)
+        {
+            s_seen.m_releasedAfter = inPhase;
+            s_seen.m_requestsAfterRemoval = 0;
+            Finish(steps);
+        }
+        else if (inPhase > 4 * kCycleSteps)
+        {
+            s_seen.m_requestsAfterRemoval = HeavyRequests();
+            Finish(steps);
+        }
+    }
 
     void LetGo()
     {

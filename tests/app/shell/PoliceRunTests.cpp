@@ -176,19 +176,10 @@ public:
         switch (s_police.m_phase)
         {
         case EPolicePhase_Waiting:
-        {
             EmptyTheStreets();
-            const OffenderRecord* const record = police->FindRecord(player);
-            s_police.m_offenders = police->GetOffenderCount();
-            s_police.m_playerCharacter = player;
-            s_police.m_playerIsOffender = record != nullptr && police->GetPlayerRecord() == record;
-            s_police.m_priority = record != nullptr && record->m_channels[0].m_priority != 0;
-            s_police.m_anonymous = police->IsAnonymous(player, 0);
-            s_police.m_recognition = police->GetRecognition(player, 0);
-            s_police.m_targetsFreeAtPlacement = ObjectPool::FreeCount(EWorldPool_AiPursuitTargetRef);
+            NoteThePlayersRecord(*police, player);
             Next(steps, EPolicePhase_Settling);
             break;
-        }
         case EPolicePhase_Settling:
             if (inPhase >= kSettleSteps)
                 Next(steps, EPolicePhase_West);
@@ -236,12 +227,7 @@ public:
             HoldUp(inPhase < 240);
             if (inPhase >= 360)
             {
-                s_police.m_felonyAfterCrash = police->GetPoliceFelony(player);
-                s_police.m_vehicleFelonyAfterCrash = police->GetVehicleFelonyOf(player, 0);
-                HangFelonyOnACarAndRemoveIt(*police);
-                police->SetFelony(player, 0.6f, 0);
-                s_police.m_felonySet = police->GetPoliceFelony(player);
-                s_police.m_ticksAtSet = police->GetFelonyTicks0(player);
+                NoteTheCrashAndSetAFelony(*police, player);
                 Next(steps, EPolicePhase_Felony);
             }
             break;
@@ -263,6 +249,31 @@ public:
     static inline int32_t m_felonySteps = 0;
 
 private:
+    /// How the police hold the player as play begins.
+    static void NoteThePlayersRecord(WatchedPolice& police, CharacterInterface* player)
+    {
+        const OffenderRecord* const record = police.FindRecord(player);
+        s_police.m_offenders = police.GetOffenderCount();
+        s_police.m_playerCharacter = player;
+        s_police.m_playerIsOffender = record != nullptr && police.GetPlayerRecord() == record;
+        s_police.m_priority = record != nullptr && record->m_channels[0].m_priority != 0;
+        s_police.m_anonymous = police.IsAnonymous(player, 0);
+        s_police.m_recognition = police.GetRecognition(player, 0);
+        s_police.m_targetsFreeAtPlacement = ObjectPool::FreeCount(EWorldPool_AiPursuitTargetRef);
+    }
+
+    /// The felony the crash into the wall earned; a felony hung on a car that is then removed, and
+    /// the player's set to 0.6 as a mission would.
+    static void NoteTheCrashAndSetAFelony(WatchedPolice& police, CharacterInterface* player)
+    {
+        s_police.m_felonyAfterCrash = police.GetPoliceFelony(player);
+        s_police.m_vehicleFelonyAfterCrash = police.GetVehicleFelonyOf(player, 0);
+        HangFelonyOnACarAndRemoveIt(police);
+        police.SetFelony(player, 0.6f, 0);
+        s_police.m_felonySet = police.GetPoliceFelony(player);
+        s_police.m_ticksAtSet = police.GetFelonyTicks0(player);
+    }
+
     /// A car left wanted (as a mission node would mark it), then removed by the vehicle system:
     /// the police hear it go and forget it.
     static void HangFelonyOnACarAndRemoveIt(PoliceResponseService& police)

@@ -132,12 +132,8 @@ private:
         Seen& run = s_seen;
         if (steps - m_driveFrom > kDriveLimitSteps)
             return Finish();
-        const Vector4 target = m_collectable->GetWorldMatrix().m_rows[3];
-        SteerOnKeysTowards(*m_car, target.x, target.z, m_left, m_right);
-        Vector4 velocity;
-        m_car->GetVelocity(velocity);
-        const float speed = std::hypot(velocity.x, velocity.z);
-        HoldScriptedKey(DemoKeys::kUp, m_up, speed < kApproachSpeed);
+        const float speed = DriveOnKeysTowards(*m_car, m_collectable->GetWorldMatrix().m_rows[3], kApproachSpeed, m_up,
+                                               m_left, m_right);
         if (m_collectable->GetPickupState() == PickupInstance::kPickupTaken)
         {
             run.m_taken = true;

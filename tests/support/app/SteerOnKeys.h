@@ -23,6 +23,19 @@ inline void SteerOnKeysTowards(const VehicleBody& car, float x, float z, bool& l
     HoldScriptedKey(DemoKeys::kLeft, leftHeld, !near && turn < -0.05f);
 }
 
+/// Steers on the arrows toward the point and holds Up while the car's speed over the ground is below
+/// `most`; answers that speed.
+inline float DriveOnKeysTowards(const VehicleBody& car, const Vector4& point, float most, bool& upHeld, bool& leftHeld,
+                                bool& rightHeld)
+{
+    SteerOnKeysTowards(car, point.x, point.z, leftHeld, rightHeld);
+    Vector4 velocity;
+    car.GetVelocity(velocity);
+    const float speed = std::hypot(velocity.x, velocity.z);
+    HoldScriptedKey(DemoKeys::kUp, upHeld, speed < most);
+    return speed;
+}
+
 /// The arrow keys a run script drives on (up, left and right), and whether each is held.
 struct HeldArrowKeys
 {

@@ -37,6 +37,14 @@ inline float TurnTowardOnMouse(const CharacterInterface& character, const Vector
     return error;
 }
 
+/// A player on foot draws its weapon on a tap of the left button (0), held for `tap` steps: true once
+/// the tap is over and the player holds a weapon.
+inline bool DrawOnLeftButton(const CharacterInterface& player, bool& held, int32_t step, int32_t tap)
+{
+    HoldScriptedMouseButton(0, held, step < tap);
+    return step >= tap && player.GetHeldWeapon() != nullptr;
+}
+
 /// A player on foot with a weapon drawn: raises it and locks on to what it turns to on the mouse,
 /// and, once on the point for a few steps, fires a round (left button) at most every `interval`
 /// steps; R reloads an empty clip.

@@ -51,3 +51,41 @@ inline Vector4 DriverDoorWaypoint(const VehicleBody& car, int32_t n)
         .Add3(matrix.m_rows[0].Scale3(car.GetWidth() * 0.5f + out))
         .Add3(matrix.m_rows[2].Scale3(-back));
 }
+
+/// The walk on the keys round a car to its wheel-seat door, by `DriverDoorWaypoint`'s three points:
+/// each corner point is passed only while the car stands (below `standingSpeed`), and a car on the
+/// move (pushed along the kerb) is followed from its rear corner again.
+class DriverDoorWalk
+{
+public:
+    /// One step of the walk from `at`; true once the player has stood at the door for 30 steps.
+    bool Step(WalkKeys& keys, const Vector4& at, const VehicleBody& car, float standingSpeed)
+    {
+        const bool standing = std::fabs(car.GetSpeed()) < standingSpeed;
+        if (!standing)
+            m_waypoint = 0;
+        const Vector4 waypoint = DriverDoorWaypoint(car, m_waypoint);
+        const bool near = std::hypot(at.x - waypoint.x, at.z - waypoint.z) < (m_waypoint < 2 ? 0.8f : 1.2f);
+        if (near && m_waypoint < 2 && standing)
+            ++m_waypoint;
+        WalkTowardOnKeys(keys, at, waypoint, !near || m_waypoint < 2);
+        m_stillSteps = near && m_waypoint == 2 ? m_stillSteps + 1 : 0;
+        m_lastWaypoint = waypoint;
+        return m_stillSteps >= 30;
+    }
+
+    /// From the rear corner again.
+    void Restart()
+    {
+        m_waypoint = 0;
+        m_stillSteps = 0;
+    }
+
+    /// The point the last step walked toward: the door once `Step` is true.
+    const Vector4& GetLastWaypoint() const { return m_lastWaypoint; }
+
+private:
+    int32_t m_waypoint = 0;
+    int32_t m_stillSteps = 0;
+    Vector4 m_lastWaypoint{0.0f, 0.0f, 0.0f, 1.0f};
+};
