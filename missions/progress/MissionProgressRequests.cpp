@@ -169,6 +169,8 @@ bool MissionProgressTreeService::IsDeferred(const MissionProgressNode& node) con
 
 void MissionProgressTreeService::UpdateDeferredRequests()
 {
+    if (m_freeRoamPending)
+        ReturnToFreeRoam();
     int32_t i = 0;
     while (i < m_deferredCount)
     {

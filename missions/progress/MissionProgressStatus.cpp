@@ -262,6 +262,18 @@ void MissionProgressTreeService::RestoreSavedStatuses()
 
 void MissionProgressTreeService::ReturnToFreeRoam()
 {
+    const auto* const missions = GetService<MissionSystem>(EWorldService_MissionSystem);
+    if (missions != nullptr && missions->IsRunningMissionCode())
+    {
+        m_freeRoamPending = true;
+        return;
+    }
+    ReturnToFreeRoamNow();
+}
+
+void MissionProgressTreeService::ReturnToFreeRoamNow()
+{
+    m_freeRoamPending = false;
     MissionProgressNode* const current = CurrentNode();
     if (current == nullptr)
         return;

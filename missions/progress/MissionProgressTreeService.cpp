@@ -194,6 +194,7 @@ void MissionProgressTreeService::Shutdown()
     m_checkpointTable.Clear();
     m_firstMissionStarted = false;
     m_firstMissionGate = false;
+    m_freeRoamPending = false;
     m_levelMarked = false;
     if (m_poolReserved)
         ObjectPool::Release(EObjectPool_MissionProgressNodes);

@@ -66,6 +66,8 @@ public:
     /// The statuses of the last checkpoint come back, and its mission, in progress again, goes back
     /// on the path as its start put it there.
     void RestoreSavedStatuses() override;
+    /// Asked while mission code runs (a node completing the game), it waits for the next step's
+    /// deferred requests: the data it releases may be that of the mission whose nodes are running.
     void ReturnToFreeRoam() override;
     /// Once per session: offers the mission alone, its data asked for at once.
     bool StartFirstMission(int32_t missionId);
@@ -109,6 +111,8 @@ public:
     int32_t GetRefusalCount() const { return m_refusals; }
 
 private:
+    /// The return to free roam itself, at once.
+    void ReturnToFreeRoamNow();
     struct DeferredRequest
     {
         MissionProgressNode* m_node = nullptr;
@@ -186,6 +190,8 @@ private:
     bool m_poolReserved = false;
     bool m_firstMissionStarted = false;
     bool m_firstMissionGate = false;
+    /// A return to free roam asked while mission code ran, made at the next step.
+    bool m_freeRoamPending = false;
     /// The level's start has asked for the data of the missions open then: markers registered later
     /// ask for their own.
     bool m_levelMarked = false;

@@ -38,6 +38,7 @@ public:
     bool IsMissionActive(int32_t id) const override;
     void DeactivateMission(int32_t id, bool keepAnimation) override;
     bool ReactivateMission(int32_t id, bool resetTracker, bool deactivateFirst) override;
+    bool IsRunningMissionCode() const override { return m_runningDepth > 0; }
     int32_t GetMissionCount() const override { return m_slotCount; }
     MissionInstance* GetActiveMission(int32_t slot) const override;
     MissionInstance* FindActiveMission(int32_t id) const override;

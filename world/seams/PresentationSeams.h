@@ -206,6 +206,8 @@ public:
     virtual bool IsMissionActive(int32_t /*id*/) const { return false; }
     virtual void DeactivateMission(int32_t /*id*/, bool /*keepAnimation*/) {}
     virtual bool ReactivateMission(int32_t /*id*/, bool /*resetTracker*/, bool /*deactivateFirst*/) { return false; }
+    /// True while mission nodes or instance updates run: what would unload a mission waits for them.
+    virtual bool IsRunningMissionCode() const { return false; }
     /// The slots: their count, the mission of a slot when loaded and active, the first loaded and
     /// active mission of an id.
     virtual int32_t GetMissionCount() const { return 0; }

@@ -117,7 +117,11 @@ void PlayerProfileControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
         Autosave();
         break;
     case EActivity_Complete:
+        // The flag first, so that the autosave holds it: the tree's return to free roam sets it too,
+        // but waits for the end of the update when the mission code runs.
         profile.SetStoryFlag();
+        if (MissionProgressTree* const tree = MissionProgressTree::Get())
+            tree->ReturnToFreeRoam();
         Autosave();
         break;
     case EActivity_Autosave:

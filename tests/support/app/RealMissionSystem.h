@@ -25,6 +25,7 @@ public:
     {
         return m_real.ReactivateMission(id, resetTracker, deactivateFirst);
     }
+    bool IsRunningMissionCode() const override { return m_real.IsRunningMissionCode(); }
     int32_t GetMissionCount() const override { return m_real.GetMissionCount(); }
     MissionInstance* GetActiveMission(int32_t slot) const override { return m_real.GetActiveMission(slot); }
     MissionInstance* FindActiveMission(int32_t id) const override { return m_real.FindActiveMission(id); }

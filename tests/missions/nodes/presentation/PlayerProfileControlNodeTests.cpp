@@ -1,9 +1,12 @@
 // The profile control node on a profile that keeps what it is given: money summed wide and brought
 // into the profile's range, level switches only to levels of the list and not once the story is
 // complete, the grades, the records of races (best lap) and of clock-timed missions (time left),
-// and the autosaves.
+// the autosaves, and the game's completion on the real progress tree: the tree returns to free roam
+// once the update that completed the game is over, so that the mission it releases is not the one
+// whose nodes are being walked.
 #include "core/time/EventDispatcher.h"
 #include "missions/nodes/presentation/PlayerProfileControlNode.h"
+#include "missions/progress/MissionProgressTreeService.h"
 #include "tests/missions/nodes/hud/HudNodeFixtures.h"
 #include "tests/support/world/TestLevelList.h"
 
@@ -11,7 +14,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,5 +241,137 @@ TEST_F(ProfileNodeTest, TheTypeByteMakesTheProfileNode)
 {
     Run({ProfileNode(0, 0)});
     EXPECT_NE(Node<PlayerProfileControlNode>(0), nullptr);
+}
+
+// ---- The game's completion on the real progress tree -------------------------------------------
+
+/// A spooler that, as the real one unloads a resident mission whose last request goes, detaches the
+/// mission's chunk: its nodes and actors are deleted there and then.
+class UnloadingSpooler final : public LeastSpooler
+{
+public:
+    void ReleaseEntity(int kind, uint16_t id, const SpoolPosition* position, int mode) override
+    {
+        LeastSpooler::ReleaseEntity(kind, id, position, mode);
+        if (kind != EResourceKind_Mission)
+            return;
+        ++m_missionReleases[id];
+        if (MissionInstance* const mission = m_missions != nullptr ? m_missions->FindActiveMission(id) : nullptr)
+            mission->DetachChunk();
+    }
+    bool Requested(uint16_t id) const
+    {
+        return std::any_of(GetRequests().begin(), GetRequests().end(),
+                           [id](const Request& r) { return r.m_kind == EResourceKind_Mission && r.m_id == id; });
+    }
+
+    MissionSystem* m_missions = nullptr;
+    std::map<uint16_t, int32_t> m_missionReleases;
+};
+
+/// The profile node's mission (20) is the story's mission in progress on the real tree, with the
+/// real mission system and a spooler that unloads what it releases.
+class ProfileTreeTest : public ProfileNodeTest
+{
+protected:
+    static constexpr int32_t kStory = kMissionId;
+    static constexpr int32_t kBelowStory = 21;
+    static constexpr int32_t kIndependent = 22;
+    static constexpr int32_t kSteps = 4 * MissionNode::kPollInterval;
+
+    void SetUp() override
+    {
+        ProfileNodeTest::SetUp();
+        ServiceTable[EWorldService_MissionSystem] = static_cast<MissionSystem*>(m_system.get());
+        m_unloading.m_missions = m_system.get();
+        ServiceTable[EService_SpoolableResourceManager] = &m_unloading;
+        auto owned = std::make_unique<MissionProgressTreeService>();
+        m_progress = owned.get();
+        InstallMissionProgressTree(std::move(owned));
+        m_tree = nullptr;
+        // The checkpoint takes no record: the player has no character instance here.
+        m_world.SetPlayerInstance(nullptr);
+        m_progress->Build();
+        Register(kStory, -1, MissionProgressNode::EKind_Marker);
+        ASSERT_TRUE(m_progress->SetStatus(kStory, MissionProgressTreeService::EStatus_Available, false));
+        ASSERT_TRUE(m_progress->SetStatus(kStory, MissionProgressTreeService::EStatus_InProgress, false));
+    }
+    void TearDown() override
+    {
+        m_world.SetPlayerInstance(&m_playerInstance);
+        ServiceTable[EService_SpoolableResourceManager] = &m_spooler;
+        ServiceTable[EWorldService_MissionSystem] = nullptr;
+        ProfileNodeTest::TearDown();
+    }
+    void Register(int32_t id, int32_t parent, int32_t kind)
+    {
+        MissionStartPoint point;
+        point.m_subMissionId = id;
+        point.m_missionId = parent;
+        point.m_eventType = kind;
+        point.m_flags = 1;
+        m_progress->RegisterMarker(point);
+    }
+    /// World steps as the world runs them: the missions, then the tree, until the story flag is set
+    /// and the tree has done what it waited for, or the steps run out.
+    void RunSteps(const std::function<bool()>& done)
+    {
+        for (int32_t step = 0; step < kSteps && !done(); ++step)
+        {
+            ++m_clock.m_worldTickCount;
+            m_system->Update();
+            m_progress->UpdateDeferredRequests();
+        }
+    }
+
+    static MissionRecordSpec Timer()
+    {
+        return LogicNode("MNTYPE_TIMER", {LogicWires(0), ScalarProperty("Interval", 0.5f), FlagsProperty(1)});
+    }
+
+    UnloadingSpooler m_unloading;
+    MissionProgressTreeService* m_progress = nullptr;
+};
+
+TEST_F(ProfileTreeTest, CompletingTheGameSetsTheFlagClosesTheMissionsBelowTheCurrentOneAndSaves)
+{
+    Register(kBelowStory, kStory, MissionProgressNode::EKind_Marker);
+    Register(kIndependent, -1, MissionProgressNode::EKind_Independent);
+    ASSERT_TRUE(m_progress->SetStatus(kBelowStory, MissionProgressTreeService::EStatus_Available, false));
+    ASSERT_TRUE(m_progress->SetStatus(kIndependent, MissionProgressTreeService::EStatus_Available, false));
+    ASSERT_TRUE(m_unloading.Requested(kBelowStory) && m_unloading.Requested(kIndependent));
+    ASSERT_NE(Build({Timer(), ProfileNode(10, 0)}, {{{1, 2}}}), nullptr);
+    Node(0)->Start();
+    RunSteps(
+        [&] { return m_progress->GetMissionStatus(kBelowStory) != MissionProgressTreeService::EStatus_Available; });
+    EXPECT_TRUE(m_profile.m_complete);
+    EXPECT_EQ(m_profile.m_autosaves, 1);
+    // The mission below the current one is closed and its data and the independent one's let go.
+    EXPECT_EQ(m_progress->GetMissionStatus(kBelowStory), MissionProgressTreeService::EStatus_Unavailable);
+    EXPECT_FALSE(m_unloading.Requested(kBelowStory));
+    EXPECT_FALSE(m_unloading.Requested(kIndependent));
+    // The story's mission itself runs on.
+    EXPECT_EQ(m_progress->GetMissionStatus(kStory), MissionProgressTreeService::EStatus_InProgress);
+    EXPECT_TRUE(m_system->IsMissionActive(kStory));
+}
+
+/// The story's mission completes itself and then the game in one update: the tree's return to free
+/// roam releases the mission's data, which unloads the mission whose nodes the update is walking.
+/// The return waits until the update is over: the mission goes afterwards, nothing dangles.
+TEST_F(ProfileTreeTest, TheReturnToFreeRoamWaitsForTheUpdateOfTheMissionItReleases)
+{
+    ASSERT_NE(Build({Timer(), LogicNode("MNTYPE_MISSION_COMPLETE"), ProfileNode(10, 0)}, {{{1, 2}, {1, 3}}}), nullptr);
+    Node(0)->Start();
+    RunSteps([&] { return m_unloading.m_missionReleases[kStory] > 0; });
+    EXPECT_TRUE(m_profile.m_complete);
+    EXPECT_EQ(m_profile.m_autosaves, 1);
+    // Completed, then closed with the other missions under the current node: its data is let go.
+    EXPECT_EQ(m_progress->GetMissionStatus(kStory), MissionProgressTreeService::EStatus_Unavailable);
+    EXPECT_EQ(m_unloading.m_missionReleases[kStory], 1);
+    EXPECT_FALSE(m_unloading.Requested(kStory));
+    EXPECT_FALSE(m_system->IsMissionActive(kStory));
+    // The mission system goes on updating with the mission unloaded.
+    ++m_clock.m_worldTickCount;
+    m_system->Update();
 }
 } // namespace
