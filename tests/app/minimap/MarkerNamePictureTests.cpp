@@ -1,4 +1,4 @@
-// The demo through OpenGL from the title in "Then": Escape pauses, M opens the pause menu's map and
+// The demo through OpenGL from the title in each era: Escape pauses, M opens the pause menu's map and
 // N steps through its markers until Delivery's (open in free roam) is selected. The map page's foot
 // strip then reads the selected marker's mission name, "Delivery", in the game's own font, over the
 // full map.
@@ -25,7 +25,7 @@ namespace MarkerNamePicture
 {
 /// Where Delivery's marker stands (data-src/Missions/FreeRoam.txt, marker11).
 const Vector4 kDeliveryMarker{4.0f, 0.5f, -420.0f, 1.0f};
-/// The map page's line for the selected place (data-src/GUI/PAUSETHEN.menu, screen "Map").
+/// The map page's line for the selected place (screen "Map" of data-src/GUI/PAUSETHEN.menu and PAUSENOW.menu).
 constexpr MenuTextBox kNameBox{0.02f, 0.855f, 0.96f, 0.045f};
 /// World steps of play before Escape: the HUD holds the open missions' markers by then.
 constexpr int32_t kPlaySteps = 120;
@@ -145,11 +145,15 @@ private:
 };
 } // namespace MarkerNamePicture
 
-TEST(MarkerNamePicture, ThePauseMapReadsTheSelectedMarkersMissionName)
+class MarkerNameTitlePicture : public testing::TestWithParam<ETitleEra>
+{
+};
+
+TEST_P(MarkerNameTitlePicture, ThePauseMapReadsTheSelectedMarkersMissionName)
 {
     namespace P = MarkerNamePicture;
     P::s_seen = P::Seen{};
-    P::s_start = std::make_unique<TitleStart>(ETitleEra_Then);
+    P::s_start = std::make_unique<TitleStart>(GetParam());
     RunGlScript<P::Script>(TitleGlScriptRun("30000"));
 
     const P::Seen& seen = P::s_seen;
@@ -164,3 +168,8 @@ TEST(MarkerNamePicture, ThePauseMapReadsTheSelectedMarkersMissionName)
     EXPECT_FALSE(MenuTextReadsAs(seen.m_picture, seen.m_otherName, P::IsWhiteInk)) << "nor another mission's name";
     P::s_start.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Eras, MarkerNameTitlePicture, testing::Values(ETitleEra_Then, ETitleEra_Now),
+                         [](const testing::TestParamInfo<ETitleEra>& era) {
+                             return std::string(TitleEraName(era.param));
+                         });
