@@ -170,11 +170,14 @@ void LevelStartState::RequestBaseMission(SpoolableResourceManager* spooler)
     if (!m_baseMissionPending || spooler == nullptr || !spooler->IsPackageReady(EResourceKind_Mission))
         return;
     m_baseMissionPending = false;
-    // Pinned where the level starts; the level's end lets it go.
+    // Pinned where the level starts, with its texts (its markers' mission names among them); the
+    // level's end lets both go.
     SpoolPosition position;
     if (GetBaseMission(m_baseMission, position) && spooler->IsInPackage(EResourceKind_Mission, m_baseMission))
     {
         spooler->RequestEntity(EResourceKind_Mission, m_baseMission, &position, ERequestMode_Pinned);
+        if (spooler->IsInPackage(EResourceKind_Localisation, m_baseMission))
+            spooler->RequestEntity(EResourceKind_Localisation, m_baseMission, &position, ERequestMode_Pinned);
         m_baseMissionRequested = true;
     }
 }

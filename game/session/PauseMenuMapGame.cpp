@@ -10,6 +10,8 @@
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/ProfileAccess.h"
 #include "game/session/TeleportState.h"
+#include "missions/progress/MissionProgressTreeService.h"
+#include "missions/world/LocalisedText.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
 #include "world/levels/LevelServiceSeams.h"
@@ -111,6 +113,24 @@ float PauseMenuMapGame::GetPointerSensitivity() const
 {
     PlayerProfile* const profile = GetService<PlayerProfile>(EService_PlayerProfile);
     return profile != nullptr ? ProfileCameraSettings(*profile).GetMouseSensitivity() : 1.0f;
+}
+
+const char16_t* PauseMenuMapGame::GetCurrentMissionText() const
+{
+    const auto* const tree = dynamic_cast<const MissionProgressTreeService*>(MissionProgressTree::Get());
+    if (tree == nullptr)
+        return nullptr;
+    const TextRef name = tree->GetCurrentMissionText();
+    if (const char16_t* const entry = FindLocalisedString(name))
+        return entry;
+    const char* const plain = name.GetPlainString();
+    if (plain == nullptr || plain[0] == '\0')
+        return nullptr;
+    int i = 0;
+    for (; i + 1 < kNameChars && plain[i] != '\0'; ++i)
+        m_name[i] = char16_t(uint8_t(plain[i]));
+    m_name[i] = u'\0';
+    return m_name;
 }
 
 void PauseMenuMapGame::ClearPointerMovement()

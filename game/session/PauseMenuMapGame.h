@@ -20,6 +20,14 @@ public:
     void StartTeleport(const Vector4& destination, bool fade) override;
     void TakePointerMovement(float& x, float& y) override;
     float GetPointerSensitivity() const override;
+    /// The progress tree's current mission text: its entry of a loaded text table, or its plain
+    /// string.
+    const char16_t* GetCurrentMissionText() const override;
     /// Clears the pointer movement added up for the map (outside the map page).
     static void ClearPointerMovement();
+
+private:
+    static constexpr int kNameChars = 48;
+    /// A plain mission name widened for the map.
+    mutable char16_t m_name[kNameChars] = {};
 };

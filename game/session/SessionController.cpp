@@ -87,7 +87,11 @@ void ReleaseEraResources()
     uint16_t baseMission = 0;
     SpoolPosition position;
     if (LevelStartState::GetBaseMission(baseMission, position))
+    {
         spooler->ReleaseEntity(EResourceKind_Mission, baseMission, &position, ERequestMode_Pinned);
+        if (spooler->IsInPackage(EResourceKind_Localisation, baseMission))
+            spooler->ReleaseEntity(EResourceKind_Localisation, baseMission, &position, ERequestMode_Pinned);
+    }
 }
 } // namespace
 

@@ -466,10 +466,14 @@ void PauseMapOverlay::OnEvent(const char* name, const char* /*argument*/)
         return;
     if (IsQuery(name, "pm_txt_overlay"))
     {
-        // Map centre and player show the current mission's text: there are no missions yet.
+        // The map centre and the player show the current mission's name, every other element its
+        // own label; an empty text where there is none.
         const bool missionText = m_selection.m_kind == EHudElementKind_MapCentre ||
                                  m_selection.m_kind == EHudElementKind_Player;
-        queries->SetText(!missionText && m_selection.m_label != nullptr ? m_selection.m_label : u"");
+        const PauseMapGame* const game = GetPauseMapGame();
+        const char16_t* const text =
+            missionText ? (game != nullptr ? game->GetCurrentMissionText() : nullptr) : m_selection.m_label;
+        queries->SetText(text != nullptr ? text : u"");
     }
     else if (IsQuery(name, "stat_preview"))
         queries->SetInt(2);   // no preview films yet

@@ -31,6 +31,9 @@ public:
     /// The pointer movement added up since the last call (then cleared), and the profile's factor.
     virtual void TakePointerMovement(float& x, float& y) = 0;
     virtual float GetPointerSensitivity() const = 0;
+    /// The current mission's name (the map centre and the player show it); null when there is no
+    /// mission or its name cannot be read.
+    virtual const char16_t* GetCurrentMissionText() const = 0;
 };
 void SetPauseMapGame(PauseMapGame* game);
 PauseMapGame* GetPauseMapGame();

@@ -8,6 +8,7 @@
 #include "platform/null/NullParts.h"
 #include "platform/null/RecordingAudioDevice.h"
 #include "tests/support/NullPlatformScope.h"
+#include "ui/GuiQueryChannel.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/MissionStartLocations.h"
 #include "ui/hud/OverlayManager.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -78,8 +80,10 @@ public:
     }
     void TakePointerMovement(float& x, float& y) override { x = y = 0.0f; }
     float GetPointerSensitivity() const override { return 1.0f; }
+    const char16_t* GetCurrentMissionText() const override { return m_missionText; }
 
     bool m_may = true;
+    const char16_t* m_missionText = nullptr;
     Vector4 m_player{0.0f, 0.0f, 0.0f, 1.0f};
     std::vector<Vector4> m_teleports;
     std::vector<bool> m_fades;
@@ -278,6 +282,65 @@ TEST_F(PauseMapOverlayTest, TeleportingToAPointUnderFifteenUnitsAwayDoesNothing)
     m_game.m_may = false;
     Update();
     EXPECT_FALSE(MapPage().IsTeleportAvailable());
+}
+
+/// The answers a query leaves on the channel.
+class AnswerChannel final : public GuiQueryChannel
+{
+public:
+    void SetText(const char16_t* text) override
+    {
+        ++m_texts;
+        m_text = text != nullptr ? text : u"(null)";
+    }
+    int m_texts = 0;
+    std::u16string m_text;
+};
+
+TEST_F(PauseMapOverlayTest, TheSelectedPlacesTextIsAMarkersLabelOrAtTheMapCentreTheCurrentMissionsName)
+{
+    struct Row
+    {
+        const char* m_what;
+        bool m_marker;
+        const char16_t* m_label;
+        const char16_t* m_missionText;
+        const char16_t* m_expected;
+    };
+    const Row rows[] = {
+        {"a named marker", true, u"Lap race", u"Delivery", u"Lap race"},
+        {"a marker without a name", true, nullptr, u"Delivery", u""},
+        {"the map centre inside a mission", false, nullptr, u"Delivery", u"Delivery"},
+        {"the map centre outside any mission", false, nullptr, nullptr, u""},
+    };
+    AnswerChannel channel;
+    GuiQueryChannel* const previous = SetService<GuiQueryChannel>(EService_GuiQueryChannel, &channel);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_what);
+        m_game.m_missionText = row.m_missionText;
+        const Vector4 centre = m_screen->GetMapCentre().m_position;
+        HudElementRecord marker =
+            HudElementRecord::Make(EHudElementKind_MissionIcon, {centre.x + 5.0f, 0.0f, centre.z, 1.0f}, 0.0f);
+        marker.m_label = row.m_label;
+        m_screen->ClearElements();
+        Open();
+        if (row.m_marker)
+            m_screen->SubmitElement(marker);
+        Update();
+        ASSERT_EQ(MapPage().GetSelection().m_kind,
+                  row.m_marker ? EHudElementKind_MissionIcon : EHudElementKind_MapCentre);
+        channel.m_texts = 0;
+        MapPage().OnEvent("pm_txt_overlay", nullptr);
+        EXPECT_EQ(channel.m_texts, 1);
+        EXPECT_EQ(channel.m_text, std::u16string(row.m_expected));
+        m_overlays->EndMapOverlay();
+    }
+    // Closed, the page answers nothing: the widget keeps its own text.
+    channel.m_texts = 0;
+    MapPage().OnEvent("pm_txt_overlay", nullptr);
+    EXPECT_EQ(channel.m_texts, 0);
+    SetService<GuiQueryChannel>(EService_GuiQueryChannel, previous);
 }
 
 TEST(PauseMapTeleport, TheFixedMarkerLeadsToEntryOneAndOtherwiseTheNearestEntryToTheMapCentre)
