@@ -14,16 +14,6 @@
 
 using namespace MotorbikeStepsShared;
 
-namespace
-{
-constexpr int kRightRow = 0;
-constexpr int kUpRow = 1;
-constexpr int kForwardRow = 2;
-constexpr float kSubStep = 0.04f;
-constexpr float kProbeLift = 0.5f;
-constexpr float kProbeLength = 3.0f;
-} // namespace
-
 uint32_t MotorbikeSteps::ProbeMask(int32_t level)
 {
     switch (level)

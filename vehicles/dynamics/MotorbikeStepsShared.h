@@ -8,7 +8,6 @@
 /// What the motorbike's sub-step files share: the wheels' indices, the world's up and a few small sums.
 namespace MotorbikeStepsShared
 {
-inline constexpr int kPositionRow = 3;
 inline constexpr int32_t kFront = MotorbikeDynamics::kFront;
 inline constexpr int32_t kRear = MotorbikeDynamics::kRear;
 inline constexpr float kTouching = MotorbikeDynamics::kTouching;

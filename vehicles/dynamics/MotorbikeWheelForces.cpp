@@ -12,15 +12,6 @@
 
 using namespace MotorbikeStepsShared;
 
-namespace
-{
-constexpr float kThrowSlip = 25.0f;
-constexpr float kWalkingPace = 0.8333334f;
-constexpr float kHoldFactor = 40.0f;
-constexpr float kReverseSpeed = 2.7777779f;
-constexpr int32_t kLooseSurface = 31;
-} // namespace
-
 void MotorbikeSteps::GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_t wheel)
 {
     const HandlingBlock& handling = *frame.m_handling;

@@ -193,6 +193,13 @@ private:
     static constexpr uint32_t kFirstSuperRegionZone = 2;
     static constexpr uint32_t kFirstRegionZone = 5;
     static constexpr uint32_t kLastRegionZone = 10;
+    /// An inner interior is needed once a viewer comes this near its outer part.
+    static constexpr float kInnerReach = 4.0f;
+    static constexpr float kInnerDisabled = 1e29f;
+    /// The window of cells around a viewer: its cell ±2, the cell clamped so the window stays in the grid.
+    static constexpr int kWindowHalf = 2;
+    static constexpr int kWindowLow = 2;
+    static constexpr int kWindowHigh = 12;
 
     /// The loan's memory as a chunk loader or menu allocator sees it.
     class LoanAllocator : public BufferAllocator

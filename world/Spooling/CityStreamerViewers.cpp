@@ -7,17 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-/// An inner interior is needed once a viewer comes this near its outer part.
-constexpr float kInnerReach = 4.0f;
-constexpr float kInnerDisabled = 1e29f;
-/// The window of cells around a viewer: its cell ±2, the cell clamped so the window stays in the grid.
-constexpr int kWindowHalf = 2;
-constexpr int kWindowLow = 2;
-constexpr int kWindowHigh = 12;
-} // namespace
-
 // ---- Viewers -----------------------------------------------------------------------------------
 
 float CityStreamer::ClampedSpeed(const StreamViewer& viewer)
