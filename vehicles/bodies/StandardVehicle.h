@@ -638,6 +638,11 @@ private:
     bool ShootTyres(const Vector4& point, const Matrix44& bodyToWorld);
     /// A front or rear lid shot often enough swings open, then comes off.
     void ApplyLidShotRule(int32_t part, float shotX);
+    struct ShotPanes;
+    /// The panes near a shot at `hv` (vehicle space), searched on the body parts whose shape lies
+    /// near it.
+    void SearchShotPanes(const Vector4& hv, const Matrix44& worldToBody, bool partsHeld, int32_t locatorPart,
+                         ShotPanes& found);
 
     VehicleDefinition* m_definition = nullptr;
     VehicleDynamics* m_dynamics = nullptr;

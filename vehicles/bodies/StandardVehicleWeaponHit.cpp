@@ -98,36 +98,30 @@ void StandardVehicle::ApplyLidShotRule(int32_t part, float shotX)
         body->Wake();
 }
 
-bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direction, float damage, int32_t /*a*/,
-                                     int32_t /*b*/, int32_t /*c*/)
+/// What the pane search of a shot found: the nearest uncracked and cracked panes, whether the shot
+/// came near the single hinge's locator, whether any pane lay within reach and whether the last
+/// pane found could be seen through.
+struct StandardVehicle::ShotPanes
 {
-    if (m_definition == nullptr || !m_definition->GetModel().HasGlass())
-        return !HasBulletproofGlass();
+    PaneFound m_uncracked;
+    PaneFound m_cracked;
+    bool m_locatorHit = false;
+    bool m_anyPane = false;
+    bool m_seeThrough = false;
+};
+
+void StandardVehicle::SearchShotPanes(const Vector4& hv, const Matrix44& worldToBody, bool partsHeld,
+                                      int32_t locatorPart, ShotPanes& found)
+{
     const VehicleModelResource& model = m_definition->GetModel();
-    ComputeNodeWorldMatrices();
-    Matrix44 bodyToWorld;
-    Matrix44 worldToBody;
-    GetBodyMatrices(bodyToWorld, worldToBody);
-    Vector4 hv = worldToBody.TransformPoint(point);
-    hv.w = 1.0f;
-
-    if (m_appearanceFlag == 0 && !(m_setup != nullptr && m_setup->HasFittedBit(kShotProofTyresBit)) &&
-        damage <= kTyreShotMostDamage && m_definition->GetSpecialNode() >= 0 && ShootTyres(point, bodyToWorld))
-        return false;
-
-    if (!AcquireMarkStore())
-        return !HasBulletproofGlass();
-    const bool partsHeld = AcquireParts();
     const int32_t partCount = m_definition->GetPartCount();
     const MarkStore& store = *m_effectState;
-    const ModelLocatorQuery& locator = m_definition->GetSingleHingeFrame();
-    const int32_t locatorPart = locator.m_found != 0 ? locator.m_partIndex : -1;
     PhysicsDataBlob* const blob = m_definition->GetPhysicsBlob();
-    PaneFound uncracked;
-    PaneFound cracked;
-    bool locatorHit = false;
-    bool anyPane = false;
-    bool seeThrough = false;
+    PaneFound& uncracked = found.m_uncracked;
+    PaneFound& cracked = found.m_cracked;
+    bool& locatorHit = found.m_locatorHit;
+    bool& anyPane = found.m_anyPane;
+    bool& seeThrough = found.m_seeThrough;
 
     const VehicleDefinition::NodeList& list = m_definition->GetNodeList(VehicleDefinition::ENodeList_BodyParts);
     for (int32_t entry = 0; entry < list.m_count && entry < VehicleDefinition::kMaxListEntries; ++entry)
@@ -194,8 +188,37 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direct
             seeThrough = window || (part != nullptr && part->m_state == EPartState_Detached);
         }
     }
+}
 
-    if (locatorHit && partsHeld)
+bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direction, float damage, int32_t /*a*/,
+                                     int32_t /*b*/, int32_t /*c*/)
+{
+    if (m_definition == nullptr || !m_definition->GetModel().HasGlass())
+        return !HasBulletproofGlass();
+    ComputeNodeWorldMatrices();
+    Matrix44 bodyToWorld;
+    Matrix44 worldToBody;
+    GetBodyMatrices(bodyToWorld, worldToBody);
+    Vector4 hv = worldToBody.TransformPoint(point);
+    hv.w = 1.0f;
+
+    if (m_appearanceFlag == 0 && !(m_setup != nullptr && m_setup->HasFittedBit(kShotProofTyresBit)) &&
+        damage <= kTyreShotMostDamage && m_definition->GetSpecialNode() >= 0 && ShootTyres(point, bodyToWorld))
+        return false;
+
+    if (!AcquireMarkStore())
+        return !HasBulletproofGlass();
+    const bool partsHeld = AcquireParts();
+    const VehicleModelResource& model = m_definition->GetModel();
+    const ModelLocatorQuery& locator = m_definition->GetSingleHingeFrame();
+    const int32_t locatorPart = locator.m_found != 0 ? locator.m_partIndex : -1;
+    ShotPanes found;
+    SearchShotPanes(hv, worldToBody, partsHeld, locatorPart, found);
+    const PaneFound& uncracked = found.m_uncracked;
+    const PaneFound& cracked = found.m_cracked;
+    bool seeThrough = found.m_seeThrough;
+
+    if (found.m_locatorHit && partsHeld)
     {
         const Vector4 toLocator = hv.Subtract(locator.m_position);
         VehiclePartRecord* const part = FindPart(locatorPart);
@@ -249,5 +272,5 @@ bool StandardVehicle::ApplyWeaponHit(const Vector4& point, const Vector4& direct
         }
         ApplyLidShotRule(cracked.m_part, hv.x);
     }
-    return anyPane && seeThrough && !HasBulletproofGlass();
+    return found.m_anyPane && seeThrough && !HasBulletproofGlass();
 }

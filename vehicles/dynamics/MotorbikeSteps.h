@@ -10,6 +10,12 @@ struct HandlingBlock;
 /// to the physics body at once.
 struct MotorbikeSteps
 {
+    /// The rows of a body's transform: its right, up and forward axes and its position.
+    static constexpr int kRightRow = 0;
+    static constexpr int kUpRow = 1;
+    static constexpr int kForwardRow = 2;
+    static constexpr int kPositionRow = 3;
+
     /// What a sub-step reads of the body at its start, and its two accumulators.
     struct Frame
     {
@@ -54,6 +60,9 @@ struct MotorbikeSteps
     };
     /// A wheel's world probe point: its world ground point lowered by the suspension's sag.
     static Vector4 ProbePointBelow(const HandlingBlock& handling, const Vector4& ground);
+    /// Where a probe ray starts above its probe point, and how far down it reaches.
+    static constexpr float kProbeLift = 0.5f;
+    static constexpr float kProbeLength = 3.0f;
     /// The probe ray through a world probe point: straight down from 0.5 above it, 3 long, with the
     /// collision mask of the physics level; the bike's own body is not seen.
     static GroundHit CastProbe(const MotorbikeDynamics& bike, const Vector4& probe, int32_t level);
@@ -66,11 +75,20 @@ struct MotorbikeSteps
     static Frame Begin(MotorbikeDynamics& bike);
     static void Probe(MotorbikeDynamics& bike, Frame& frame, int32_t wheel);
     static void ProbeBoth(MotorbikeDynamics& bike, Frame& frame);
+    /// The sub-step, seconds: gravity's impulse is the weight over one.
+    static constexpr float kSubStep = 0.04f;
     static void Gravity(const MotorbikeDynamics& bike, Frame& frame);
     static void CrashTests(MotorbikeDynamics& bike, const Frame& frame);
     static void Airborne(MotorbikeDynamics& bike, Frame& frame);
+    /// Below walking pace (m/s) the ground counts as level and a bike not driven is held; a wheel
+    /// slipping sideways faster than the throw slip (m/s) throws the rider.
+    static constexpr float kWalkingPace = 0.8333334f;
+    static constexpr float kThrowSlip = 25.0f;
     static void GroundedWheel(MotorbikeDynamics& bike, Frame& frame, int32_t wheel);
     // The grounded wheel's step groups.
+    /// The surface on which the rear wheel's drive fades with speed instead of the surface table's
+    /// factor.
+    static constexpr int32_t kLooseSurface = 31;
     /// Brakes, the rear wheel's drive and a flat tyre's drag, along the wheel's heading.
     static Vector4 WheelDrive(MotorbikeDynamics& bike, const Frame& frame, int32_t wheel, const Vector4& contact,
                               bool flat);
@@ -80,6 +98,9 @@ struct MotorbikeSteps
     /// The slope, the wheel's forces and torques on the bike and the reaction on a body below.
     static void ApplyWheelForces(MotorbikeDynamics& bike, Frame& frame, int32_t wheel, const Vector4& springForce,
                                  float lateral, const Vector4& drive);
+    /// The pace (m/s) a reversing bike backs up toward, and the drag that holds a bike in place.
+    static constexpr float kReverseSpeed = 2.7777779f;
+    static constexpr float kHoldFactor = 40.0f;
     static void ReverseHoldDrag(MotorbikeDynamics& bike, Frame& frame);
     static void LeanControl(MotorbikeDynamics& bike, Frame& frame);
     static void PitchControls(MotorbikeDynamics& bike, Frame& frame);

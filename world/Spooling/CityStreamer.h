@@ -186,6 +186,20 @@ private:
     static constexpr uint8_t kSlotPending = 1;
     static constexpr uint8_t kSlotLoading = 2;
     static constexpr uint8_t kSlotLoaded = 3;
+    /// The zones by group: the permanent region, the outer interiors, the super regions (and inner
+    /// interiors) and the regions.
+    static constexpr uint32_t kPermanentZone = 0;
+    static constexpr uint32_t kInteriorZone = 1;
+    static constexpr uint32_t kFirstSuperRegionZone = 2;
+    static constexpr uint32_t kFirstRegionZone = 5;
+    static constexpr uint32_t kLastRegionZone = 10;
+    /// An inner interior is needed once a viewer comes this near its outer part.
+    static constexpr float kInnerReach = 4.0f;
+    static constexpr float kInnerDisabled = 1e29f;
+    /// The window of cells around a viewer: its cell ±2, the cell clamped so the window stays in the grid.
+    static constexpr int kWindowHalf = 2;
+    static constexpr int kWindowLow = 2;
+    static constexpr int kWindowHigh = 12;
 
     /// The loan's memory as a chunk loader or menu allocator sees it.
     class LoanAllocator : public BufferAllocator
@@ -226,6 +240,8 @@ private:
     void LowerArrivalTimes(const StreamViewer& viewer);
     void ResetViewerArea(const StreamViewer& viewer);
     void AddNeeded(StreamEntityRecord* record);
+    /// The viewer's speed, never below the least a viewer is taken to move at.
+    static float ClampedSpeed(const StreamViewer& viewer);
     /// Calls `visit` for every region record of the viewer's window and for their super regions.
     template <typename Visit>
     void VisitWindow(float x, float z, Visit visit);

@@ -241,6 +241,18 @@ private:
     /// Carries out the decided action on an object at `matrix`.
     void CarryOut(EPropHitAction action, const PropDescription& model, const Matrix44& matrix, PropImpact& impact,
                   uint32_t source, PhysicsBody* existing);
+    /// Hands what a hit made over to the world instance lists.
+    struct PieceHandOver;
+    /// The body knocked loose or let go of its hinge: a free body in its place, pushed by the hit.
+    void CarryOutLoose(const PieceHandOver& handOver, const PropDescription& model, const Matrix44& matrix,
+                       PropImpact& impact, PhysicsBody* existing);
+    /// The body bent about its joint or swung on a hinge; made first when the object had none.
+    void CarryOutBend(const PieceHandOver& handOver, EPropHitAction action, const PropDescription& model,
+                      const Matrix44& matrix, PropImpact& impact, PhysicsBody* existing);
+    /// The model broken into its pieces, some of which blast as they break.
+    void CarryOutShatter(const PieceHandOver& handOver, const PropDescription& model, const Matrix44& matrix,
+                         PropImpact& impact, PhysicsBody* existing);
+    static void PlaceBody(PhysicsBody& body, const Matrix44& matrix);
     VisibilitySet* FindSetOfBlock(const void* block) const;
 
     Prop m_props[kDynamicPropCount];

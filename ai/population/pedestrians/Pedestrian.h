@@ -292,6 +292,32 @@ private:
     void PlanWith(const RoadLinkRecord* next, bool forward);
     void SayLine(int32_t category);
 
+    // The state handlers' entries (PedestrianSteps.cpp).
+    /// Turning away from the target (only while it lies ahead along the walk) or rerouting: the
+    /// route is planned anew from a turn on the spot.
+    void TurnAwayOrReroute(TargetRef* target);
+    void ReadyWeapon();
+    void StartAttack(CharacterInterface* character);
+    /// Faces the nearest character within 3 m, or reacts anew when there is none.
+    void FaceNearestCharacter(int32_t phase);
+    /// Faces the target; on entry an object target is approached.
+    void ConfrontTarget(const TargetRef* target, int32_t phase);
+    /// A straight route from where the pedestrian stands to the target.
+    void ApproachTarget(TargetRef& target);
+    /// Looks at the target while the state lasts; stops looking on exit.
+    void LookAtTarget(CharacterInterface& character, TargetRef* target, bool exit);
+
+    // The think's steps (PedestrianSteering.cpp).
+    /// In the nearest group: blocked while the goal lies within one step; a changed word reacts.
+    void CheckBlocked(const Vector4& offset, float speed);
+    /// The route request: plan ahead near the route's limit or the piece's end, boxed in when the
+    /// path is closed both ways, the end reached once a decided route runs out.
+    void RequestRoutePlanning(const PedestrianRouteNode* node, float t, float ahead, float sense, float inverseLength,
+                              float lookAhead, float speed);
+    /// The heading an eighth of the way toward the goal, and the think's goal and facing from it.
+    void TurnTowardGoal(PedestrianThought& out, const Vector4& position, const Vector4& offset, float heading,
+                        float wantedHeading, float speed, const PedestrianRouteNode* node);
+
     PedestrianRoute m_route;
     PedestrianStep m_steps[kMaxSteps];
     uint32_t m_stepCount = 0;

@@ -173,6 +173,17 @@ void Pedestrian::Think(PedestrianThought& out)
     }
 
     // 6. Blocked: the goal lies within one step.
+    CheckBlocked(offset, speed);
+
+    // 7. Route progress.
+    RequestRoutePlanning(node, t, ahead, sense, inverseLength, lookAhead, speed);
+
+    // 8. The heading turns an eighth of the way toward the goal per think.
+    TurnTowardGoal(out, position, offset, heading, wantedHeading, speed, node);
+}
+
+void Pedestrian::CheckBlocked(const Vector4& offset, float speed)
+{
     if (m_lodGroup == kFirstGroup)
     {
         const float walk = m_character != nullptr ? m_character->GetSpeedThresholdA() : 0.0f;
@@ -188,8 +199,11 @@ void Pedestrian::Think(PedestrianThought& out)
         if (m_events != before)
             React(0, m_events);
     }
+}
 
-    // 7. Route progress.
+void Pedestrian::RequestRoutePlanning(const PedestrianRouteNode* node, float t, float ahead, float sense,
+                                      float inverseLength, float lookAhead, float speed)
+{
     const float s3 = 3.0f * inverseLength;
     const float s40 = 40.0f * inverseLength;
     if (m_route.WouldCrossLimit(t, ahead + sense * s3 - t))
@@ -229,8 +243,11 @@ void Pedestrian::Think(PedestrianThought& out)
         if (node->IsForward() ? t > 1.0f - margin : t < margin)
             m_routeRequest = EPedestrianRouteRequest_EndReached;
     }
+}
 
-    // 8. The heading turns an eighth of the way toward the goal per think.
+void Pedestrian::TurnTowardGoal(PedestrianThought& out, const Vector4& position, const Vector4& offset, float heading,
+                                float wantedHeading, float speed, const PedestrianRouteNode* node)
+{
     // With no goal to walk to, the heading the behaviour asked for (facing a target, say).
     const float gx = offset.x;
     const float gz = offset.z;

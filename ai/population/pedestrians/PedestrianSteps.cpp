@@ -294,28 +294,9 @@ void Pedestrian::DispatchState(int32_t phase)
         break;
     case EPedestrianState_TurnAway:
     case EPedestrianState_Reroute:
-    {
-        if (!enter)
-            break;
-        const PedestrianRouteNode* const node = m_route.Current();
-        if (node == nullptr)
-            break;
-        if (m_state == EPedestrianState_TurnAway)
-        {
-            if (target == nullptr || !target->IsSet())
-                break;
-            const Vector4 toward = target->GetSmoothedPosition().Subtract(GetTargetPosition());
-            if (!(node->GetWalkingDirection(m_routeParam).Dot3(toward) > 0.0f))
-                break;
-        }
-        m_routeRequest = EPedestrianRouteRequest_TurnOnSpot;
-        const RoadLinkRecord* next = nullptr;
-        bool forward = true;
-        PedestrianPlanner::ChooseNextPiece(*this, next, forward, nullptr, 2);
-        PedestrianPlanner::PlanRoute(*this, next, forward);
-        m_routeRequest = EPedestrianRouteRequest_None;
+        if (enter)
+            TurnAwayOrReroute(target);
         break;
-    }
     case EPedestrianState_TurnAround:
         if (enter)
             m_route.TurnAroundRoute(m_routeParam);
@@ -337,68 +318,23 @@ void Pedestrian::DispatchState(int32_t phase)
         break;
     case EPedestrianState_ReadyWeapon:
         if (enter)
-        {
-            m_armed = 1;
-            m_attack = 0;
-            SayLine(1);
-        }
+            ReadyWeapon();
         break;
     case EPedestrianState_Attack:
         if (enter && target != nullptr && target->IsSet() && target->GetKind() <= ETargetKind_BlipTarget2)
-        {
-            m_armed = 1;
-            if (character != nullptr)
-                character->UpdateAim(false);
-            m_attack = 1;
-            SayLine(2);
-        }
+            StartAttack(character);
         break;
     case EPedestrianState_FaceNearest:
         if (enter)
-        {
-            SetGait(EPedestrianGait_Stand, phase);
-            Vector4 offset;
-            PedestrianManagerService* const manager = PedestrianManagerService::Current();
-            if (manager != nullptr &&
-                manager->FindNearestCharacter(GetTargetPosition(), 3.0f, this, &offset, false, true) &&
-                offset.x * offset.x + offset.z * offset.z > 0.0f)
-                m_heading = ApproxAtan2(offset.x, offset.z);
-            else
-                React(0, 0);
-        }
+            FaceNearestCharacter(phase);
         break;
     case EPedestrianState_Confront:
         if (enter || update)
-        {
-            FaceTarget();
-            if (m_state != EPedestrianState_Confront)
-                break;
-            if (IsObjectTarget(target) && enter)
-            {
-                const int32_t saved = m_state;
-                m_state = EPedestrianState_Approach;
-                DispatchState(phase);
-                m_state = saved;
-            }
-        }
+            ConfrontTarget(target, phase);
         break;
     case EPedestrianState_Approach:
         if (enter && IsObjectTarget(target))
-        {
-            PathShapeStraight* const segment = PathShapeStraight::Create();
-            PedestrianRouteNode* const node = segment != nullptr ? PedestrianRouteNode::Create() : nullptr;
-            if (node != nullptr && segment->Initialise(GetTargetPosition(), target->GetPosition()))
-            {
-                node->Initialise(PedestrianRouteNode::EMode_Shape, segment, nullptr, true, 0.0f);
-                m_route.Reset(node);
-                m_routeParam = 0.0f;
-            }
-            else
-            {
-                PathShape::Release(segment);
-                PedestrianRouteNode::Release(node);
-            }
-        }
+            ApproachTarget(*target);
         break;
     case EPedestrianState_Stop:
         if (enter)
@@ -409,22 +345,8 @@ void Pedestrian::DispatchState(int32_t phase)
             character->RequestSide(m_lateralOffset >= 0.0f);
         break;
     case EPedestrianState_LookAtTarget:
-        if (character == nullptr)
-            break;
-        if (exit)
-        {
-            character->StopLooking(false);
-            break;
-        }
-        if (target != nullptr && target->IsSet())
-        {
-            if (target->GetKind() == ETargetKind_Point)
-                character->LookAt(target, 1.5f);
-            else if (!character->IsLooking())
-                character->LookAt(target, 0.0f);
-        }
-        if (!character->IsLooking())
-            character->StopLooking(false);
+        if (character != nullptr)
+            LookAtTarget(*character, target, exit);
         break;
     case EPedestrianState_CrossAtBlockEnd:
         if (enter)
@@ -438,4 +360,104 @@ void Pedestrian::DispatchState(int32_t phase)
             SetGait(EPedestrianGait_Walk, phase);
         break;
     }
+}
+
+void Pedestrian::TurnAwayOrReroute(TargetRef* target)
+{
+    const PedestrianRouteNode* const node = m_route.Current();
+    if (node == nullptr)
+        return;
+    if (m_state == EPedestrianState_TurnAway)
+    {
+        if (target == nullptr || !target->IsSet())
+            return;
+        const Vector4 toward = target->GetSmoothedPosition().Subtract(GetTargetPosition());
+        if (!(node->GetWalkingDirection(m_routeParam).Dot3(toward) > 0.0f))
+            return;
+    }
+    m_routeRequest = EPedestrianRouteRequest_TurnOnSpot;
+    const RoadLinkRecord* next = nullptr;
+    bool forward = true;
+    PedestrianPlanner::ChooseNextPiece(*this, next, forward, nullptr, 2);
+    PedestrianPlanner::PlanRoute(*this, next, forward);
+    m_routeRequest = EPedestrianRouteRequest_None;
+}
+
+void Pedestrian::ReadyWeapon()
+{
+    m_armed = 1;
+    m_attack = 0;
+    SayLine(1);
+}
+
+void Pedestrian::StartAttack(CharacterInterface* character)
+{
+    m_armed = 1;
+    if (character != nullptr)
+        character->UpdateAim(false);
+    m_attack = 1;
+    SayLine(2);
+}
+
+void Pedestrian::FaceNearestCharacter(int32_t phase)
+{
+    SetGait(EPedestrianGait_Stand, phase);
+    Vector4 offset;
+    PedestrianManagerService* const manager = PedestrianManagerService::Current();
+    if (manager != nullptr && manager->FindNearestCharacter(GetTargetPosition(), 3.0f, this, &offset, false, true) &&
+        offset.x * offset.x + offset.z * offset.z > 0.0f)
+        m_heading = ApproxAtan2(offset.x, offset.z);
+    else
+        React(0, 0);
+}
+
+void Pedestrian::ConfrontTarget(const TargetRef* target, int32_t phase)
+{
+    const bool enter = phase == 0;
+    FaceTarget();
+    if (m_state != EPedestrianState_Confront)
+        return;
+    // An object target is walked up to, as the approach's entry does.
+    if (IsObjectTarget(target) && enter)
+    {
+        const int32_t saved = m_state;
+        m_state = EPedestrianState_Approach;
+        DispatchState(phase);
+        m_state = saved;
+    }
+}
+
+void Pedestrian::ApproachTarget(TargetRef& target)
+{
+    PathShapeStraight* const segment = PathShapeStraight::Create();
+    PedestrianRouteNode* const node = segment != nullptr ? PedestrianRouteNode::Create() : nullptr;
+    if (node != nullptr && segment->Initialise(GetTargetPosition(), target.GetPosition()))
+    {
+        node->Initialise(PedestrianRouteNode::EMode_Shape, segment, nullptr, true, 0.0f);
+        m_route.Reset(node);
+        m_routeParam = 0.0f;
+    }
+    else
+    {
+        PathShape::Release(segment);
+        PedestrianRouteNode::Release(node);
+    }
+}
+
+void Pedestrian::LookAtTarget(CharacterInterface& character, TargetRef* target, bool exit)
+{
+    if (exit)
+    {
+        character.StopLooking(false);
+        return;
+    }
+    if (target != nullptr && target->IsSet())
+    {
+        if (target->GetKind() == ETargetKind_Point)
+            character.LookAt(target, 1.5f);
+        else if (!character.IsLooking())
+            character.LookAt(target, 0.0f);
+    }
+    if (!character.IsLooking())
+        character.StopLooking(false);
 }

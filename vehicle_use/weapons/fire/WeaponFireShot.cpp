@@ -163,6 +163,44 @@ bool FindSplash(const Vector4& origin, const Vector4& direction, float range, co
     splash = point;
     return true;
 }
+
+/// A shot that met a static instance: the instance's prop takes the hit when the portal sets hold
+/// it (true then), and the shot on a prop is reported.
+bool ShootStaticInstance(const QuadtreeRayResult& answer, const Vector4& direction, int32_t weaponType,
+                         CharacterInterface* shooter)
+{
+    bool instanceActivated = false;
+    if (answer.m_staticItem != nullptr)
+    {
+        auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
+        auto* const props = GetService<WorldProps>(EWorldService_WorldProps);
+        const InstanceBlock* block = nullptr;
+        uint32_t index = 0;
+        if (portals != nullptr && props != nullptr && portals->FindInstanceBlock(answer.m_staticItem, block, index))
+        {
+            PropImpact impact;
+            impact.m_impulse = direction.Scale(kPropImpulse);
+            impact.m_strength = DamageOf(weaponType, answer.m_distance);
+            props->OnHit(PropHitTarget{PropHitTarget::EKind_StaticInstance, block, index}, impact);
+            instanceActivated = true;
+        }
+        WeaponFireSurroundings::ReportPropShot(shooter);
+    }
+    return instanceActivated;
+}
+
+/// A shot that met a body that is not a vehicle: its prop takes the hit (no damage when the shot
+/// already took a static instance), or else the body is pushed at the point met.
+void ShootLooseBody(PhysicsBody& body, const Vector4& direction, const Vector4& end, float damage,
+                    bool instanceActivated)
+{
+    if (!HitPropOfBody(body, direction, instanceActivated ? 0.0f : damage))
+    {
+        const float size = std::min(body.GetMass() * kBodyImpulsePerMass * damage, kMostBodyImpulse);
+        const Vector4 lever = end.Subtract(body.GetPosition());
+        body.ApplyImpulseAtPoint(direction.Scale3(size), Vector4{lever.x, lever.y, lever.z, 0.0f});
+    }
+}
 } // namespace
 
 uint32_t WeaponFireService::HitEffectMask(int32_t weaponType)
@@ -312,23 +350,7 @@ void WeaponFireService::ResolveShot(const Vector4& origin, const Vector4& direct
         ShowImpact(end, answer, origin, direction);
     }
 
-    bool instanceActivated = false;
-    if (answer.m_staticItem != nullptr)
-    {
-        auto* const portals = GetService<PortalVisibility>(EWorldService_PortalVisibility);
-        auto* const props = GetService<WorldProps>(EWorldService_WorldProps);
-        const InstanceBlock* block = nullptr;
-        uint32_t index = 0;
-        if (portals != nullptr && props != nullptr && portals->FindInstanceBlock(answer.m_staticItem, block, index))
-        {
-            PropImpact impact;
-            impact.m_impulse = direction.Scale(kPropImpulse);
-            impact.m_strength = DamageOf(weaponType, answer.m_distance);
-            props->OnHit(PropHitTarget{PropHitTarget::EKind_StaticInstance, block, index}, impact);
-            instanceActivated = true;
-        }
-        WeaponFireSurroundings::ReportPropShot(shooter);
-    }
+    const bool instanceActivated = ShootStaticInstance(answer, direction, weaponType, shooter);
 
     if (answer.m_status == EQuadtreeRayStatus_Hit && answer.m_body == nullptr && !splashed)
         WeaponFireSurroundings::AddBulletDecal(end, answer);
@@ -339,14 +361,7 @@ void WeaponFireService::ResolveShot(const Vector4& origin, const Vector4& direct
             listeners->Notify(answer.m_body, nullptr, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 1);
         if (hitVehicle == nullptr)
         {
-            PhysicsBody* const body = answer.m_body;
-            const float damage = DamageOf(weaponType, answer.m_distance);
-            if (!HitPropOfBody(*body, direction, instanceActivated ? 0.0f : damage))
-            {
-                const float size = std::min(body->GetMass() * kBodyImpulsePerMass * damage, kMostBodyImpulse);
-                const Vector4 lever = end.Subtract(body->GetPosition());
-                body->ApplyImpulseAtPoint(direction.Scale3(size), Vector4{lever.x, lever.y, lever.z, 0.0f});
-            }
+            ShootLooseBody(*answer.m_body, direction, end, DamageOf(weaponType, answer.m_distance), instanceActivated);
             WeaponFireSurroundings::ReportPropShot(shooter);
             WeaponFireSurroundings::ReportShotFired(shooter);
             AddTracer(shooter, origin, end, severalPellets);
