@@ -49,9 +49,9 @@ constexpr const char* kChaseFrames = "600";
 constexpr int32_t kChaseMission = DemoMissionData::kChaseId;
 constexpr int32_t kChaseSettleSteps = 60;
 constexpr int32_t kChaseLoadSteps = 600;
-/// Where the fleeing car stands: Chase's marker on the north road.
+/// Where the fleeing car stands on the north road, in its eastbound lane.
 constexpr float kChaseCarX = -60.0f;
-constexpr float kChaseCarZ = 424.0f;
+constexpr float kChaseCarZ = 422.5f;
 constexpr uint32_t kChasePoints = 4;
 
 struct ChaseSeen

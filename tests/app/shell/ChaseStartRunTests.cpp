@@ -93,9 +93,9 @@ constexpr float kMarkerZ = 424.0f;
 /// The player keeps to the westbound lane along the road and stands in it at the marker, clear of
 /// the eastbound lanes the fleeing car sets off in (m north of the centre line).
 constexpr float kWestboundLane = 3.0f;
-/// Where the fleeing car stands, facing east.
+/// Where the fleeing car stands, facing east, in the inner eastbound lane.
 constexpr float kCarX = -60.0f;
-constexpr float kCarZ = 424.0f;
+constexpr float kCarZ = 422.5f;
 /// The car comes this near each of its points in turn (its go-to's trigger radius, m).
 constexpr float kPointReached = 15.0f;
 constexpr size_t kPointCount = 4;
@@ -171,8 +171,10 @@ constexpr float kEastDoorZ = 200.0f;
 constexpr float kStuckSpeed = 0.5f;
 constexpr int32_t kStuckSteps = 2 * kStepsPerSecond;
 constexpr int32_t kBackSteps = 3 * kStepsPerSecond / 2;
-/// The turn about at the marker: slowly, until the car's nose points this much east.
+/// The turn about at the marker: slowly (braking when faster than the figure by the next), until
+/// the car's nose points this much east.
 constexpr float kTurnAboutSpeed = 5.0f;
+constexpr float kTurnAboutBrake = 1.0f;
 constexpr float kTurnedAbout = 0.8f;
 /// Ramming from behind: from within the first figure, closing in this much faster than the car;
 /// after each ram that counts backing off, this much slower than the car, to the last figure (m,
@@ -629,7 +631,10 @@ private:
             HoldScriptedKey(DemoKeys::kRight, m_right, !m_turned);
             HoldScriptedKey(DemoKeys::kLeft, m_left, false);
             HoldScriptedKey(DemoKeys::kUp, m_up, !m_turned && speed < kTurnAboutSpeed);
-            HoldScriptedKey(DemoKeys::kDown, m_down, false);
+            // The player reaches the marker still rolling: coasting through the turn at that speed,
+            // the car swings wide off the road.
+            HoldScriptedKey(DemoKeys::kDown, m_down,
+                            !m_turned && ForwardSpeed(own) > kTurnAboutSpeed + kTurnAboutBrake);
             return;
         }
         DropPassedTrack(at, forward);
@@ -1053,7 +1058,7 @@ TEST(ChaseStartRun, TheFleeingCarWaitsForItsGroundFleesRoundTheRingAndThreeRamsF
     // player never far behind.
     ASSERT_EQ(run.m_hashedSteps, kHashedSteps);
     EXPECT_GT(run.m_hashLast.Subtract(run.m_hashFirst).Length3(), 100.0f) << "it drove off";
-    EXPECT_EQ(run.m_hash.Get(), 0x4f80cbfdb2254231ull) << std::hex << run.m_hash.Get();
+    EXPECT_EQ(run.m_hash.Get(), 0x5133d1e22dcd62f8ull) << std::hex << run.m_hash.Get();
     ASSERT_EQ(run.m_pointSteps.size(), kPointCount) << "it reached the four points in turn\n" << run.m_trace;
     EXPECT_EQ(run.m_goOrder, (std::vector<int32_t>{0, 1, 2, 3, 0}))
         << "one go-to after the other, then the first again";
