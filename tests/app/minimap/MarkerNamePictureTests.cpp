@@ -2,13 +2,13 @@
 // N steps through its markers until Delivery's (open in free roam) is selected. The map page's foot
 // strip then reads the selected marker's mission name, "Delivery", in the game's own font, over the
 // full map.
-#include "core/app/CountdownTimer.h"
 #include "tests/support/app/MenuGlyphReading.h"
 #include "tests/support/app/MenuPicture.h"
 #include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/TitlePictureRun.h"
 #include "tests/support/app/TitleStart.h"
+#include "tests/support/app/TitleStartScript.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudScreen.h"
 #include "ui/hud/OverlayManager.h"
@@ -63,26 +63,22 @@ bool IsWhiteInk(const PresentedFrame& frame, uint32_t x, uint32_t y)
     return std::min({rgb[0], rgb[1], rgb[2]}) >= 200;
 }
 
-class Script final : public CountdownTimer
+class Script final : public TitleStartScript
 {
-public:
-    void Update() override
+protected:
+    TitleStart& Start() override { return *s_start; }
+    bool Done() const override { return s_seen.m_phase == EPhase_Done; }
+    void Play(SessionController& session) override
     {
-        CountdownTimer::Update();
         Seen& run = s_seen;
-        s_start->Update();
-        ++m_ticks;
-        SessionController* const session = PlaySession();
-        if (!s_start->InPlay() || session == nullptr || run.m_phase == EPhase_Done)
-            return;
         switch (run.m_phase)
         {
         case EPhase_Title:
-            m_from = session->GetWorldSteps();
+            m_from = session.GetWorldSteps();
             run.m_phase = EPhase_Play;
             break;
         case EPhase_Play:
-            if (session->GetWorldSteps() - m_from >= kPlaySteps)
+            if (session.GetWorldSteps() - m_from >= kPlaySteps)
             {
                 m_from = m_ticks;
                 run.m_way.m_marker = kDeliveryMarker;
@@ -140,7 +136,6 @@ private:
         PostQuitOnce(s_seen.m_quitPosted);
     }
 
-    int32_t m_ticks = 0;
     int32_t m_from = 0;
 };
 } // namespace MarkerNamePicture

@@ -97,6 +97,8 @@ TEST(TrafficGolden, TheTrafficRoundAStandingPlayerMovesTheSameWayInEveryBuild)
     // Taken with Delivery in the world from play's first step: free roam opens it as the world
     // starts, so it streams in during the play start and its car stands at the kerb beside the start
     // before play begins, where it used to stream in over play's first steps. With the missions'
-    // opening pass left out, the value taken before it comes back.
-    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0x685925bad29c71c6ull) << std::hex << s_goldenTraffic.m_hash.Get();
+    // opening pass left out, the value taken before it comes back. Free roam's texts load beside
+    // its mission at the level start (its markers carry their missions' names), which moves what
+    // streams in when.
+    EXPECT_EQ(s_goldenTraffic.m_hash.Get(), 0x35e9bea9db269dceull) << std::hex << s_goldenTraffic.m_hash.Get();
 }

@@ -304,8 +304,10 @@ private:
                 NextScriptPhase(run, steps, EPhase_TurnNorth);
             break;
         case EPhase_TurnNorth:
-            // Round to the left again, onto the northbound lane.
-            Drive(kNorthLaneX + 10.0f, at.z + 5.0f, kTurnSpeed, speed);
+            // Round to the left again, onto the northbound lane itself: aimed past it, the turn ran
+            // wide of the outer parking strip, and the way back north ran into its cars and the
+            // pavement's posts.
+            Drive(kNorthLaneX, at.z + 5.0f, kTurnSpeed, speed);
             if (matrix.m_rows[2].z > 0.9f)
                 NextScriptPhase(run, steps, EPhase_Return);
             break;
