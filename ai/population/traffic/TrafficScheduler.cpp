@@ -719,8 +719,8 @@ void TrafficScheduler::ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSecti
         const float alongReach = 0.5f * (object.GetLength() + agent.GetWidth()) + 0.75f;
         if (apart.x * apart.x + apart.z * apart.z >= (e + 4.5f) * (e + 4.5f) ||
             std::fabs(apart.y) >= agent.GetHeight() + TrafficHazards::BoxHeightOf(object) ||
-            (u - rear) * length + e <= 0.0f || along >= alongReach ||
-            across >= 0.8f * object.GetWidth() + 0.75f || distance >= plan.m_d)
+            (u - rear) * length + e <= 0.0f || along >= alongReach || across >= 0.8f * object.GetWidth() + 0.75f ||
+            distance >= plan.m_d)
             continue;
         plan.m_d = distance;
         Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};

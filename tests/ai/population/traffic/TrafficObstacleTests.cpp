@@ -67,8 +67,7 @@ protected:
         float bestError = 1.0e9f;
         for (uint32_t n = 0; n < section.m_laneCount[1]; ++n)
         {
-            const float error =
-                std::fabs(section.GetLane(1, n).GetPositionAt(0.5f).z - kSouthCentreZ - offset);
+            const float error = std::fabs(section.GetLane(1, n).GetPositionAt(0.5f).z - kSouthCentreZ - offset);
             if (error < bestError)
             {
                 best = n;
@@ -107,8 +106,8 @@ TEST_F(TrafficObstacleTest, AVehicleBesideTheLaneOnTheKerbLetsTheCarPassAndOneIn
     // The kerb runs from 6 to 8 m north of the centre line; the westbound lanes' centres lie 1.5 and
     // 4.5 m north of it, each lane 3 m wide.
     const ObstacleCase cases[] = {
-        {"the tank across the kerb, the lane by the centre line 3.5 m from its nose", 1.5f, -416.0f, kAcross,
-         kTankBox, kTankRadius, true},
+        {"the tank across the kerb, the lane by the centre line 3.5 m from its nose", 1.5f, -416.0f, kAcross, kTankBox,
+         kTankRadius, true},
         {"a car across the kerb, its nose on the kerb", 4.5f, -414.5f, kAcross, kCarBox, kCarRadius, true},
         {"a car along the kerb", 4.5f, -416.5f, kAlong, kCarBox, kCarRadius, true},
         {"the tank across the kerb, its nose a metre into the kerb-side lane", 4.5f, -416.0f, kAcross, kTankBox,
