@@ -38,7 +38,6 @@ enum EWorldService : int
     EWorldService_HazardRegistry = 112,
     EWorldService_CharacterManager = 114,
     EWorldService_ProximityList = 116,
-    EWorldService_SimulationActionFlags = 117,
     EWorldService_LampAndTreeSprites = 121,
     EWorldService_TrafficLightLamps = 122,
     EWorldService_ParticleEffectLibrary = 123,

@@ -11,7 +11,6 @@
 #include "core/registry/StaticRegistration.h"
 #include "game/flow/ExtrasMoviePlayer.h"
 #include "game/flow/FlowRenderParameters.h"
-#include "world/WorldServiceIds.h"
 #include "world/levels/LevelList.h"
 
 #include <cstring>
@@ -33,7 +32,7 @@ bool StartsWith(const char* name, const char* prefix)
 
 void ResetFilmActionDomains()
 {
-    if (auto* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+    if (auto* simulation = GetService<SimulationActionFlags>(EService_SimulationActionFlags))
         simulation->Reset();
     if (auto* visuals = GetService<VisualsActionFlags>(EService_VisualsActionFlags))
         visuals->Reset();

@@ -2,9 +2,6 @@
 
 #include "core/app/ViewportUpdaterRenderer.h"
 #include "core/text/TextRendererQuads.h"
-#include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 
 #include <array>

@@ -171,7 +171,7 @@ void ResetActionDomains(bool block)
 {
     auto* const frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags);
     auto* const visuals = GetService<VisualsActionFlags>(EService_VisualsActionFlags);
-    if (auto* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+    if (auto* simulation = GetService<SimulationActionFlags>(EService_SimulationActionFlags))
         simulation->Reset();
     if (visuals != nullptr)
     {

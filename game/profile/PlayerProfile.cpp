@@ -15,7 +15,6 @@
 #include "control/input/KeyMappingScreen.h"
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "sound/SoundBank.h"
 #include "sound/SoundSystem.h"
 #include "sound/music/MusicProfile.h"

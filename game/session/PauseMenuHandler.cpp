@@ -12,15 +12,10 @@
 #include "sound/SoundSystem.h"
 #include "ui/GuiQueryChannel.h"
 #include "game/session/PlayServices.h"
-#include "control/input/InputActionDomain.h"
 #include "control/input/KeyMappingScreen.h"
 #include "core/time/EventListener.h"
-#include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelServiceSeams.h"
-#include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "sound/GameAudioServices.h"
 #include "ui/hud/HudScreen.h"
@@ -140,7 +135,7 @@ void PauseMenuHandler::Close()
         overlays->GetHudScreen()->SetFullMap(false);
     if (m_page == EPage_Map && overlays != nullptr)
         overlays->EndMapOverlay();
-    if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+    if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EService_SimulationActionFlags))
         simulation->Reset();
     if (VisualsActionFlags* visuals = GetService<VisualsActionFlags>(EService_VisualsActionFlags))
         visuals->Reset();

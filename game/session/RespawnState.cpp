@@ -13,10 +13,9 @@
 #include "game/ingame/LevelServices.h"
 #include "game/session/PlayServices.h"
 #include "game/session/RelocationSeams.h"
-#include "control/input/Rumble.h"
+#include "sound/SoundManager.h"
 #include "ui/hud/SubtitlePlayer.h"
 #include "ui/hud/OverlayManager.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "world/seams/MissionProgressTree.h"
 

@@ -36,10 +36,7 @@
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelServiceSeams.h"
-#include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "world/seams/MissionProgressTree.h"
 #include "physics/world/PhysicsWorldService.h"
@@ -140,7 +137,7 @@ SessionController::SessionController()
     if (EventDispatcher* events = GetService<EventDispatcher>(EService_EventDispatcher))
         m_subscribed = events->Subscribe(this);
     InputActionSource* const frontend = GetService<FrontendActionFlags>(EService_FrontendActionFlags);
-    InputActionSource* const simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags);
+    InputActionSource* const simulation = GetService<SimulationActionFlags>(EService_SimulationActionFlags);
     m_altPause = InputActionHandle(kActionAltPause, frontend);
     m_launchMap = InputActionHandle(kActionLaunchMap, frontend);
     m_cutSceneSkip = InputActionHandle(kActionCutSceneSkip, frontend);

@@ -23,11 +23,7 @@
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "game/ingame/FmvLauncher.h"
-#include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "world/seams/MissionProgressTree.h"
 #include "sound/SoundManager.h"
@@ -131,7 +127,7 @@ bool SessionController::HandleMenuEvent(const char* name, const char* argument)
     {
         if (SoundManager* play = GetService<SoundManager>(EService_SoundManager))
             play->Resume();
-        if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+        if (SimulationActionFlags* simulation = GetService<SimulationActionFlags>(EService_SimulationActionFlags))
             simulation->Reset();
     }
     else if (Is(name, "play"))

@@ -5,7 +5,6 @@
 #include "physics/collision/CollisionDispatch.h"
 #include "physics/collision/ContactGeneration.h"
 #include "physics/world/PhysicsBody.h"
-#include "physics/world/PhysicsWorld.h"
 #include "physics/collision/ShapeSet.h"
 
 namespace

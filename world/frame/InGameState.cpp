@@ -6,8 +6,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/PerfTimer.h"
+#include "sound/SoundManager.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/CharacterRosterService.h"
 #include "vehicles/VehicleSystemService.h"
 #include "vehicles/bodies/VehicleDamageServices.h"
@@ -150,7 +150,7 @@ void InGameState::Enter()
     }
     // Vehicles set off their own explosions through the weapon fire.
     VehicleDamageServices::SetWeaponFire(Make<WeaponFire>(EWorldService_WeaponFire));
-    if (auto* actions = Make<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+    if (auto* actions = Make<SimulationActionFlags>(EService_SimulationActionFlags))
         actions->Reset();
     if (auto* water = Make<WaterSurface>(EWorldService_WaterSurface))
         water->Initialise();
@@ -195,7 +195,7 @@ void InGameState::Update(const TrafficModelList& all, const TrafficModelList& pl
         pedestrians->Update();
     if (auto* weapons = Service<WeaponDefinitions>(EWorldService_WeaponDefinitions))
         weapons->Update();
-    if (auto* actions = Service<SimulationActionFlags>(EWorldService_SimulationActionFlags))
+    if (auto* actions = Service<SimulationActionFlags>(EService_SimulationActionFlags))
         actions->UpdateInGameActions();
     if (auto* streamer = Service<CityStreamer>(EWorldService_CityStreamer))
         streamer->UpdateViewerTracker();
@@ -334,7 +334,7 @@ InGameState::~InGameState()
     TearDownService<WorldInstanceLists>(EWorldService_WorldInstanceLists);
     TearDownService<LightGatherer>(EWorldService_LightGatherer);
     TearDownService<WorldProps>(EWorldService_WorldProps);
-    TearDownService<SimulationActionFlags>(EWorldService_SimulationActionFlags);
+    TearDownService<SimulationActionFlags>(EService_SimulationActionFlags);
     TearDownService<WaterSurface>(EWorldService_WaterSurface);
     if (auto* sprites = Service<LampAndTreeSprites>(EWorldService_LampAndTreeSprites))
         sprites->ReleaseBuffers();

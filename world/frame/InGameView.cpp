@@ -9,7 +9,6 @@
 #include "core/text/TextRenderer.h"
 #include "core/time/EventDispatcher.h"
 #include "ui/hud/OverlayManager.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/MissionProgressTree.h"
 #include "render/services/RendererServiceFacade.h"
 #include "render/services/ViewTextTarget.h"

@@ -8,7 +8,6 @@
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceTable.h"
 #include "ui/hud/OverlayManager.h"
-#include "world/levels/LevelServiceSeams.h"
 
 namespace
 {

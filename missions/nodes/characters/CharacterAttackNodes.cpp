@@ -1,10 +1,12 @@
 #include "missions/nodes/characters/CharacterAttackNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/entities/PathInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/characters/CharacterMotion.h"
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 
@@ -286,6 +288,6 @@ int32_t CharacterAttackNode::OnUpdate(uint8_t& /*proceed*/, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterNodeClass<CharacterPathAttackNode, EMissionNodePool_B>();
-    RegisterNodeClass<CharacterAttackNode, EMissionNodePool_B>();
+    RegisterNodeClass<CharacterPathAttackNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CharacterAttackNode, EObjectPool_MissionNodesB>();
 }};

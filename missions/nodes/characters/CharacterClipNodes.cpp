@@ -1,11 +1,13 @@
 #include "missions/nodes/characters/CharacterClipNodes.h"
 
 #include "core/app/CharacterInterface.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/characters/CharacterQueries.h"
 #include "sound/game/CharacterSoundBank.h"
 
@@ -137,6 +139,6 @@ int32_t CharacterSoundControlNode::OnUpdate(uint8_t& /*proceed*/, int32_t& outco
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterNodeClass<CharacterAnimationControlNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterSoundControlNode, EMissionNodePool_B>();
+    RegisterNodeClass<CharacterAnimationControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterSoundControlNode, EObjectPool_MissionNodesB>();
 }};

@@ -6,8 +6,6 @@
 // attaches the node to the character's controller lists; stopping, and destroying the node (a
 // mission's deactivation deletes its nodes without stopping them), detaches it again.
 #include "core/maths/Vector4.h"
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeRegistry.h"
 #include "missions/actors/CharacterAspects.h"
 #include "missions/graph/MissionNode.h"
 
@@ -15,13 +13,6 @@
 
 class CharacterInstance;
 class EntityInstance;
-
-/// The pools the node classes come from.
-enum EMissionNodePool : int
-{
-    EMissionNodePool_A = 38,
-    EMissionNodePool_B = 39,
-};
 
 /// The character instance an actor is, or null.
 CharacterInstance* AsCharacter(EntityInstance* actor);
@@ -80,12 +71,3 @@ protected:
     int32_t m_seat = 0;
     float m_accuracy = 0.0f;
 };
-
-/// Registers Class's creator under its object type in pool Pool: part of the static registration
-/// of the class's file.
-template <typename Class, int Pool>
-void RegisterNodeClass()
-{
-    RegisterObjectType(&CreateInPool<Class, Pool, MissionNode>, Class::kObjectType);
-    DeclarePooledType<Class>(Pool);
-}

@@ -2,6 +2,7 @@
 
 #include "ai/population/onfoot/OnFootSteering.h"
 #include "core/maths/VehicleClassFunctions.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/actors/MissionVehicle.h"
@@ -9,6 +10,7 @@
 #include "missions/entities/ActorQueries.h"
 #include "missions/entities/PathInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/characters/CharacterMotion.h"
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 #include "missions/nodes/characters/CharacterQueries.h"
@@ -470,7 +472,7 @@ int32_t CharacterGetOutOfVehicleNode::OnUpdate(uint8_t& proceed, int32_t& outcom
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterNodeClass<CharacterPathMoveNode, EMissionNodePool_B>();
-    RegisterNodeClass<CharacterGetIntoVehicleNode, EMissionNodePool_B>();
-    RegisterNodeClass<CharacterGetOutOfVehicleNode, EMissionNodePool_B>();
+    RegisterNodeClass<CharacterPathMoveNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CharacterGetIntoVehicleNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CharacterGetOutOfVehicleNode, EObjectPool_MissionNodesB>();
 }};

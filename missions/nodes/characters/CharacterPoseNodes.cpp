@@ -1,9 +1,11 @@
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 
 #include <cmath>
 
@@ -343,11 +345,11 @@ int32_t CharacterFaceDrawTargetNode::OnUpdate(uint8_t& proceed, int32_t& outcome
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterNodeClass<CharacterDrawWeaponNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterShootNode, EMissionNodePool_B>();
-    RegisterNodeClass<CharacterTargetNode, EMissionNodePool_B>();
-    RegisterNodeClass<CharacterFaceNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterCrouchNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterFaceDrawTargetNode, EMissionNodePool_B>();
-    RegisterNodeClass<CharacterFaceDrawTargetShootNode, EMissionNodePool_B>();
+    RegisterNodeClass<CharacterDrawWeaponNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterShootNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CharacterTargetNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CharacterFaceNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterCrouchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterFaceDrawTargetNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CharacterFaceDrawTargetShootNode, EObjectPool_MissionNodesB>();
 }};

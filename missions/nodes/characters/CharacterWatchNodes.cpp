@@ -1,12 +1,14 @@
 #include "missions/nodes/characters/CharacterWatchNodes.h"
 
 #include "control/player/HumanPlayer.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/characters/CharacterControlNode.h"
 #include "missions/nodes/characters/CharacterQueries.h"
 #include "physics/queries/RayQuery.h"
@@ -430,13 +432,13 @@ int32_t CharacterWatchInVehicleNode::OnUpdate(uint8_t& proceed, int32_t& outcome
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterNodeClass<CharacterWatchCrouchedNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterWatchTargetedByPlayerNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterWatchWeaponDrawnNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterWatchFacedByPlayerNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterWatchInVehicleNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterWatchLineOfSightNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterWatchReloadingNode, EMissionNodePool_A>();
-    RegisterNodeClass<CharacterWatchAlertedNode, EMissionNodePool_B>();
-    RegisterNodeClass<CharacterWatchShootingNode, EMissionNodePool_A>();
+    RegisterNodeClass<CharacterWatchCrouchedNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterWatchTargetedByPlayerNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterWatchWeaponDrawnNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterWatchFacedByPlayerNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterWatchInVehicleNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterWatchLineOfSightNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterWatchReloadingNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterWatchAlertedNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CharacterWatchShootingNode, EObjectPool_MissionNodesA>();
 }};

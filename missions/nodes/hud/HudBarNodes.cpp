@@ -1,7 +1,9 @@
 #include "missions/nodes/hud/HudBarNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/hud/HudNodeSupport.h"
 #include "ui/hud/HudItemSet.h"
 #include "world/EntityInstance.h"
@@ -169,7 +171,7 @@ bool HudBarWatchNode::Evaluate()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterHudNode<HudBarControlNode, EHudNodePool_Hud>();
-    RegisterHudNode<HudBarInitialiseNode, EHudNodePool_BarInitialise>();
-    RegisterHudNode<HudBarWatchNode, EHudNodePool_Hud>();
+    RegisterNodeClass<HudBarControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<HudBarInitialiseNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<HudBarWatchNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,7 +1,9 @@
 #include "missions/nodes/hud/HudClockNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/hud/HudNodeSupport.h"
 #include "ui/hud/HudItemSet.h"
 #include "world/MissionTimer.h"
@@ -132,6 +134,6 @@ bool HudClockWatchNode::Evaluate()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterHudNode<HudClockControlNode, EHudNodePool_Hud>();
-    RegisterHudNode<HudClockWatchNode, EHudNodePool_Hud>();
+    RegisterNodeClass<HudClockControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<HudClockWatchNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,10 +1,7 @@
 #pragma once
 
 // What the HUD nodes share: the HUD's item set, the mission clock, the item ids of the three mission
-// bars and the clock in the current era, a label text resolved from the string tables, and the
-// registration of a node class.
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeRegistry.h"
+// bars and the clock in the current era, and a label text resolved from the string tables.
 #include "missions/graph/MissionNode.h"
 
 #include <cstdint>
@@ -12,13 +9,6 @@
 class HudItemSet;
 struct MissionTimer;
 struct TextRef;
-
-/// The pools of the HUD nodes: the bar-initialise node has one of its own.
-enum EHudNodePool : int
-{
-    EHudNodePool_Hud = 38,
-    EHudNodePool_BarInitialise = 39,
-};
 
 /// The ids of one mission bar: its background group, its label and the bar.
 struct HudBarItems
@@ -60,11 +50,3 @@ int32_t BarPercent(float value);
 bool ResolveHudText(const TextRef& text, char* out, uint32_t size);
 /// Sets the label item's text from `text` and shows the label when the text resolves.
 void SetHudLabel(HudItemSet& hud, int32_t label, const TextRef& text);
-
-/// Registers Class's creator under its object type in pool Pool.
-template <typename Class, int Pool>
-void RegisterHudNode()
-{
-    RegisterObjectType(&CreateInPool<Class, Pool, MissionNode>, Class::kObjectType);
-    DeclarePooledType<Class>(Pool);
-}

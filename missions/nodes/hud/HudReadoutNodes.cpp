@@ -1,7 +1,9 @@
 #include "missions/nodes/hud/HudReadoutNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/hud/HudNodeSupport.h"
 #include "ui/hud/HudItemSet.h"
 
@@ -88,6 +90,6 @@ void HudItemFlashNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterHudNode<HudDistanceControlNode, EHudNodePool_Hud>();
-    RegisterHudNode<HudItemFlashNode, EHudNodePool_Hud>();
+    RegisterNodeClass<HudDistanceControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<HudItemFlashNode, EObjectPool_MissionNodesA>();
 }};

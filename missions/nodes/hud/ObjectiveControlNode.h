@@ -2,6 +2,7 @@
 
 // MNTYPE_OBJECTIVE_CONTROL: puts a radar blip and a world marker on an actor (or takes them off)
 // through the blip manager.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 #include "missions/world/BlipManager.h"
 
@@ -11,7 +12,7 @@ class ObjectiveControlNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 249;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
     /// Flags bit 16 is passed on to the radar element.
     static constexpr uint32_t kFlagValueBit = 1u << 16;
 

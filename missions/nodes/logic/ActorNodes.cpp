@@ -1,10 +1,11 @@
 #include "missions/nodes/logic/ActorNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/logic/LogicNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/EntityInstance.h"
 
 namespace
@@ -178,7 +179,7 @@ void LaunchVeditNode::OnTrigger()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterLogicNode<ProximityCheckNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<ActorCreationNode, ELogicNodePool_Logic>();
+    RegisterNodeClass<ProximityCheckNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<ActorCreationNode, EObjectPool_MissionNodesA>();
     RegisterObjectType(&CreateOnHeap<LaunchVeditNode, MissionNode>, LaunchVeditNode::kObjectType);
 }};

@@ -1,7 +1,9 @@
 #include "missions/nodes/logic/BranchNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/graph/WireFiring.h"
 #include "missions/nodes/logic/LogicNodeSupport.h"
 
@@ -61,8 +63,8 @@ void BroadcastNode::OnStop()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterLogicNode<RandomNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<IteratorNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<GroupBroadcastNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<ConverterNode, ELogicNodePool_Logic>();
+    RegisterNodeClass<RandomNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<IteratorNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<GroupBroadcastNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<ConverterNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,9 +1,10 @@
 #include "missions/nodes/logic/CountingNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/graph/WireFiring.h"
-#include "missions/nodes/logic/LogicNodeSupport.h"
 
 namespace
 {
@@ -146,8 +147,8 @@ bool CounterWatchNode::Evaluate()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterLogicNode<AccumulatorNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<TallyNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<CounterControlNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<CounterWatchNode, ELogicNodePool_Logic>();
+    RegisterNodeClass<AccumulatorNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<TallyNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CounterControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CounterWatchNode, EObjectPool_MissionNodesA>();
 }};

@@ -5,11 +5,13 @@
 #include "control/input/InputActionDomain.h"
 #include "core/app/CharacterInterface.h"
 #include "core/input/InputActions.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/logic/LogicNodeSupport.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
@@ -236,6 +238,4 @@ void FailMissionNode::OnStop()
     m_lastShown = kRestingShown;
 }
 
-static const StaticRegistration s_registration{[] {
-    RegisterLogicNode<FailMissionNode, ELogicNodePool_FailMission>();
-}};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<FailMissionNode, EObjectPool_MissionNodesB>(); }};

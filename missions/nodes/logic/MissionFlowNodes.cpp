@@ -1,9 +1,11 @@
 #include "missions/nodes/logic/MissionFlowNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/logic/LogicNodeSupport.h"
 #include "world/GameWorld.h"
 #include "world/seams/InGameAccess.h"
@@ -79,8 +81,8 @@ void MissionCompleteNode::OnTrigger()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterLogicNode<LogicStartNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<LogicStopNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<MissionStartNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<MissionCompleteNode, ELogicNodePool_Logic>();
+    RegisterNodeClass<LogicStartNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<LogicStopNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<MissionStartNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<MissionCompleteNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,7 +1,9 @@
 #include "missions/nodes/logic/MissionStatusNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/logic/LogicNodeSupport.h"
 #include "world/seams/MissionProgressTree.h"
 
@@ -65,6 +67,6 @@ bool MissionStatusWatchNode::Evaluate()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterLogicNode<MissionStatusControlNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<MissionStatusWatchNode, ELogicNodePool_Logic>();
+    RegisterNodeClass<MissionStatusControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<MissionStatusWatchNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,7 +1,9 @@
 #include "missions/nodes/logic/TimerNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/logic/LogicNodeSupport.h"
 
 void TimerNode::ReadProperties(PropertyReader& reader, MissionInstance* /*mission*/)
@@ -83,6 +85,6 @@ int32_t RandomTimerNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterLogicNode<TimerNode, ELogicNodePool_Logic>();
-    RegisterLogicNode<RandomTimerNode, ELogicNodePool_Logic>();
+    RegisterNodeClass<TimerNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<RandomTimerNode, EObjectPool_MissionNodesA>();
 }};

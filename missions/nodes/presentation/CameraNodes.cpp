@@ -1,8 +1,9 @@
 #include "missions/nodes/presentation/CameraNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/presentation/PresentationNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/EntityInstance.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -68,6 +69,6 @@ void ScreenShakeNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterPresentationNode<MotionBlurNode>();
-    RegisterPresentationNode<ScreenShakeNode>();
+    RegisterNodeClass<MotionBlurNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<ScreenShakeNode, EObjectPool_MissionNodesA>();
 }};

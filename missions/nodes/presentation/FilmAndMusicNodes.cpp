@@ -2,8 +2,10 @@
 
 #include "core/app/CompositeGameState.h"
 #include "core/app/FilmNames.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/seams/FilmStarter.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/presentation/PresentationNodeSupport.h"
@@ -131,7 +133,7 @@ void MusicControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterPresentationNode<PlayFmvNode>();
-    RegisterPresentationNode<AmbientMusicNode>();
-    RegisterPresentationNode<MusicControlNode>();
+    RegisterNodeClass<PlayFmvNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<AmbientMusicNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<MusicControlNode, EObjectPool_MissionNodesA>();
 }};

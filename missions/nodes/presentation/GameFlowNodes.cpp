@@ -3,11 +3,12 @@
 #include "control/input/Rumble.h"
 #include "core/app/CharacterInterface.h"
 #include "core/app/GameFlowFlags.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/presentation/PresentationNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "sound/game/CharacterSoundBank.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicle_use/weapons/Weapon.h"
@@ -174,6 +175,6 @@ void GiveWeaponToPlayerNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterPresentationNode<IgcsModeControlNode>();
-    RegisterPresentationNode<GiveWeaponToPlayerNode>();
+    RegisterNodeClass<IgcsModeControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<GiveWeaponToPlayerNode, EObjectPool_MissionNodesA>();
 }};

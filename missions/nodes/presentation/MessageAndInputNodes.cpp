@@ -2,10 +2,11 @@
 
 #include "control/input/InputActionDomain.h"
 #include "core/input/InputActions.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/presentation/PresentationNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/MissionTextDisplay.h"
 #include "world/WorldServiceIds.h"
 
@@ -138,7 +139,7 @@ bool InputWatchNode::Evaluate()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterPresentationNode<DisplayMessageNode>();
-    RegisterPresentationNode<InputWatchNode>();
-    RegisterPresentationNode<DebugTextNode>();
+    RegisterNodeClass<DisplayMessageNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<InputWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<DebugTextNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,11 +1,12 @@
 #include "missions/nodes/presentation/PlayAudioNode.h"
 
 #include "core/app/GameClock.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/presentation/PresentationNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/EntityInstance.h"
 #include "world/Spooling/SoundBankStreamer.h"
 #include "world/WorldServiceIds.h"
@@ -133,5 +134,4 @@ void PlayAudioNode::OnStop()
     }
 }
 
-static const StaticRegistration s_registration{
-    [] { RegisterPresentationNode<PlayAudioNode, kPresentationTimedNodePool>(); }};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<PlayAudioNode, EObjectPool_MissionNodesB>(); }};

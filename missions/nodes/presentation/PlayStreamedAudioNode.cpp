@@ -1,9 +1,11 @@
 #include "missions/nodes/presentation/PlayStreamedAudioNode.h"
 
 #include "core/app/GameFlowFlags.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/presentation/PresentationNodeSupport.h"
 #include "sound/music/MusicChannel.h"
 #include "sound/music/MusicPlaylist.h"
@@ -134,4 +136,4 @@ void PlayStreamedAudioNode::OnStop()
 }
 
 static const StaticRegistration s_registration{
-    [] { RegisterPresentationNode<PlayStreamedAudioNode, kPresentationTimedNodePool>(); }};
+    [] { RegisterNodeClass<PlayStreamedAudioNode, EObjectPool_MissionNodesB>(); }};

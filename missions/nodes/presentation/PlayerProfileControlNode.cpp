@@ -1,10 +1,11 @@
 #include "missions/nodes/presentation/PlayerProfileControlNode.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/presentation/PresentationNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
 #include "world/MissionTimer.h"
@@ -199,4 +200,5 @@ void PlayerProfileControlNode::RecordResult()
         profile.SetMissionGrade(mission, 2);
 }
 
-static const StaticRegistration s_registration{[] { RegisterPresentationNode<PlayerProfileControlNode>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterNodeClass<PlayerProfileControlNode, EObjectPool_MissionNodesA>(); }};

@@ -1,26 +1,12 @@
 #pragma once
 
-// What the presentation nodes share: their pool, the registration of a node class and the check of
-// a file name read from mission data before it is made into a path.
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeRegistry.h"
+// What the presentation nodes share: the check of a file name read from mission data before it is
+// made into a path.
 #include "missions/graph/MissionNode.h"
 
 #include <cstdint>
-
-/// The presentation nodes' pool, and the pool of those that play sounds or hold the world.
-constexpr int kPresentationNodePool = 38;
-constexpr int kPresentationTimedNodePool = 39;
 
 /// Whether a name from mission data may be used as a file name: present, at most `maxChars`
 /// characters, without "..", without '/' and, unless `folders`, without '\'; with `folders` a '\'
 /// may separate folders but not begin the name.
 bool IsSafeMissionFileName(const char* name, uint32_t maxChars, bool folders);
-
-/// Registers Class's creator under its object type in pool Pool.
-template <typename Class, int Pool = kPresentationNodePool>
-void RegisterPresentationNode()
-{
-    RegisterObjectType(&CreateInPool<Class, Pool, MissionNode>, Class::kObjectType);
-    DeclarePooledType<Class>(Pool);
-}

@@ -2,10 +2,11 @@
 
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/MissionScreenFades.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/presentation/PresentationNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/presentation/ScreenFadeEffect.h"
 
 #include <algorithm>
@@ -93,6 +94,6 @@ void ScreenFadeNode::OnStop()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterPresentationNode<ScreenFadeNode>();
+    RegisterNodeClass<ScreenFadeNode, EObjectPool_MissionNodesA>();
     MissionScreenFades::Set(&s_fadeNodeCount);
 }};

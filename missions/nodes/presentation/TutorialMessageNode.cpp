@@ -4,13 +4,14 @@
 #include "control/input/InputActionDomain.h"
 #include "core/app/GameSpeed.h"
 #include "core/input/InputActions.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/text/TextRenderer.h"
 #include "core/time/Ticker.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/files/PropertyReader.h"
-#include "missions/nodes/presentation/PresentationNodeSupport.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "render/services/ViewTextTarget.h"
 #include "sound/SoundManager.h"
 #include "world/Spooling/TextTableChunkManager.h"
@@ -461,4 +462,4 @@ float TutorialMessageNode::GetBandPhase(int band)
 }
 
 static const StaticRegistration s_registration{
-    [] { RegisterPresentationNode<TutorialMessageNode, kPresentationTimedNodePool>(); }};
+    [] { RegisterNodeClass<TutorialMessageNode, EObjectPool_MissionNodesB>(); }};

@@ -6,6 +6,7 @@
 #include "core/app/GameSpeed.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/race/RaceNodeSupport.h"
 #include "ui/hud/HudItemSet.h"
 #include "world/GameWorld.h"
@@ -123,4 +124,5 @@ void CountdownIntroNode::Beep(int sound)
     m_sound.Play(kRaceSoundSlot, sound, 1.0f, 1.0f);
 }
 
-static const StaticRegistration s_registration{[] { RegisterRaceNode<CountdownIntroNode>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterNodeClass<CountdownIntroNode, CountdownIntroNode::kPool>(); }};

@@ -2,6 +2,7 @@
 
 // MNTYPE_COUNTDOWN_INTRO: counts three, two, one and go on the HUD's panel strip, one step a second,
 // holding the player's controls until "go".
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 #include "sound/SoundHandle.h"
 
@@ -11,7 +12,7 @@ class CountdownIntroNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 224;
-    static constexpr int kPool = 39;
+    static constexpr int kPool = EObjectPool_MissionNodesB;
     /// World steps between the steps of the count.
     static constexpr int32_t kStepTicks = 120;
     /// The layout of the panel strip at the start and after each step; kNoLayout after the last.

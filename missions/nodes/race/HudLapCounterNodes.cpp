@@ -4,6 +4,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "missions/entities/VolumeEntity.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/race/RaceNodeSupport.h"
 #include "ui/hud/HudItemSet.h"
 #include "world/EntityInstance.h"
@@ -300,6 +301,6 @@ bool HudLapCounterWatchNode::Evaluate()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterRaceNode<HudLapCounterControlNode>();
-    RegisterRaceNode<HudLapCounterWatchNode>();
+    RegisterNodeClass<HudLapCounterControlNode, HudLapCounterControlNode::kPool>();
+    RegisterNodeClass<HudLapCounterWatchNode, HudLapCounterWatchNode::kPool>();
 }};

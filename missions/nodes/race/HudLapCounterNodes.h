@@ -3,6 +3,7 @@
 // The race nodes of the HUD: the lap counter runs a race through its tracker (laps through the
 // checkpoint volumes, the racer's position among the opponents, lap times on the mission clock) and
 // shows it on the HUD's race read-outs; the lap counter watch turns what they show into firings.
+#include "core/registry/ObjectPoolIds.h"
 #include "core/text/TextRef.h"
 #include "missions/graph/MissionNode.h"
 #include "missions/graph/WatchNode.h"
@@ -20,7 +21,7 @@ class HudLapCounterControlNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 231;
-    static constexpr int kPool = 40;
+    static constexpr int kPool = EObjectPool_MissionNodesC;
     /// "Flags": the lap read-out, the position read-out, the three lap-time read-outs.
     static constexpr uint32_t kShowLapFlag = 1u << 16;
     static constexpr uint32_t kShowPositionFlag = 1u << 17;
@@ -100,7 +101,7 @@ class HudLapCounterWatchNode final : public WatchNode
 {
 public:
     static constexpr int32_t kObjectType = 232;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
 
     enum ECondition : int32_t
     {

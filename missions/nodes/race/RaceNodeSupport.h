@@ -1,9 +1,7 @@
 #pragma once
 
 // What the race nodes share: the HUD they drive, the bank slot of their sounds, the text of a
-// localised mission string and the registration of a node class under its object type and pool.
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeRegistry.h"
+// localised mission string.
 #include "missions/graph/MissionNode.h"
 
 #include <cstdint>
@@ -21,11 +19,3 @@ HudItemSet* RaceHud();
 /// Copies the text a localised mission string names into `out` (UTF-8, cut to fit); false, `out`
 /// empty, when it does not resolve (no entry named, no table loaded, no such entry).
 bool ResolveMissionText(const TextRef& text, char* out, uint32_t capacity);
-
-/// Registers Class's creator under its object type in its pool.
-template <typename Class>
-void RegisterRaceNode()
-{
-    RegisterObjectType(&CreateInPool<Class, Class::kPool, MissionNode>, Class::kObjectType);
-    DeclarePooledType<Class>(Class::kPool);
-}

@@ -4,6 +4,7 @@
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 #include "world/EntityInstance.h"
 
@@ -52,4 +53,4 @@ void AiAvoidNode::OnStop()
     m_target = nullptr;
 }
 
-static const StaticRegistration s_registration{[] { RegisterVehicleNode<AiAvoidNode>(); }};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<AiAvoidNode, AiAvoidNode::kPool>(); }};

@@ -4,6 +4,7 @@
 // the node's strength and range, for as long as the node runs. The node holds one reference on
 // the shared pilot and one on the avoid target from its start to its stop; a second avoid node on
 // the same pair keeps the target until its own stop.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class AiAvoidNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 211;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
     static constexpr int32_t kCheckTicks = 120;
 
     ~AiAvoidNode() override;

@@ -3,6 +3,7 @@
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/EntityInstance.h"
 
 #include <cstdio>
@@ -94,4 +95,4 @@ void AiConvoyNode::Release()
     m_holding = false;
 }
 
-static const StaticRegistration s_registration{[] { RegisterVehicleNode<AiConvoyNode>(); }};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<AiConvoyNode, AiConvoyNode::kPool>(); }};

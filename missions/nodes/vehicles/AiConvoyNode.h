@@ -3,6 +3,7 @@
 // MNTYPE_AI_CONVOY: up to five chasers drive in a line under the vehicle AI: the first toward the
 // "Target", each further one after the chaser before it at one and a half times the speed, so that
 // the line closes up. Success once the first chaser is within the trigger radius of the target.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 
@@ -12,7 +13,7 @@ class AiConvoyNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 213;
-    static constexpr int kPool = 39;
+    static constexpr int kPool = EObjectPool_MissionNodesB;
     static constexpr int32_t kMostChasers = 5;
     /// The followers' speed against the leader's.
     static constexpr float kFollowerSpeedFactor = 1.5f;

@@ -8,6 +8,7 @@
 #include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/EntityInstance.h"
 
@@ -200,7 +201,7 @@ void AiRaceTrackNode::OnStop()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterVehicleNode<AiChaseNode>();
-    RegisterVehicleNode<AiWanderNode>();
-    RegisterVehicleNode<AiRaceTrackNode>();
+    RegisterNodeClass<AiChaseNode, AiChaseNode::kPool>();
+    RegisterNodeClass<AiWanderNode, AiWanderNode::kPool>();
+    RegisterNodeClass<AiRaceTrackNode, AiRaceTrackNode::kPool>();
 }};

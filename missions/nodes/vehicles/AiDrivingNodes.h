@@ -3,6 +3,7 @@
 // The nodes that hand a mission vehicle's driving to the vehicle AI for as long as they run: the
 // chase of a target, the free wander and the laps of a race track. Each holds one reference on the
 // driver's shared pilot (and the chase one on its target) from its start to its stop.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 
@@ -15,7 +16,7 @@ class AiChaseNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 212;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
     static constexpr int32_t kCheckTicks = 60;
     /// The mission whose chasers' cars keep their streaming areas as they drive off.
     static constexpr int32_t kAreaKeepingMission = 146;
@@ -47,7 +48,7 @@ class AiWanderNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 217;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
 
     ~AiWanderNode() override;
     void ReadProperties(PropertyReader& reader, MissionInstance* mission) override;
@@ -69,7 +70,7 @@ class AiRaceTrackNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 215;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
     static constexpr int32_t kCheckTicks = 120;
     /// The vehicle's driving mode on a race track.
     static constexpr int32_t kRaceTrackMode = 3;

@@ -4,6 +4,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/EntityInstance.h"
 
@@ -99,4 +100,4 @@ void AiGotoNode::Release()
     }
 }
 
-static const StaticRegistration s_registration{[] { RegisterVehicleNode<AiGotoNode>(); }};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<AiGotoNode, AiGotoNode::kPool>(); }};

@@ -3,6 +3,7 @@
 // MNTYPE_AI_GOTO: the vehicle AI drives the "Chaser" to the "Target" on the chaser's shared pilot;
 // success once it is within the trigger radius or the AI reports it arrived, failure when the pilot
 // cannot act. The driving mode the chaser's vehicle had at the start is given back at the stop.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 
@@ -13,7 +14,7 @@ class AiGotoNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 214;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
     /// Ticks between the checks of the arrival.
     static constexpr int32_t kCheckTicks = 60;
     /// "Flags" bit 16 sets this trigger radius whatever "Trigger Radius" says.

@@ -6,6 +6,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "vehicles/VehicleDefinition.h"
@@ -110,4 +111,4 @@ void AiNegotiatorNode::Fire(const Matrix44& vehicle, const Vector4& target)
     (void)fire->ThrowGrenade(start, aim.Scale3(kShellSpeed), nullptr, m_vehicle);
 }
 
-static const StaticRegistration s_registration{[] { RegisterVehicleNode<AiNegotiatorNode>(); }};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<AiNegotiatorNode, AiNegotiatorNode::kPool>(); }};

@@ -3,6 +3,7 @@
 // MNTYPE_AI_NEGOTIATOR: works the turning gun of the armoured vehicle of the "Character": the gun
 // turns toward the player and fires one shot every "Rate of Fire" seconds once it is near its aim.
 // A vehicle without gun nodes turns nothing and fires from its origin.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 #include "missions/nodes/vehicles/NegotiatorGun.h"
 #include "vehicle_use/weapons/Weapon.h"
@@ -16,7 +17,7 @@ class AiNegotiatorNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 218;
-    static constexpr int kPool = 39;
+    static constexpr int kPool = EObjectPool_MissionNodesB;
     static constexpr int32_t kWeaponType = 13;
     static constexpr int32_t kSearchTicks = 120;
     /// The shell's velocity as a multiple of the unit aim.

@@ -5,6 +5,7 @@
 #include "core/registry/StaticRegistration.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 #include "world/EntityInstance.h"
 
@@ -29,4 +30,4 @@ void AiStopNode::OnStart(uint8_t& proceed, int32_t& outcome)
     outcome = EMissionNodeOutcome_Success;
 }
 
-static const StaticRegistration s_registration{[] { RegisterVehicleNode<AiStopNode>(); }};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<AiStopNode, AiStopNode::kPool>(); }};

@@ -6,6 +6,7 @@
 #include "missions/entities/PathInstance.h"
 #include "missions/entities/SpawnPointInstances.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 #include "world/EntityInstance.h"
 #include "world/GameWorld.h"
@@ -127,4 +128,5 @@ int32_t HelicopterPathMoveNode::Poll()
     return 1;
 }
 
-static const StaticRegistration s_registration{[] { RegisterVehicleNode<HelicopterPathMoveNode>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterNodeClass<HelicopterPathMoveNode, HelicopterPathMoveNode::kPool>(); }};

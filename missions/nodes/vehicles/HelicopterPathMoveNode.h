@@ -4,6 +4,7 @@
 // unit keeps a guide point that follows the path at the node's speed; the node places the unit on
 // it every tick, turns it toward its motion and fires success on every update near the path's end.
 // Without a unit the node fails.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/graph/MissionNode.h"
 
 #include "core/maths/Vector4.h"
@@ -18,7 +19,7 @@ class HelicopterPathMoveNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 158;
-    static constexpr int kPool = 38;
+    static constexpr int kPool = EObjectPool_MissionNodesA;
     /// "Flags": slow down toward the path's end and halt there (set when "Flags" is absent).
     static constexpr uint32_t kSlowToEndFlag = 1u << 16;
     static constexpr float kStepsPerSecond = 120.0f;

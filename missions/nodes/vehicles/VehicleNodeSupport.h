@@ -1,9 +1,7 @@
 #pragma once
 
-// What the vehicle nodes share: the behaviour manager that hands out the vehicle AI's pilots and
-// the registration of a node class under its object type and pool.
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeRegistry.h"
+// What the vehicle nodes share: the behaviour manager that hands out the vehicle AI's pilots, the
+// driving settings they write and the chase target.
 #include "missions/graph/MissionNode.h"
 
 #include <cstdint>
@@ -53,11 +51,3 @@ void WriteGotoTargetOptions(AiPursuitTargetRef& target, uint32_t flags);
 AiBehaviourManagerService* Behaviours();
 /// The angle brought into -pi to pi, radians.
 float WrapAngle(float angle);
-
-/// Registers Class's creator under its object type in its pool.
-template <typename Class>
-void RegisterVehicleNode()
-{
-    RegisterObjectType(&CreateInPool<Class, Class::kPool, MissionNode>, Class::kObjectType);
-    DeclarePooledType<Class>(Class::kPool);
-}

@@ -4,6 +4,7 @@
 #include "missions/actors/CharacterInstance.h"
 #include "missions/entities/PathInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/vehicles/VehicleNodeSupport.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/bodies/VehicleBody.h"
@@ -120,4 +121,5 @@ int32_t VehiclePathMoveNode::Poll()
     return 1;
 }
 
-static const StaticRegistration s_registration{[] { RegisterVehicleNode<VehiclePathMoveNode>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterNodeClass<VehiclePathMoveNode, VehiclePathMoveNode::kPool>(); }};

@@ -3,6 +3,7 @@
 // MNTYPE_VEHICLEPATHMOVE and MNTYPE_AI_PATH: drives the vehicle of a character along a mission path
 // at a scripted speed, steering toward a point ahead on the path, and stops at its end as "Flags"
 // asks. Success when the drive is over.
+#include "core/registry/ObjectPoolIds.h"
 #include "missions/nodes/vehicles/PathDriving.h"
 #include "missions/graph/MissionNode.h"
 
@@ -18,7 +19,7 @@ class VehiclePathMoveNode final : public MissionNode
 {
 public:
     static constexpr int32_t kObjectType = 157;
-    static constexpr int kPool = 39;
+    static constexpr int kPool = EObjectPool_MissionNodesB;
     /// "Flags": wake the vehicle at the start; give it "Speed" along its forward axis at the start.
     static constexpr uint32_t kWakeFlag = 1u << 18;
     static constexpr uint32_t kLaunchFlag = 1u << 22;

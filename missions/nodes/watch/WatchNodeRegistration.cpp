@@ -1,6 +1,7 @@
 // The watch node classes, each made by its object type from pool 38.
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
-#include "missions/nodes/characters/CharacterControlNode.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/watch/AreaWatchNode.h"
 #include "missions/nodes/watch/CharacterWatchNode.h"
 #include "missions/nodes/watch/CollisionWatchNode.h"
@@ -10,14 +11,14 @@
 #include "missions/nodes/watch/VehicleWatchNode.h"
 
 static const StaticRegistration s_registration{[] {
-    RegisterNodeClass<CharacterWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<ChaserWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<VehicleWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<AreaWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<CollisionWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<PropWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<CollectableWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<SwitchWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<HelicopterWatchNode, EMissionNodePool_A>();
-    RegisterNodeClass<PlayerProfileWatchNode, EMissionNodePool_A>();
+    RegisterNodeClass<CharacterWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<ChaserWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<VehicleWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<AreaWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CollisionWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<PropWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CollectableWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<SwitchWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<HelicopterWatchNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<PlayerProfileWatchNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,6 +1,7 @@
 #include "missions/nodes/world/ActorControlNodes.h"
 
 #include "core/app/CharacterInterface.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
@@ -8,6 +9,7 @@
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/GameWorld.h"
 
@@ -129,7 +131,7 @@ void CharacterHealthControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterWorldNode<ActorSetEnableDisableNode, EWorldNodePool_Small>();
-    RegisterWorldNode<DestroyActorsInVolumeNode, EWorldNodePool_Small>();
-    RegisterWorldNode<CharacterHealthControlNode, EWorldNodePool_Small>();
+    RegisterNodeClass<ActorSetEnableDisableNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<DestroyActorsInVolumeNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CharacterHealthControlNode, EObjectPool_MissionNodesA>();
 }};

@@ -3,9 +3,11 @@
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/ChaseCamera.h"
 #include "core/app/CharacterInterface.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "ui/hud/OverlayManager.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "control/camera/modes/MountedGunCamera.h"
@@ -215,4 +217,5 @@ void CameraSelectNode::OnStop()
     Restore();
 }
 
-static const StaticRegistration s_registration{[] { RegisterWorldNode<CameraSelectNode, EWorldNodePool_Small>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterNodeClass<CameraSelectNode, EObjectPool_MissionNodesA>(); }};

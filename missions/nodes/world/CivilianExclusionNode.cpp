@@ -1,7 +1,9 @@
 #include "missions/nodes/world/CivilianExclusionNode.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/EntityInstance.h"
 #include "world/seams/SimulationSeams.h"
@@ -74,4 +76,4 @@ void CivilianExclusionNode::OnStop()
 }
 
 static const StaticRegistration s_registration{
-    [] { RegisterWorldNode<CivilianExclusionNode, EWorldNodePool_Large>(); }};
+    [] { RegisterNodeClass<CivilianExclusionNode, EObjectPool_MissionNodesB>(); }};

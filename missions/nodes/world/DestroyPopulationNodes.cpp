@@ -5,10 +5,12 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/app/CharacterInterface.h"
 #include "core/maths/PositionedObject.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/MissionEntityTrackerService.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/EntityInstance.h"
 #include "world/GameWorld.h"
@@ -141,6 +143,6 @@ void DestroyPedestriansNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterWorldNode<DestroyCivilianTrafficNode, EWorldNodePool_Small>();
-    RegisterWorldNode<DestroyPedestriansNode, EWorldNodePool_Small>();
+    RegisterNodeClass<DestroyCivilianTrafficNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<DestroyPedestriansNode, EObjectPool_MissionNodesA>();
 }};

@@ -3,11 +3,13 @@
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "core/app/CharacterInterface.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/OffenderInterface.h"
 #include "missions/entities/SpawnPointInstances.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/GameWorld.h"
 #include "world/EntityInstance.h"
@@ -219,9 +221,9 @@ void CopDifficultyControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterWorldNode<HelicopterControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<CopDifficultyControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<CopControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<GoonVehicleControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<FelonyControlNode, EWorldNodePool_Small>();
+    RegisterNodeClass<HelicopterControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CopDifficultyControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CopControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<GoonVehicleControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<FelonyControlNode, EObjectPool_MissionNodesA>();
 }};

@@ -1,8 +1,10 @@
 #include "missions/nodes/world/PopulationNodes.h"
 
 #include "characters/animation/CharacterModelRoster.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/seams/CharacterRosterService.h"
 #include "missions/files/PropertyReader.h"
 #include "world/GameWorld.h"
@@ -119,9 +121,9 @@ void PedestrianDensityOverrideNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterWorldNode<CivilianTrafficControlNode, EWorldNodePool_Large>();
-    RegisterWorldNode<CivilianTrafficOverrideNode, EWorldNodePool_Small>();
-    RegisterWorldNode<CivilianVehicleTypeControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<PedestrianDensityControlNode, EWorldNodePool_Large>();
-    RegisterWorldNode<PedestrianDensityOverrideNode, EWorldNodePool_Small>();
+    RegisterNodeClass<CivilianTrafficControlNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<CivilianTrafficOverrideNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<CivilianVehicleTypeControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<PedestrianDensityControlNode, EObjectPool_MissionNodesB>();
+    RegisterNodeClass<PedestrianDensityOverrideNode, EObjectPool_MissionNodesA>();
 }};

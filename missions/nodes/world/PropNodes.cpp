@@ -1,12 +1,14 @@
 #include "missions/nodes/world/PropNodes.h"
 
 #include "core/maths/Matrix44.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/entities/AnimatedPropInstance.h"
 #include "missions/entities/GadgetInstance.h"
 #include "missions/entities/PathInstance.h"
 #include "missions/entities/TrackInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "physics/world/PhysicsBody.h"
 
@@ -206,9 +208,9 @@ void TrainMoveNode::OnStop()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterWorldNode<PropControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<PropHideNode, EWorldNodePool_Small>();
-    RegisterWorldNode<PropMoveNode, EWorldNodePool_Small>();
-    RegisterWorldNode<AnimationControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<TrainMoveNode, EWorldNodePool_Small>();
+    RegisterNodeClass<PropControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<PropHideNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<PropMoveNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<AnimationControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<TrainMoveNode, EObjectPool_MissionNodesA>();
 }};

@@ -2,11 +2,13 @@
 
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/population/roads/RoadRecords.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/PerfTimer.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/GameWorld.h"
 #include "world/RoadNetworkAccess.h"
@@ -141,4 +143,4 @@ int32_t RandomActorEnableNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{
-    [] { RegisterWorldNode<RandomActorEnableNode, EWorldNodePool_Large>(); }};
+    [] { RegisterNodeClass<RandomActorEnableNode, EObjectPool_MissionNodesB>(); }};

@@ -1,7 +1,9 @@
 #include "missions/nodes/world/TeleportNode.h"
 
 #include "core/app/GameFlowFlags.h"
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/seams/MissionTeleport.h"
 #include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
@@ -91,4 +93,4 @@ int32_t TeleportNode::OnUpdate(uint8_t& proceed, int32_t& outcome)
     return 1;
 }
 
-static const StaticRegistration s_registration{[] { RegisterWorldNode<TeleportNode, EWorldNodePool_Small>(); }};
+static const StaticRegistration s_registration{[] { RegisterNodeClass<TeleportNode, EObjectPool_MissionNodesA>(); }};

@@ -1,8 +1,10 @@
 #include "missions/nodes/world/TimeOfDayNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "world/seams/PresentationSeams.h"
 
@@ -76,6 +78,6 @@ bool TimeOfDayWatchNode::Evaluate()
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterWorldNode<TimeOfDayControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<TimeOfDayWatchNode, EWorldNodePool_Small>();
+    RegisterNodeClass<TimeOfDayControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<TimeOfDayWatchNode, EObjectPool_MissionNodesA>();
 }};

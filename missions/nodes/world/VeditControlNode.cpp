@@ -1,8 +1,10 @@
 #include "missions/nodes/world/VeditControlNode.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "core/time/EventDispatcher.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "world/seams/GarageAccess.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
@@ -107,4 +109,5 @@ void VeditControlNode::OnStop()
     }
 }
 
-static const StaticRegistration s_registration{[] { RegisterWorldNode<VeditControlNode, EWorldNodePool_Small>(); }};
+static const StaticRegistration s_registration{
+    [] { RegisterNodeClass<VeditControlNode, EObjectPool_MissionNodesA>(); }};

@@ -1,11 +1,13 @@
 #include "missions/nodes/world/VehicleControlNodes.h"
 
+#include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/MissionVehicle.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/entities/MissionEntity.h"
 #include "missions/files/MissionInstance.h"
 #include "missions/files/PropertyReader.h"
+#include "missions/graph/NodeClassRegistration.h"
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleCommands.h"
@@ -216,6 +218,6 @@ void VehiclePartControlNode::OnStart(uint8_t& proceed, int32_t& outcome)
 }
 
 static const StaticRegistration s_registration{[] {
-    RegisterWorldNode<VehicleControlNode, EWorldNodePool_Small>();
-    RegisterWorldNode<VehiclePartControlNode, EWorldNodePool_Small>();
+    RegisterNodeClass<VehicleControlNode, EObjectPool_MissionNodesA>();
+    RegisterNodeClass<VehiclePartControlNode, EObjectPool_MissionNodesA>();
 }};

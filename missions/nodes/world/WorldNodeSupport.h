@@ -1,9 +1,7 @@
 #pragma once
 
-// What the world-control nodes share: their pools and registration, the actor keys they read, the
+// What the world-control nodes share: the actor keys they read, the
 // model-and-density lists of the population nodes, and the game world they act on.
-#include "core/registry/ObjectCreators.h"
-#include "core/registry/ObjectTypeRegistry.h"
 #include "missions/graph/MissionNode.h"
 
 #include <cstdint>
@@ -11,21 +9,6 @@
 class EntityInstance;
 class GameWorld;
 class PropertyReader;
-
-/// The small nodes' pool and the one of the larger nodes.
-enum EWorldNodePool : int
-{
-    EWorldNodePool_Small = 38,
-    EWorldNodePool_Large = 39,
-};
-
-/// Registers Class's creator under its object type in pool Pool.
-template <typename Class, int Pool>
-void RegisterWorldNode()
-{
-    RegisterObjectType(&CreateInPool<Class, Pool, MissionNode>, Class::kObjectType);
-    DeclarePooledType<Class>(Pool);
-}
 
 /// The actor a key names, or null (also for a key naming no instance).
 EntityInstance* ReadActor(const PropertyReader& reader, const char* key);

@@ -13,8 +13,6 @@
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
 #include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "sound/ImpactSounds.h"
 #include "sound/SoundVoice.h"

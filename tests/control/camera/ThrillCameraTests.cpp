@@ -7,7 +7,6 @@
 #include "core/registry/ServiceTable.h"
 #include "tests/control/camera/CameraModeFakes.h"
 #include "ui/hud/OverlayManager.h"
-#include "world/levels/LevelServiceSeams.h"
 
 #include <gtest/gtest.h>
 

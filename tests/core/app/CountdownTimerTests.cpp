@@ -1,6 +1,5 @@
 #include "core/app/CompositeGameState.h"
 #include "core/app/CountdownTimer.h"
-#include "core/app/CompositeGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,9 +3,6 @@
 // emitter while it is entered.
 #include "game/flow/BootStates.h"
 #include "game/flow/DevMenuState.h"
-#include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "tests/game/GameFlowFixture.h"
 #include "world/resident/ResidentArchiveLoader.h"

@@ -2,9 +2,6 @@
 // stays within 0 and 205, and entering the game starts the selected level with the chosen car.
 #include "core/files/MemoryConfigFiles.h"
 #include "game/flow/DevMenuState.h"
-#include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "sound/SoundSystem.h"
 #include "tests/game/GameFlowFixture.h"

@@ -9,6 +9,7 @@
 #include "game/ingame/GarageControllerWatch.h"
 #include "platform/null/NullControllerSystem.h"
 #include "tests/support/NullPlatformScope.h"
+#include "ui/hud/SubtitlePlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "world/frame/GameSession.h"
 #include "control/input/Rumble.h"
 #include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "tests/game/GameFlowFixture.h"
 

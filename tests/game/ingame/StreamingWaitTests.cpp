@@ -1,8 +1,5 @@
 #include "game/ingame/PlayStates.h"
-#include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
 #include "ui/hud/OverlayManager.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "ui/hud/HudItemSet.h"
 #include "tests/game/GameFlowFixture.h"

@@ -7,7 +7,6 @@
 #include "control/input/KeyMappingScreen.h"
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "tests/support/world/TestLevelList.h"
 #include "vehicles/VehicleSetup.h"
@@ -19,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 

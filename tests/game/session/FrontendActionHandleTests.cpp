@@ -5,7 +5,6 @@
 #include "control/input/KeyMappingScreen.h"
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
-#include "world/levels/LevelServiceSeams.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,6 @@
 #include "core/registry/ServiceRegistry.h"
 #include "game/session/GroundProbe.h"
 #include "game/session/RelocationSeams.h"
-#include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "tests/game/GameFlowFixture.h"
 

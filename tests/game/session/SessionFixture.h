@@ -11,6 +11,7 @@
 #include "core/app/GameSpeed.h"
 #include "core/app/RespawnPoint.h"
 #include "core/input/InputBinding.h"
+#include "core/registry/ServiceIds.h"
 #include "game/session/SessionController.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/profile/AutosaveTrigger.h"
@@ -20,16 +21,11 @@
 #include "core/time/EventListener.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "game/ingame/FmvLauncher.h"
-#include "control/input/Rumble.h"
-#include "ui/hud/SubtitlePlayer.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/seams/LoadingScreen.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundSystem.h"
 #include "tests/game/GameFlowFixture.h"
-#include "world/WorldServiceIds.h"
 #include "world/seams/SimulationSeams.h"
 
 #include <memory>
@@ -152,7 +148,7 @@ protected:
         GameSpeed::Get().Reset();
         CountingSimulationActions::s_resets = 0;
         RegisterService(&CreateOnHeap<CountingSimulationActions, SimulationActionFlags>,
-                        EWorldService_SimulationActionFlags);
+                        EService_SimulationActionFlags);
         SetService<PlayerProfile>(EService_PlayerProfile, &m_profile);
         SetService<MenuManager>(EService_MenuManager, &m_menus);
         SetService<CameraEffectManager>(EService_CameraEffectManager, &m_effects);

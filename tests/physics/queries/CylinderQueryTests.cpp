@@ -1,7 +1,6 @@
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/queries/CylinderQuery.h"
-#include "physics/queries/CylinderQuery.h"
 #include "physics/world/PhysicsWorld.h"
 
 #include "tests/physics/queries/RayQueryTestScene.h"

@@ -11,8 +11,6 @@
 #include "sound/SoundSystem.h"
 #include "ui/hud/SubtitlePlayer.h"
 #include "platform/null/RecordingAudioDevice.h"
-#include "sound/SoundBank.h"
-#include "sound/SoundSystem.h"
 #include "tests/sound/SoundSystemFixture.h"
 #include "tests/support/FileSystemTestScope.h"
 #include "tests/support/ServiceRegistryScope.h"

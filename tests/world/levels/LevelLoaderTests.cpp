@@ -12,7 +12,6 @@
 #include "world/chunks/KindCodeMapper.h"
 #include "world/levels/LevelLoader.h"
 #include "ui/MenuManager.h"
-#include "world/levels/LevelServiceSeams.h"
 #include "world/static/Litter.h"
 
 #include <gtest/gtest.h>
