@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "platform/TextEncoding.h"
+#include "platform/host/TextEncoding.h"
 
 std::string NarrowText(std::u16string_view text)
 {

@@ -1,7 +1,7 @@
 #include "app/ParentalControl.h"
 
-#include "platform/HostProcess.h"
-#include "platform/WindowSystem.h"
+#include "platform/host/HostProcess.h"
+#include "platform/host/WindowSystem.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "app/Screenshot.h"
 
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/png/PngWriter.h"
 #include "render/device/RenderDevice.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostFileSystem.h"
+#include "platform/files/HostFileSystem.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/posix/PosixHostFileSystem.h"
 

@@ -3,7 +3,7 @@
 #include "tests/support/characters/IdleCharacter.h"
 #include "control/camera/modes/CameraProbe.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ObjectPool.h"
 #include "render/core/RenderView.h"
 #include "bench/WallBehindProbeWorld.h"

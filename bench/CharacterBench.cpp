@@ -13,7 +13,7 @@
 #include "characters/CharacterWorldProbe.h"
 #include "characters/ProximityList.h"
 #include "characters/animation/CharacterModelRoster.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"

@@ -3,7 +3,7 @@
 // fraction of the 0.0084 s slice it runs inside (the "fraction" counter). And the viewer
 // tracker's evaluation of 256 areas of interest against 20 viewers that move every step.
 #include "bench/BenchMemoryFiles.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tools/content/CityLayoutWriter.h"
 #include "world/Spooling/CityStreamer.h"

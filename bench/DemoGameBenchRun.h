@@ -4,8 +4,8 @@
 // the null backends, a countdown the benchmark registers (its Update measures once play is reached
 // and posts "quit"), at most 2000 frames of the given length.
 #include "app/GameMain.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

@@ -5,7 +5,7 @@
 // the AI's own work; the characters' own step is the character manager benchmark's.
 #include "ai/population/onfoot/OnFootOfficerAi.h"
 #include "bench/KeepResult.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "tests/support/characters/IdleCharacter.h"
 
 #include <benchmark/benchmark.h>

@@ -27,7 +27,7 @@
 #include "bench/DemoGameBenchRun.h"
 #include "bench/GlCallCounter.h"
 #include "bench/ThreadClock.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "game/profile/ProfileRenderer.h"
 #include "platform/choice/PlatformChoice.h"
 #include "platform/gl/GlGraphicsDevice.h"

@@ -5,7 +5,7 @@
 // fraction of a 16.7 ms drawn frame.
 #include "bench/KeepResult.h"
 #include "bench/NullRendererSetUp.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"

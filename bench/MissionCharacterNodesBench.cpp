@@ -6,7 +6,7 @@
 #include "bench/BenchActiveMission.h"
 #include "bench/MissionPropertyValue.h"
 #include "bench/ThreadClock.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/entities/PathInstance.h"

@@ -3,7 +3,7 @@
 // siblings' data, pushes it on the path and saves the restart checkpoint with the player's state
 // snapshot; and the mission system's step with the demo's Delivery mission (id 11) running, as the
 // builder writes it, its status changes reaching the real tree.
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/entities/PlacedInstances.h"
 #include "missions/files/MissionInstance.h"

@@ -7,7 +7,7 @@
 // "frame_ms_with" the mean frames, in wall time (the GL driver's own threads work in it).
 // Needs a display: run under xvfb-run.
 #include "bench/DemoGameBenchRun.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "missions/entities/PickupInstance.h"
 #include "missions/world/BlipManager.h"
 #include "missions/world/CollectablesManager.h"

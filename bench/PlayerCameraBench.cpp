@@ -6,7 +6,7 @@
 #include "control/camera/modes/CameraSupport.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/camera/modes/OnFootCamera.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "world/seams/SimulationSeams.h"
 
 #include "bench/KeepResult.h"

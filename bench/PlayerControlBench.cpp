@@ -7,7 +7,7 @@
 #include "control/input/InputActionDomain.h"
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerObjectTypes.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ObjectPool.h"

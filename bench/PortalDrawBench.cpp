@@ -5,7 +5,7 @@
 // figures are those of the walks and the hand-over. Set the time per iteration against the 8.33 ms step.
 
 #include "bench/KeepResult.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "render/core/RenderView.h"
 #include "tests/support/world/DemoCitySets.h"
 #include "tools/content/DemoLevelData.h"

@@ -4,7 +4,7 @@
 // controls). "step_fraction" is one step's time over the 8.33 ms of a world step, in the thread's
 // processor time.
 #include "bench/ThreadClock.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/Matrix44.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

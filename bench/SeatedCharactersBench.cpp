@@ -9,7 +9,7 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/animation/CharacterModelRoster.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "vehicles/VehicleSetupRecord.h"

@@ -1,6 +1,6 @@
 // The sound tick with every voice busy, and voice allocation with the table full. The goal is a
 // small fraction of one 120 Hz frame (8.33 ms): the tick runs at 25 Hz on the main thread.
-#include "platform/AudioSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/BackendMakers.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/ManualHostClock.h"

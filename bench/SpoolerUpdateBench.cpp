@@ -1,7 +1,7 @@
 // The spooler's time slice: Update with 256 pinned requests outstanding over a package of 256
 // assets and 16 loaders, as a fraction of the 0.0084 s slice it runs inside (the "fraction"
 // counter). The package is builder-made and read from files in memory.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/ChunkArchiveWriter.h"
 #include "bench/BenchMemoryFiles.h"
 #include "tools/content/DemoSpoolData.h"

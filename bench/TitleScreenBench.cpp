@@ -3,7 +3,7 @@
 // 16.7 ms frame of a 60 Hz display. The game boots over the demo data with the films decoded by
 // FFmpeg until the title shows; the frames are measured inside that game tick, then the game quits.
 #include "bench/DemoGameBenchRun.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "game/flow/MainFrontendState.h"
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "ui/MenuManager.h"

@@ -8,7 +8,7 @@
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "bench/DemoRingExport.h"
 #include "bench/KeepResult.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"
 #include "tests/vehicles/VehicleDataTestScope.h"

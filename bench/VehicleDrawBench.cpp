@@ -5,7 +5,7 @@
 
 #include "tests/support/characters/IdleCharacter.h"
 #include "bench/KeepResult.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"
 #include "tests/vehicles/VehicleDataTestScope.h"

@@ -8,7 +8,7 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/animation/CharacterModelRoster.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsBody.h"

@@ -6,7 +6,7 @@
 // disturber scan (every 16 steps). Lists whose entries end (flashes, grenades, rockets, debris) are
 // topped up inside the step, so the share includes their adds; litter blown away for good is laid
 // again outside the timing.
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

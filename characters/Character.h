@@ -3,8 +3,8 @@
 #include "characters/CharacterBody.h"
 #include "characters/CharacterListenerNodes.h"
 #include "characters/CharacterWorldProbe.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/DrawModeHolder.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/DrawModeHolder.h"
 #include "vehicles/system/VehicleSystem.h"
 
 #include <cstdint>

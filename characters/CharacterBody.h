@@ -7,7 +7,7 @@
 #include "characters/animation/CharacterModelState.h"
 #include "characters/animation/NameKey.h"
 #include "characters/onfoot/OnFootAnimController.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Quaternion.h"
 #include "core/maths/Vector4.h"

@@ -5,7 +5,7 @@
 // occupants sit in the open, and the services they reach.
 #include "characters/CharacterManager.h"
 #include "characters/animation/CharacterModelRoster.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "core/registry/ServiceRegistry.h"

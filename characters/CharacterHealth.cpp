@@ -1,6 +1,6 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
-#include "core/app/PlayerProfileAccess.h"
+#include "core/app/seams/PlayerProfileAccess.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "control/input/Rumble.h"

@@ -3,7 +3,7 @@
 #include "characters/Character.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/CharacterModelState.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"

@@ -1,6 +1,6 @@
 #include "characters/TurnLimiter.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/FastTrig.h"
 #include "core/maths/Matrix33.h"
 #include "core/maths/Quaternion.h"

@@ -2,8 +2,8 @@
 // device, with maximum texture sizes that make the loader drop levels.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/NullFuzzDevice.h"
-#include "platform/DeviceTexture.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/DeviceTexture.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "render/device/DdsData.h"
 #include "render/device/DdsLoader.h"
 

@@ -2,8 +2,8 @@
 // (every query walked, every value written and read back).
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/NullFuzzDevice.h"
-#include "platform/EffectPayload.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/effects/EffectPayload.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // is a true k-d order; a kept id list's look-ups answer records inside its data, and answer one for
 // every id its sorted entries hold.
 #include "fuzz/FuzzCheck.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/DataFileReport.h"
 #include "tests/support/world/ChunkBytes.h"
 #include "world/chunks/ChunkHandler.h"

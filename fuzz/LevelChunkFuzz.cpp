@@ -3,7 +3,7 @@
 // handler keeps it only when every offset and count lies inside it, and every look-up over kept
 // data stays inside it.
 #include "fuzz/FuzzCheck.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/DataFileReport.h"
 #include "tests/support/world/ChunkBytes.h"
 #include "world/chunks/EntityRecordVisit.h"

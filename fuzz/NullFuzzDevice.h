@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "platform/null/NullGraphicsSystem.h"
 
 /// The null graphics device the device-side fuzz targets load into: made once, its call log

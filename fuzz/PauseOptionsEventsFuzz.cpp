@@ -6,7 +6,7 @@
 // every text answered is a terminated one.
 #include "fuzz/ScriptLines.h"
 #include "fuzz/FuzzCheck.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/input/InputService.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceIds.h"

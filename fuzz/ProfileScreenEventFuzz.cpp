@@ -8,7 +8,7 @@
 // money never grows.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/OpenGarageMenus.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/files/SaveStorage.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"

@@ -1,14 +1,14 @@
 #include "platform/PlatformBackends.h"
 
-#include "platform/AudioSystem.h"
-#include "platform/ControllerSystem.h"
-#include "platform/GraphicsSystem.h"
-#include "platform/HostClock.h"
-#include "platform/HostFileSystem.h"
-#include "platform/HostProcess.h"
-#include "platform/KeyboardMouseDevice.h"
-#include "platform/VideoSystem.h"
-#include "platform/WindowSystem.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/files/HostFileSystem.h"
+#include "platform/graphics/GraphicsSystem.h"
+#include "platform/host/HostClock.h"
+#include "platform/host/HostProcess.h"
+#include "platform/host/WindowSystem.h"
+#include "platform/input/ControllerSystem.h"
+#include "platform/input/KeyboardMouseDevice.h"
+#include "platform/video/VideoSystem.h"
 
 #include <utility>
 

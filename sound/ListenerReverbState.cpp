@@ -1,6 +1,6 @@
 #include "sound/ListenerReverbState.h"
 
-#include "platform/ListenerReverb.h"
+#include "platform/audio/ListenerReverb.h"
 #include "sound/SoundSystem.h"
 
 #include <AL/efx-presets.h>

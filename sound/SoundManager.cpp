@@ -1,6 +1,6 @@
 #include "sound/SoundManager.h"
 
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/registry/ServiceRegistry.h"

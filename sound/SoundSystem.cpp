@@ -4,12 +4,12 @@
 #include "core/time/EventDispatcher.h"
 #include "core/time/PerfTimer.h"
 #include "core/time/Ticker.h"
-#include "platform/AudioDevice.h"
-#include "platform/AudioSystem.h"
-#include "platform/HostClock.h"
-#include "platform/ListenerReverb.h"
 #include "platform/PlatformBackends.h"
-#include "platform/TextEncoding.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/ListenerReverb.h"
+#include "platform/host/HostClock.h"
+#include "platform/host/TextEncoding.h"
 #include "sound/BankImage.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/registry/ServiceTypes.h"
 #include "core/time/EventListener.h"
 #include "core/time/TickEntry.h"
-#include "platform/AudioTypes.h"
+#include "platform/audio/AudioTypes.h"
 #include "sound/ListenerReverbState.h"
 #include "sound/SoundTables.h"
 #include "sound/SoundVoice.h"

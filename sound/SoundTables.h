@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SoundBuffer.h"
+#include "platform/audio/SoundBuffer.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,7 +10,7 @@
 #include "platform/null/NullParts.h"
 #include "platform/posix/PosixHostClock.h"
 #include "platform/posix/PosixHostFileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/host/TextEncoding.h"
 
 #include <cstdio>
 #include <filesystem>

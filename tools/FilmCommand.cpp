@@ -1,9 +1,9 @@
 #include "tools/FilmCommand.h"
 
-#include "platform/VideoSystem.h"
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
 #include "platform/posix/PosixHostClock.h"
 #include "platform/posix/PosixHostFileSystem.h"
+#include "platform/video/VideoSystem.h"
 #include "tools/CommandFiles.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "ui/MenuBackgroundMovie.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"

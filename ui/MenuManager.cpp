@@ -1,8 +1,8 @@
 #include "ui/MenuManager.h"
 
-#include "core/app/DevReport.h"
-#include "core/app/UiPointerRouter.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/application/DevReport.h"
+#include "core/app/pointer/UiPointerRouter.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/files/ChunkLoader.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/DeleteObject.h"

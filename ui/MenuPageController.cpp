@@ -1,6 +1,6 @@
 #include "ui/MenuPageController.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/ChunkArchive.h"
 #include "core/files/DataFileReport.h"
 #include "core/registry/ObjectCreators.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/UiPointerCallbacks.h"
+#include "core/app/pointer/UiPointerCallbacks.h"
 #include "core/files/ChunkResource.h"
 #include "ui/MenuLayoutFormat.h"
 #include "ui/MenuScreen.h"

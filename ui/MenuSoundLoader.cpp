@@ -1,6 +1,6 @@
 #include "ui/MenuSoundLoader.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/DataFileReport.h"
 #include "core/files/FileSlots.h"
 #include "core/files/HostFileDevice.h"

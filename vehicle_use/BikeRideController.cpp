@@ -6,7 +6,7 @@
 #include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
 #include "characters/animation/CharacterClipPlay.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/FastTrig.h"
 #include "vehicle_use/RideCharacter.h"
 #include "vehicle_use/RideLeaving.h"

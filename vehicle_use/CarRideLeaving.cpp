@@ -2,7 +2,7 @@
 // outside at once, or handing it to the on-foot controller with the planned path.
 #include "vehicle_use/CarRideController.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideCharacter.h"

@@ -5,7 +5,7 @@
 #include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideClipEnd.h"
 #include "characters/animation/CharacterClipPlay.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/FastTrig.h"
 #include "core/maths/ScalarFunctions.h"
 #include "vehicle_use/weapons/TargetRef.h"

@@ -4,7 +4,7 @@
 #include "characters/animation/CharacterClipPlay.h"
 #include "characters/animation/CharacterModelState.h"
 #include "characters/animation/NameKey.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/Matrix44.h"
 #include "vehicle_use/RideCharacter.h"
 #include "vehicle_use/VehicleSeats.h"

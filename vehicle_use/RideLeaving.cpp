@@ -1,6 +1,6 @@
 #include "vehicle_use/RideLeaving.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicle_use/RideBody.h"
 #include "vehicle_use/RideCharacter.h"
 

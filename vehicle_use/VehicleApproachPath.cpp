@@ -1,6 +1,6 @@
 #include "vehicle_use/VehicleApproachPath.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
 #include "physics/queries/CylinderQuery.h"

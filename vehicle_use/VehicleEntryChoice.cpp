@@ -1,6 +1,6 @@
 #include "vehicle_use/VehicleEntryChoice.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/collision/Broadphase.h"
 #include "physics/collision/CollisionQuadtreeRay.h"
 #include "physics/dynamics/ArticulationApi.h"

@@ -1,6 +1,6 @@
 #include "world/LevelContactNotification.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "control/input/Rumble.h"

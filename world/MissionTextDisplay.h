@@ -2,7 +2,7 @@
 
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/text/TextRef.h"
 #include "core/time/EventListener.h"
 

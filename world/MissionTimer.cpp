@@ -1,6 +1,6 @@
 #include "world/MissionTimer.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "characters/animation/AnimationClipLibrary.h"
 #include "characters/animation/SkeletonBank.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/FourCC.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"

@@ -4,7 +4,7 @@
 #include "characters/animation/AnimationPose.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/Skeleton.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceRegistry.h"
 #include "render/core/RenderView.h"
 #include "render/services/DrawRequest.h"

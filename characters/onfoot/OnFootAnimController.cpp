@@ -7,7 +7,7 @@
 #include "characters/animation/CharacterClipPlay.h"
 #include "characters/animation/CharacterClipTables.h"
 #include "characters/onfoot/OnFootShared.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/maths/Matrix33.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "characters/animation/CharacterClipTables.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "characters/onfoot/OnFootShared.h"
-#include "core/app/PlayerProfileAccess.h"
+#include "core/app/seams/PlayerProfileAccess.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "sound/GameAudioServices.h"

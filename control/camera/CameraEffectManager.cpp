@@ -1,7 +1,7 @@
 #include "control/camera/CameraEffectManager.h"
 
-#include "core/app/GameFlowFlags.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

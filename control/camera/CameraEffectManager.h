@@ -3,7 +3,7 @@
 #include "control/camera/CameraEffect.h"
 #include "control/camera/ScreenFadeOut.h"
 #include "control/camera/ScreenQuad.h"
-#include "core/app/ViewportUpdaterRenderer.h"
+#include "core/app/views/ViewportUpdaterRenderer.h"
 #include "core/maths/FixedVector.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"

@@ -1,6 +1,6 @@
 #include "control/camera/ScreenQuad.h"
 
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 
 void ScreenQuad::Draw(float x, float y, float width, float height, const float (&colour)[4], bool top)
 {

@@ -4,7 +4,7 @@
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerObjectTypes.h"
 #include "control/player/PlayerSeams.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"

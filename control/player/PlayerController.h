@@ -3,7 +3,7 @@
 #include "control/player/InventoryWeaponStore.h"
 #include "control/player/PlayerSeams.h"
 #include "control/player/WeaponInventory.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputActionHandle.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/PlayerProfileAccess.h"
+#include "core/app/seams/PlayerProfileAccess.h"
 #include "core/maths/Vector4.h"
 
 #include <cstdint>

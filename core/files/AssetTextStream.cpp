@@ -7,8 +7,8 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "platform/HostFileSystem.h"
 #include "platform/PlatformBackends.h"
+#include "platform/files/HostFileSystem.h"
 
 #include <string>
 

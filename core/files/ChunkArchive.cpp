@@ -4,8 +4,8 @@
 #include "core/files/FileSlots.h"
 #include "core/files/FileSystem.h"
 #include "core/files/Lzrw3aCodec.h"
-#include "platform/HostClock.h"
 #include "platform/PlatformBackends.h"
+#include "platform/host/HostClock.h"
 
 #include <algorithm>
 #include <cstring>

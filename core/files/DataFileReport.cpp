@@ -4,8 +4,8 @@
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "platform/HostFileSystem.h"
 #include "platform/PlatformBackends.h"
+#include "platform/files/HostFileSystem.h"
 
 #include <atomic>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "core/files/HostFileDevice.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"
-#include "platform/HostClock.h"
+#include "platform/host/HostClock.h"
 #include "platform/PlatformBackends.h"
 
 namespace

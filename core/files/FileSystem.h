@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostSync.h"
+#include "platform/host/HostSync.h"
 
 #include <atomic>
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "platform/AsyncReadFile.h"
-#include "platform/HostClock.h"
-#include "platform/HostFileSystem.h"
+#include "platform/files/AsyncReadFile.h"
+#include "platform/host/HostClock.h"
+#include "platform/files/HostFileSystem.h"
 #include "platform/PlatformBackends.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "platform/HostFile.h"
-#include "platform/HostFileSystem.h"
+#include "platform/files/HostFile.h"
+#include "platform/files/HostFileSystem.h"
 #include "platform/PlatformBackends.h"
-#include "platform/SafeFileWriter.h"
+#include "platform/files/SafeFileWriter.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 
 #include "core/files/SaveHeader.h"
 #include "core/files/SaveStorageText.h"
-#include "platform/HostFile.h"
-#include "platform/HostFileSystem.h"
+#include "platform/files/HostFile.h"
+#include "platform/files/HostFileSystem.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "core/files/SaveStorageText.h"
 
-#include "platform/TextEncoding.h"
+#include "platform/host/TextEncoding.h"
 
 #include <algorithm>
 

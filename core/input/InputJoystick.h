@@ -2,7 +2,7 @@
 
 #include "core/input/InputCodes.h"
 #include "core/input/InputEnvelopePlayer.h"
-#include "platform/JoystickDevice.h"
+#include "platform/input/JoystickDevice.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/input/InputCodes.h"
 #include "core/input/InputEnvelopePlayer.h"
-#include "platform/ControllerSystem.h"
+#include "platform/input/ControllerSystem.h"
 
 #include <cstdint>
 

@@ -2,15 +2,15 @@
 
 #include "core/input/InputService.h"
 
-#include "core/app/ApplicationGlobals.h"
+#include "core/app/application/ApplicationGlobals.h"
 #include "core/time/EventDispatcher.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"
-#include "core/app/WindowService.h"
-#include "platform/ControllerSystem.h"
-#include "platform/KeyboardMouseDevice.h"
+#include "core/app/application/WindowService.h"
+#include "platform/input/ControllerSystem.h"
+#include "platform/input/KeyboardMouseDevice.h"
 #include "platform/PlatformBackends.h"
 
 #include <algorithm>

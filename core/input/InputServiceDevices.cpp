@@ -3,7 +3,7 @@
 #include "core/input/InputService.h"
 
 #include "core/input/RumblePreset.h"
-#include "platform/KeyboardMouseDevice.h"
+#include "platform/input/KeyboardMouseDevice.h"
 
 bool InputService::SelectVibrationDevice(int slot)
 {

@@ -4,9 +4,9 @@
 
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
-#include "core/app/UiPointerRouter.h"
-#include "platform/HostClock.h"
-#include "platform/KeyboardMouseDevice.h"
+#include "core/app/pointer/UiPointerRouter.h"
+#include "platform/host/HostClock.h"
+#include "platform/input/KeyboardMouseDevice.h"
 #include "platform/PlatformBackends.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "core/input/InputService.h"
 
-#include "platform/KeyboardMouseDevice.h"
+#include "platform/input/KeyboardMouseDevice.h"
 
 #include <cmath>
 

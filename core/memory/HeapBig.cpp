@@ -1,8 +1,8 @@
 #include "core/memory/HeapBig.h"
 
-#include "core/app/DevReport.h"
-#include "platform/HostFileSystem.h"
+#include "core/app/application/DevReport.h"
 #include "platform/PlatformBackends.h"
+#include "platform/files/HostFileSystem.h"
 
 #include <bit>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #include "core/platform/GameConfigScan.h"
 
-#include "platform/HostFileSystem.h"
+#include "platform/files/HostFileSystem.h"
 
 #include <cmath>
 #include <cstdlib>

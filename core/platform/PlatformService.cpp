@@ -10,10 +10,10 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
-#include "platform/ControllerSystem.h"
-#include "platform/HostClock.h"
-#include "platform/HostFileSystem.h"
-#include "platform/HostProcess.h"
+#include "platform/input/ControllerSystem.h"
+#include "platform/host/HostClock.h"
+#include "platform/files/HostFileSystem.h"
+#include "platform/host/HostProcess.h"
 #include "platform/PlatformBackends.h"
 
 #include <algorithm>

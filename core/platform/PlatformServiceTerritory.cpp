@@ -1,7 +1,7 @@
 #include "core/platform/PlatformServiceTerritory.h"
 
 #include "core/platform/PlatformServiceTypes.h"
-#include "platform/HostFileSystem.h"
+#include "platform/files/HostFileSystem.h"
 
 #include <algorithm>
 #include <string_view>

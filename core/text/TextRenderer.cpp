@@ -5,7 +5,7 @@
 #include "core/time/JobQueue.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/platform/PlatformService.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/time/PerfTimer.h"
 
 #include <cstdint>

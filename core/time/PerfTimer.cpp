@@ -1,7 +1,7 @@
 #include "core/time/PerfTimer.h"
 
-#include "platform/HostClock.h"
 #include "platform/PlatformBackends.h"
+#include "platform/host/HostClock.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "effects/manager/PooledVisualEffects.h"
 
-#include "core/app/GameClock.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameClock.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,6 +1,6 @@
 #include "effects/particles/ParticleEffectFileLibrary.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/files/ChunkArchive.h"
 #include "core/files/DataFileReport.h"
 #include "core/registry/ObjectCreators.h"

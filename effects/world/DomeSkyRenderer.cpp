@@ -1,6 +1,6 @@
 #include "effects/world/DomeSkyRenderer.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/files/ChunkArchive.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/DeleteObject.h"

@@ -1,6 +1,6 @@
 #include "effects/world/MoodTimeOfDay.h"
 
-#include "core/app/PlayerRewardQuery.h"
+#include "core/app/seams/PlayerRewardQuery.h"
 #include "core/files/DataFileReport.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 #include "effects/world/WaveWaterSurface.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 #include "game/flow/DevMenuState.h"
 
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "core/time/EventListener.h"
 
 #include <cstdint>

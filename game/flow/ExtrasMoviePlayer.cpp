@@ -1,6 +1,6 @@
 #include "game/flow/ExtrasMoviePlayer.h"
 
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/files/FileSlots.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ObjectCreators.h"

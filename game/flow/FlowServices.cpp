@@ -1,6 +1,6 @@
 #include "game/flow/FlowServices.h"
 
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/BoundedWait.h"

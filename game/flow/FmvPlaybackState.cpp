@@ -1,9 +1,9 @@
 #include "game/flow/FmvPlaybackState.h"
 
 #include "control/input/InputActionDomain.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/input/InputActions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app/GameState.h"
-#include "core/app/ViewportUpdaterRenderer.h"
+#include "core/app/flow/GameState.h"
+#include "core/app/views/ViewportUpdaterRenderer.h"
 #include "core/input/InputActionHandle.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 
 /// How long quitting waits for reads and jobs still running before it gives up on them, seconds.
 inline constexpr float kQuitWaitSeconds = 10.0f;

@@ -1,7 +1,7 @@
 #include "game/flow/LoadingScreenState.h"
 
-#include "core/app/RendererService.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/views/RendererService.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"

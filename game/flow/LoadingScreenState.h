@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ViewportUpdaterRenderer.h"
+#include "core/app/views/ViewportUpdaterRenderer.h"
 #include "core/text/TextRendererQuads.h"
 #include "world/seams/LoadingScreen.h"
 

@@ -1,6 +1,6 @@
 #include "game/flow/LowBatteryNotice.h"
 
-#include "core/app/Application.h"
+#include "core/app/application/Application.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/flow/FlowTargets.h"

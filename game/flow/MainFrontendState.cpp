@@ -1,7 +1,7 @@
 #include "game/flow/MainFrontendState.h"
 
 #include "control/input/InputActionDomain.h"
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "core/input/InputService.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ObjectTypeIds.h"

@@ -1,7 +1,7 @@
 // The character sounds hear of the player's character, and the effect sounds of the particle
 // effects running in the world, through these links.
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "effects/particles/ParticleEffectFileLibrary.h"

@@ -1,7 +1,7 @@
 #include "game/ingame/FmvLauncher.h"
 
-#include "core/app/CompositeGameState.h"
-#include "core/app/FilmNames.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/flow/FilmNames.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,8 +2,8 @@
 
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/input/InputActionDomain.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/DevReport.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/application/DevReport.h"
 #include "core/maths/MathsConstants.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control/camera/modes/CameraMode.h"
-#include "core/app/GameState.h"
+#include "core/app/flow/GameState.h"
 #include "core/time/EventListener.h"
 #include "game/garage/GaragePages.h"
 #include "game/garage/GarageShop.h"

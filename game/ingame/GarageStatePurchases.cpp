@@ -1,7 +1,7 @@
 // The garage state's purchases and teleports.
 #include "game/ingame/GarageState.h"
 
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/garage/GarageData.h"
 #include "game/garage/GarageEditor.h"

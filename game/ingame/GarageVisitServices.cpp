@@ -1,6 +1,6 @@
 #include "game/ingame/GarageVisitServices.h"
 
-#include "core/app/DrawModeHolder.h"
+#include "core/app/seams/DrawModeHolder.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/PlayServices.h"

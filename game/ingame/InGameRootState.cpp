@@ -1,9 +1,9 @@
 #include "game/ingame/InGameRootState.h"
 
 #include "control/camera/CameraEffectManager.h"
-#include "core/app/DevReport.h"
-#include "core/app/GameShutdownFlag.h"
-#include "core/app/RendererService.h"
+#include "core/app/application/DevReport.h"
+#include "core/app/flow/GameShutdownFlag.h"
+#include "core/app/views/RendererService.h"
 #include "game/flow/FlowServices.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

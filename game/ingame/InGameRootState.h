@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "core/time/EventListener.h"
 
 /// The game while a level exists (service 142, a child of the game flow). Entering it makes the

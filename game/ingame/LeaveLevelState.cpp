@@ -1,7 +1,7 @@
 #include "game/ingame/LeaveLevelState.h"
 
-#include "core/app/CompositeGameState.h"
-#include "core/app/RendererService.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/views/RendererService.h"
 #include "game/flow/FlowServices.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/GameState.h"
+#include "core/app/flow/GameState.h"
 #include "game/flow/NextStateReceivers.h"
 
 /// Tears the level down and hands control back to the game flow (service 153, the in-game root's

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/GameState.h"
+#include "core/app/flow/GameState.h"
 #include "game/profile/ProfileLoadSaveScreen.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // links, and the jukebox keys of the front end's actions.
 
 #include "control/input/InputActionDomain.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "sound/music/MusicChannel.h"

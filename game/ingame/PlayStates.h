@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 
 /// Play (service 146): its children are the play start (147, current first), the session
 /// controller (148, the wrap target), the streaming wait (149), respawn (150), garage (152),

@@ -3,7 +3,7 @@
 
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/StaticRegistration.h"
 #include "sound/vehicle/VehicleSoundNeighbours.h"
 #include "vehicles/VehicleDefinition.h"

@@ -1,6 +1,6 @@
 #include "game/menus/MenuScreenLayer.h"
 
-#include "core/app/ViewportUpdater.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ViewportUpdaterRenderer.h"
+#include "core/app/views/ViewportUpdaterRenderer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app/CollectedPickupQuery.h"
-#include "core/app/PlayerRewardQuery.h"
+#include "core/app/seams/CollectedPickupQuery.h"
+#include "core/app/seams/PlayerRewardQuery.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTypes.h"
 #include "core/time/EventListener.h"

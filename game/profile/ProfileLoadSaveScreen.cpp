@@ -1,7 +1,7 @@
 #include "game/profile/ProfileLoadSaveScreen.h"
 
-#include "core/app/DevReport.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/application/DevReport.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/files/SaveStorage.h"
 #include "core/files/SaveStorageText.h"
 #include "core/input/InputService.h"

@@ -1,6 +1,6 @@
 #include "game/profile/PlayerProfile.h"
 
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/input/InputService.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceTable.h"
@@ -13,7 +13,7 @@
 #include "world/seams/PresentationSeams.h"
 #include "ui/GuiQueryChannel.h"
 #include "ui/MenuManager.h"
-#include "platform/HostClock.h"
+#include "platform/host/HostClock.h"
 #include "platform/PlatformBackends.h"
 
 #include <algorithm>

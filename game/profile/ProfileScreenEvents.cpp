@@ -1,4 +1,4 @@
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceTable.h"
 #include "control/input/InputActionDomain.h"
 #include "game/profile/ProfileLoadSaveScreen.h"

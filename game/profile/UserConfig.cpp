@@ -5,10 +5,10 @@
 #include "game/codec/ProfileChecksums.h"
 #include "game/codec/UserConfigBlock.h"
 #include "game/profile/PlayerProfile.h"
-#include "platform/HostFile.h"
-#include "platform/HostFileSystem.h"
 #include "platform/PlatformBackends.h"
-#include "platform/SafeFileWriter.h"
+#include "platform/files/HostFile.h"
+#include "platform/files/HostFileSystem.h"
+#include "platform/files/SafeFileWriter.h"
 
 #include <algorithm>
 #include <array>

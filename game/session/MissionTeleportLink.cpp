@@ -1,7 +1,7 @@
 // The missions' teleports go through the session's teleport state (service 151), which play
 // switches to.
-#include "core/app/CompositeGameState.h"
-#include "core/app/GameState.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/flow/GameState.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "game/session/TeleportState.h"

@@ -3,7 +3,7 @@
 #include "game/session/PauseMenuHandler.h"
 
 #include "control/input/InputActionDomain.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceTable.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/profile/PlayerProfile.h"

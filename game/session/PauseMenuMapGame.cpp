@@ -1,9 +1,9 @@
 #include "game/session/PauseMenuMapGame.h"
 
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/input/InputService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

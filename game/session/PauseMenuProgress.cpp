@@ -2,7 +2,7 @@
 // best times and results) and the replay of story missions from the statistics pages.
 #include "game/session/PauseMenuHandler.h"
 
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/maths/Vector4.h"
 #include "core/registry/ServiceTable.h"
 #include "game/profile/PlayerProfile.h"

@@ -2,7 +2,7 @@
 // stepped by 2 % of its range within its limits while its part is fitted.
 #include "game/session/PauseMenuHandler.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/PlayServices.h"
 #include "game/session/QueryAnswers.h"

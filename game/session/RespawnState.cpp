@@ -1,9 +1,9 @@
 #include "game/session/RespawnState.h"
 
 #include "control/camera/CameraEffectManager.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/GameFlowFlags.h"
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app/GameState.h"
-#include "core/app/SessionTickerOwner.h"
+#include "core/app/flow/GameState.h"
+#include "core/app/flow/SessionTickerOwner.h"
 #include "core/input/InputActionHandle.h"
 #include "core/text/TextRef.h"
 #include "core/time/EventListener.h"

@@ -1,7 +1,7 @@
 #include "game/session/TeleportRequest.h"
 
-#include "core/app/CompositeGameState.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/maths/MathsConstants.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

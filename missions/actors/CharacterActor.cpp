@@ -6,7 +6,7 @@
 #include "characters/animation/CharacterModelRoster.h"
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerObjectTypes.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"

@@ -5,7 +5,7 @@
 // answers from what it keeps while it has none. The player's character comes the same way, with the
 // human player made for it as it is linked.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/PositionedObject.h"

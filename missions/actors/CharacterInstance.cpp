@@ -1,7 +1,7 @@
 #include "missions/actors/CharacterInstance.h"
 
-#include "core/app/CharacterInterface.h"
-#include "core/app/GameClock.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"

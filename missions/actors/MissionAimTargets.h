@@ -3,8 +3,8 @@
 // Mission characters and vehicles as things the player may aim at: while linked, each stands on the
 // blip manager's target list of its kind (characters 9, actor bodies 10) with a targetable form that
 // answers from its character or body.
-#include "core/app/CharacterInterface.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/registry/ServiceTable.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/WorldServiceIds.h"

@@ -1,7 +1,7 @@
 #include "missions/actors/MissionVehicle.h"
 
-#include "core/app/CharacterInterface.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeRegistry.h"

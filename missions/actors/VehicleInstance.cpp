@@ -1,6 +1,6 @@
 #include "missions/actors/VehicleInstance.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/DefaultVehicleSize.h"

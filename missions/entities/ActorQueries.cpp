@@ -1,6 +1,6 @@
 #include "missions/entities/ActorQueries.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/PositionedObject.h"
 #include "missions/entities/PathInstance.h"
 

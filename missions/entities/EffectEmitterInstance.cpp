@@ -1,6 +1,6 @@
 #include "missions/entities/EffectEmitterInstance.h"
 
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "effects/particles/ParticleEffectDefinition.h"

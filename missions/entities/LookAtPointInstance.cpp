@@ -1,7 +1,7 @@
 #include "missions/entities/LookAtPointInstance.h"
 
 #include "control/camera/modes/ScriptedCameras.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/PositionedObject.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectTypeRegistry.h"

@@ -1,6 +1,6 @@
 #include "missions/entities/MissionEntity.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/system/EntityUpdateLists.h"

@@ -3,7 +3,7 @@
 // What the aim reads of a mission's prop or gadget (the props' target list, kind 11) and of the
 // police unit an AI spawn point made (kind 12): where it is, whether it is destroyed or how damaged,
 // and the static item a line of sight to it may meet.
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/maths/PositionedObject.h"
 #include "world/seams/SimulationSeams.h"
 

@@ -1,6 +1,6 @@
 #include "missions/entities/PickupInstance.h"
 
-#include "core/app/CollectedPickupQuery.h"
+#include "core/app/seams/CollectedPickupQuery.h"
 #include "core/maths/PositionedObject.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"

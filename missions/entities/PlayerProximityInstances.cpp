@@ -1,7 +1,7 @@
 #include "missions/entities/PlayerProximityInstances.h"
 
 #include "control/input/InputActionDomain.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"

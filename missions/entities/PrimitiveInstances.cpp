@@ -1,7 +1,7 @@
 #include "missions/entities/PrimitiveInstances.h"
 
 #include "control/input/InputActionDomain.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceTable.h"

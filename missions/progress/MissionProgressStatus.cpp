@@ -1,8 +1,8 @@
 // How a status change moves the tree: what is streamed, which mission runs, what an end settles.
 #include "missions/progress/MissionProgressTreeService.h"
 
-#include "core/app/CharacterInterface.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/files/MissionInstance.h"
 #include "ui/hud/HudItemSet.h"

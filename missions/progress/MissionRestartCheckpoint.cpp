@@ -2,8 +2,8 @@
 // place), the player's state and the statuses as the mission started.
 #include "missions/progress/MissionProgressTreeService.h"
 
-#include "core/app/CharacterInterface.h"
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/RespawnPoint.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "missions/actors/MissionStateSnapshot.h"
 #include "world/GameWorld.h"
 

@@ -10,7 +10,7 @@
 #include "render/services/DrawRequest.h"
 #include "ui/hud/HudElementRecord.h"
 #include "ui/hud/HudScreen.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "world/EntityInstance.h"
 #include "world/seams/SimulationSeams.h"
 

@@ -1,7 +1,7 @@
 #include "missions/world/CollectablesManager.h"
 
 #include "control/camera/modes/CameraMode.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/Vector4.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"

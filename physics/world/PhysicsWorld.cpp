@@ -1,6 +1,6 @@
 #include "physics/world/PhysicsWorld.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 
 #include "physics/world/BodyPool.h"
 #include "physics/collision/Broadphase.h"

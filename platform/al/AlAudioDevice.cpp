@@ -1,9 +1,9 @@
 #define AL_ALEXT_PROTOTYPES
 #include "platform/al/AlAudioDevice.h"
 
-#include "platform/ListenerReverb.h"
-#include "platform/SoundBuffer.h"
 #include "platform/al/AlStreamBuffer.h"
+#include "platform/audio/ListenerReverb.h"
+#include "platform/audio/SoundBuffer.h"
 
 #include <AL/alext.h>
 #include <AL/efx.h>

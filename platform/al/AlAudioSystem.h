@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioSystem.h"
+#include "platform/audio/AudioSystem.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AudioTypes.h"
-#include "platform/HostSync.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioTypes.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/host/HostSync.h"
 
 #include <AL/al.h>
 

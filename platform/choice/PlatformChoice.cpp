@@ -1,16 +1,16 @@
 #include "platform/choice/PlatformChoice.h"
 
-#include "platform/AudioSystem.h"
 #include "platform/BackendMakers.h"
-#include "platform/ControllerSystem.h"
-#include "platform/GraphicsSystem.h"
-#include "platform/KeyboardMouseDevice.h"
-#include "platform/VideoSystem.h"
-#include "platform/WindowSystem.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/graphics/GraphicsSystem.h"
+#include "platform/host/WindowSystem.h"
+#include "platform/input/ControllerSystem.h"
+#include "platform/input/KeyboardMouseDevice.h"
 #include "platform/null/NullParts.h"
 #include "platform/posix/PosixHostClock.h"
 #include "platform/posix/PosixHostFileSystem.h"
 #include "platform/posix/PosixHostProcess.h"
+#include "platform/video/VideoSystem.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/ffmpeg/FfmpegInput.h"
 
-#include "platform/HostFile.h"
+#include "platform/files/HostFile.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
-#include "platform/VideoSystem.h"
+#include "platform/video/VideoSystem.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "platform/ffmpeg/FfmpegSoundFeed.h"
 
-#include "platform/AudioDevice.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/VideoFrameClock.h"
-#include "platform/VideoSystem.h"
 #include "platform/ffmpeg/FfmpegInput.h"
 #include "platform/ffmpeg/FfmpegSoundFeed.h"
+#include "platform/video/VideoFrameClock.h"
+#include "platform/video/VideoSystem.h"
 
 #include <deque>
 #include <memory>

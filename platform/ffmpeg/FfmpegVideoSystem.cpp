@@ -1,10 +1,10 @@
 #include "platform/ffmpeg/FfmpegVideoSystem.h"
 
 #include "platform/BackendMakers.h"
-#include "platform/HostFileSystem.h"
 #include "platform/PlatformBackends.h"
 #include "platform/ffmpeg/FfmpegInput.h"
 #include "platform/ffmpeg/FfmpegVideoStream.h"
+#include "platform/files/HostFileSystem.h"
 
 extern "C"
 {

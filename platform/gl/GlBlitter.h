@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GraphicsTypes.h"
 #include "platform/gl/GlAttachment.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 #include <cstdint>
 

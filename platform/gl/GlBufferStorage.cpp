@@ -1,6 +1,6 @@
 #include "platform/gl/GlBufferStorage.h"
 
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 
 #include <epoxy/gl.h>
 

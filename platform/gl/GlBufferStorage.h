@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GraphicsResult.h"
 #include "platform/gl/GlDeviceLink.h"
+#include "platform/graphics/GraphicsResult.h"
 
 #include <cstdint>
 #include <memory>

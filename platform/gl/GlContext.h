@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/WindowSystem.h"
 #include "platform/gl/GlCapabilities.h"
 #include "platform/gl/GlServerWindowPlacement.h"
+#include "platform/host/WindowSystem.h"
 
 #include <memory>
 #include <string>

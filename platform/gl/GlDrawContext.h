@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/GraphicsDrawContext.h"
-#include "platform/GraphicsTypes.h"
 #include "platform/gl/GlAttributeLocations.h"
 #include "platform/gl/GlDeviceLink.h"
 #include "platform/gl/GlRenderStateShadow.h"
 #include "platform/gl/GlSamplerCache.h"
 #include "platform/gl/GlShaderSources.h"
+#include "platform/graphics/GraphicsDrawContext.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "platform/gl/GlEffect.h"
 
-#include "platform/GraphicsSamplerStates.h"
 #include "platform/gl/GlDrawContext.h"
+#include "platform/graphics/GraphicsSamplerStates.h"
 
 GlEffect::GlEffect(std::shared_ptr<GlDeviceLink> link, std::shared_ptr<GlProgramCache> programs, GlDrawContext& draw,
                    EffectPayload payload)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/EffectPayloadEffect.h"
+#include "platform/effects/EffectPayloadEffect.h"
 #include "platform/gl/GlDeviceLink.h"
 #include "platform/gl/GlDrawContext.h"
 #include "platform/gl/GlEffectProgram.h"

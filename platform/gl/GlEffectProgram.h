@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/EffectPayload.h"
-#include "platform/EffectPayloadEffect.h"
+#include "platform/effects/EffectPayload.h"
+#include "platform/effects/EffectPayloadEffect.h"
 #include "platform/gl/GlProgramCache.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/GraphicsDevice.h"
 #include "platform/gl/GlBlitter.h"
 #include "platform/gl/GlCapabilities.h"
 #include "platform/gl/GlDrawContext.h"
 #include "platform/gl/GlPresenter.h"
 #include "platform/gl/GlResourceFactory.h"
 #include "platform/gl/GlShaderSources.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 #include <array>
 #include <memory>

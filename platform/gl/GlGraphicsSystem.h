@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/GraphicsSystem.h"
 #include "platform/gl/GlCapabilities.h"
 #include "platform/gl/GlContext.h"
+#include "platform/graphics/GraphicsSystem.h"
 
 #include <cstdint>
 #include <memory>

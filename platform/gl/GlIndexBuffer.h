@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DeviceIndexBuffer.h"
 #include "platform/gl/GlBufferStorage.h"
+#include "platform/graphics/DeviceIndexBuffer.h"
 
 /// An index buffer of the OpenGL device (see GlBufferStorage for the locks).
 class GlIndexBuffer final : public DeviceIndexBuffer

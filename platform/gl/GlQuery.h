@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DeviceQuery.h"
 #include "platform/gl/GlDeviceLink.h"
+#include "platform/graphics/DeviceQuery.h"
 
 #include <memory>
 

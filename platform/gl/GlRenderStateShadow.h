@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GraphicsRenderStates.h"
-#include "platform/GraphicsSamplerStates.h"
+#include "platform/graphics/GraphicsRenderStates.h"
+#include "platform/graphics/GraphicsSamplerStates.h"
 
 #include <array>
 #include <cstdint>

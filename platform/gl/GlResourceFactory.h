@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/GraphicsResourceFactory.h"
 #include "platform/gl/GlDeviceLink.h"
 #include "platform/gl/GlProgramCache.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/GraphicsDrawTypes.h"
-#include "platform/GraphicsRenderStates.h"
-#include "platform/GraphicsSamplerStates.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsRenderStates.h"
+#include "platform/graphics/GraphicsSamplerStates.h"
 
 #include <cstdint>
 

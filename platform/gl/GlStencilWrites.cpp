@@ -1,6 +1,6 @@
 #include "platform/gl/GlStencilWrites.h"
 
-#include "platform/GraphicsRenderStates.h"
+#include "platform/graphics/GraphicsRenderStates.h"
 
 namespace
 {

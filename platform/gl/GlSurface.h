@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DeviceSurface.h"
 #include "platform/gl/GlAttachment.h"
 #include "platform/gl/GlDeviceLink.h"
+#include "platform/graphics/DeviceSurface.h"
 
 #include <cstdint>
 #include <memory>

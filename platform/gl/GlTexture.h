@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DeviceTexture.h"
 #include "platform/gl/GlDeviceLink.h"
 #include "platform/gl/GlTextureFormat.h"
+#include "platform/graphics/DeviceTexture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 #include "platform/image/DxtDecoder.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DeviceVertexBuffer.h"
-#include "platform/GraphicsFormats.h"
 #include "platform/gl/GlBufferStorage.h"
+#include "platform/graphics/DeviceVertexBuffer.h"
+#include "platform/graphics/GraphicsFormats.h"
 
 /// A vertex buffer of the OpenGL device (see GlBufferStorage for the locks).
 class GlVertexBuffer final : public DeviceVertexBuffer

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DeviceVertexDeclaration.h"
 #include "platform/gl/GlAttributeLocations.h"
 #include "platform/gl/GlStateTables.h"
+#include "platform/graphics/DeviceVertexDeclaration.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostClock.h"
+#include "platform/host/HostClock.h"
 
 /// A clock that moves only when told to: tests and replays set the counter, its
 /// frequency and the local time, and Sleep advances the counter instead of waiting.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostFile.h"
+#include "platform/files/HostFile.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/HostFileSystem.h"
-#include "platform/HostSearchTable.h"
+#include "platform/files/HostFileSystem.h"
+#include "platform/files/HostSearchTable.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ControllerSystem.h"
+#include "platform/input/ControllerSystem.h"
 
 #include <deque>
 #include <memory>

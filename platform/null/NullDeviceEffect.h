@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/EffectPayloadEffect.h"
+#include "platform/effects/EffectPayloadEffect.h"
 #include "platform/null/NullGraphicsObject.h"
 
 /// An effect of the null device: the payload read and checked as the OpenGL device reads it,

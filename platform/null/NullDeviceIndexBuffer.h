@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceIndexBuffer.h"
+#include "platform/graphics/DeviceIndexBuffer.h"
 #include "platform/null/NullDeviceStaging.h"
 #include "platform/null/NullGraphicsObject.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceQuery.h"
+#include "platform/graphics/DeviceQuery.h"
 #include "platform/null/NullGraphicsObject.h"
 
 /// An occlusion query of the null device. Each End issue takes the next scripted result (see

@@ -1,6 +1,6 @@
 #include "platform/null/NullDeviceStaging.h"
 
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceSurface.h"
+#include "platform/graphics/DeviceSurface.h"
 #include "platform/null/NullGraphicsObject.h"
 
 #include <span>

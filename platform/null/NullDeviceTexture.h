@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceTexture.h"
+#include "platform/graphics/DeviceTexture.h"
 #include "platform/null/NullDeviceSurface.h"
 #include "platform/null/NullGraphicsObject.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceVertexBuffer.h"
+#include "platform/graphics/DeviceVertexBuffer.h"
 #include "platform/null/NullDeviceStaging.h"
 #include "platform/null/NullGraphicsObject.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceVertexDeclaration.h"
+#include "platform/graphics/DeviceVertexDeclaration.h"
 #include "platform/null/NullGraphicsObject.h"
 
 #include <vector>

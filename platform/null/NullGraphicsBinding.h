@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceObject.h"
+#include "platform/graphics/DeviceObject.h"
 #include "platform/null/NullGraphicsObject.h"
 
 /// One binding slot of the null device (a texture stage, a stream, the indices, a target): the

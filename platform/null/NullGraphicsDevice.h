@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "platform/null/NullDeviceSurface.h"
 #include "platform/null/NullGraphicsBinding.h"
 #include "platform/null/NullGraphicsDrawContext.h"

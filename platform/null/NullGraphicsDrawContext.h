@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GraphicsDrawContext.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsDrawContext.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/null/NullGraphicsBinding.h"
 #include "platform/null/NullGraphicsShared.h"
 

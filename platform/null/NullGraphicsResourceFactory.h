@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GraphicsResourceFactory.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/null/NullGraphicsShared.h"
 
 #include <memory>

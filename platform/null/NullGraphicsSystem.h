@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsSystem.h"
+#include "platform/graphics/GraphicsSystem.h"
 #include "platform/null/NullGraphicsConfig.h"
 #include "platform/null/NullGraphicsShared.h"
 

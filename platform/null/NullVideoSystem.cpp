@@ -1,7 +1,7 @@
 #include "platform/null/NullVideoSystem.h"
 
 #include "platform/PlatformBackends.h"
-#include "platform/VideoFrameClock.h"
+#include "platform/video/VideoFrameClock.h"
 
 #include <cstring>
 #include <strings.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VideoSystem.h"
+#include "platform/video/VideoSystem.h"
 
 #include <cstdint>
 #include <memory>

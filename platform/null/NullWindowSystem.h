@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowSystem.h"
+#include "platform/host/WindowSystem.h"
 
 #include <deque>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/null/RecordingAudioDevice.h"
 
-#include "platform/HostSync.h"
+#include "platform/host/HostSync.h"
 
 #include <algorithm>
 #include <cstdio>

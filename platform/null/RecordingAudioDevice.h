@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/AudioDevice.h"
-#include "platform/AudioSystem.h"
-#include "platform/ListenerReverb.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/ListenerReverb.h"
+#include "platform/audio/SoundBuffer.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsResult.h"
+#include "platform/graphics/GraphicsResult.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 #include <cstddef>
 #include <cstdint>

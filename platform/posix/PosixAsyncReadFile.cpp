@@ -1,6 +1,6 @@
 #include "platform/posix/PosixAsyncReadFile.h"
 
-#include "platform/HostFileSystem.h"
+#include "platform/files/HostFileSystem.h"
 
 #include <cstdint>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AsyncReadFile.h"
+#include "platform/files/AsyncReadFile.h"
 #include "platform/posix/FileReadWorker.h"
 
 class HostFileSystem;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostClock.h"
+#include "platform/host/HostClock.h"
 
 #include <ctime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostFile.h"
+#include "platform/files/HostFile.h"
 
 /// HostFile over a POSIX descriptor.
 class PosixHostFile final : public HostFile

@@ -1,5 +1,5 @@
 #include "platform/posix/PosixHostProcess.h"
-#include "platform/TextEncoding.h"
+#include "platform/host/TextEncoding.h"
 
 #include <cerrno>
 #include <cstdlib>

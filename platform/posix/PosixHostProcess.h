@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HostProcess.h"
+#include "platform/host/HostProcess.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyboardMouseDevice.h"
+#include "platform/input/KeyboardMouseDevice.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 
 /// The two process-wide switches the render modes set for the spoolable resources.
 struct RenderModeSwitches

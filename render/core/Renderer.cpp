@@ -1,6 +1,6 @@
 #include "render/core/Renderer.h"
 
-#include "core/app/ApplicationGlobals.h"
+#include "core/app/application/ApplicationGlobals.h"
 #include "platform/PlatformBackends.h"
 #include "render/device/DynamicRing.h"
 #include "render/device/FrameArena.h"

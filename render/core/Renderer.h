@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowSystem.h"
+#include "platform/host/WindowSystem.h"
 #include "render/core/RenderModes.h"
 #include "render/core/RenderResource.h"
 #include "render/core/RenderView.h"

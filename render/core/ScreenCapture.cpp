@@ -1,7 +1,7 @@
 #include "render/core/ScreenCapture.h"
 
-#include "platform/DeviceSurface.h"
-#include "platform/DeviceTexture.h"
+#include "platform/graphics/DeviceSurface.h"
+#include "platform/graphics/DeviceTexture.h"
 #include "render/device/HandlePools.h"
 #include "render/resources/SharedTextureTable.h"
 #include "render/device/Texture.h"

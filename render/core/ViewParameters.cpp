@@ -1,7 +1,7 @@
 #include "render/core/ViewParameters.h"
 
-#include "platform/GraphicsRenderStates.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsRenderStates.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "render/effects/EffectDefinitions.h"
 #include "render/effects/NameId.h"
 #include "render/effects/ParameterSet.h"

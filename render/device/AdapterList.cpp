@@ -1,6 +1,6 @@
 #include "render/device/AdapterList.h"
 
-#include "platform/GraphicsSystem.h"
+#include "platform/graphics/GraphicsSystem.h"
 
 DeviceResult AdapterList::Build(GraphicsSystem& graphics)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GraphicsResult.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsResult.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 #include <cstdint>
 #include <vector>

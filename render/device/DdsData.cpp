@@ -1,7 +1,7 @@
 #include "render/device/DdsData.h"
 
 #include "core/files/FourCC.h"
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 
 #include <algorithm>
 #include <bit>

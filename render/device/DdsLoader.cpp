@@ -1,7 +1,7 @@
 #include "render/device/DdsLoader.h"
 
-#include "platform/DeviceTexture.h"
-#include "platform/GraphicsResourceFactory.h"
+#include "platform/graphics/DeviceTexture.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
 
 #include <algorithm>
 #include <cstdlib>

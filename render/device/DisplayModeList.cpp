@@ -1,7 +1,7 @@
 #include "render/device/DisplayModeList.h"
 
-#include "core/app/ApplicationGlobals.h"
-#include "platform/GraphicsSystem.h"
+#include "core/app/application/ApplicationGlobals.h"
+#include "platform/graphics/GraphicsSystem.h"
 #include "render/device/AdapterList.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "render/device/RenderDevice.h"
 
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 
 #include "render/device/RenderDeviceListener.h"
 
-#include "platform/GraphicsDrawTypes.h"
-#include "platform/GraphicsResult.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsResult.h"
 
 #include <cstdint>
 

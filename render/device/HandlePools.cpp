@@ -5,7 +5,7 @@
 #include "render/device/RenderSettings.h"
 #include "render/device/RenderStateCache.h"
 
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 #include <new>
 

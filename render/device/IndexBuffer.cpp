@@ -1,8 +1,8 @@
 #include "render/device/IndexBuffer.h"
 
-#include "platform/DeviceIndexBuffer.h"
-#include "platform/GraphicsFormats.h"
-#include "platform/GraphicsResourceFactory.h"
+#include "platform/graphics/DeviceIndexBuffer.h"
+#include "platform/graphics/GraphicsFormats.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
 
 #include <algorithm>
 #include <cstring>

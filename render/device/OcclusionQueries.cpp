@@ -1,7 +1,7 @@
 #include "render/device/OcclusionQueries.h"
 
-#include "platform/DeviceQuery.h"
-#include "platform/GraphicsResourceFactory.h"
+#include "platform/graphics/DeviceQuery.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "render/device/RenderDevice.h"
 
-#include "core/app/DevReport.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsSystem.h"
-#include "platform/HostClock.h"
+#include "core/app/application/DevReport.h"
 #include "platform/PlatformBackends.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsSystem.h"
+#include "platform/host/HostClock.h"
 #include "render/device/HandlePools.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/maths/Vector2.h"
-#include "platform/GraphicsResult.h"
-#include "platform/GraphicsTypes.h"
-#include "platform/WindowSystem.h"
+#include "platform/graphics/GraphicsResult.h"
+#include "platform/graphics/GraphicsTypes.h"
+#include "platform/host/WindowSystem.h"
 #include "render/device/AdapterList.h"
 #include "render/device/DisplayModeList.h"
 #include "render/device/HandlePool.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsRenderStates.h"
+#include "platform/graphics/GraphicsRenderStates.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 #include "render/device/RenderSettings.h"
 #include "render/queue/RenderPass.h"
 
-#include "platform/DeviceVertexDeclaration.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/DeviceVertexDeclaration.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include "render/device/RenderStateBlocks.h"
 #include "render/device/RenderStateTables.h"
 
-#include "platform/GraphicsDrawTypes.h"
-#include "platform/GraphicsRenderStates.h"
-#include "platform/GraphicsSamplerStates.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsRenderStates.h"
+#include "platform/graphics/GraphicsSamplerStates.h"
 
 #include <cstdint>
 #include <span>

@@ -2,9 +2,9 @@
 
 #include "render/device/DdsLoader.h"
 
-#include "platform/DeviceSurface.h"
-#include "platform/DeviceTexture.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/DeviceSurface.h"
+#include "platform/graphics/DeviceTexture.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/memory/OffsetPointer.h"
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "render/device/VertexDeclarations.h"
 
-#include "platform/DeviceVertexBuffer.h"
-#include "platform/GraphicsFormats.h"
-#include "platform/GraphicsResourceFactory.h"
+#include "platform/graphics/DeviceVertexBuffer.h"
+#include "platform/graphics/GraphicsFormats.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
 
 #include <cstdint>
 #include <span>

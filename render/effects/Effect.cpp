@@ -1,6 +1,6 @@
 #include "render/effects/Effect.h"
 
-#include "platform/GraphicsResourceFactory.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
 #include "render/device/HandlePools.h"
 #include "render/effects/NameId.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/maths/Vector4.h"
-#include "platform/DeviceEffect.h"
-#include "platform/GraphicsResult.h"
+#include "platform/graphics/DeviceEffect.h"
+#include "platform/graphics/GraphicsResult.h"
 #include "render/effects/EffectKey.h"
 #include "render/effects/EffectParameterTable.h"
 #include "render/device/HandlePool.h"

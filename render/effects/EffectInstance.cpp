@@ -8,8 +8,8 @@
 #include "render/device/HandlePools.h"
 #include "render/device/RenderDevice.h"
 
-#include "platform/DeviceEffect.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/DeviceEffect.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "render/device/HandlePool.h"
 
-#include "platform/GraphicsResult.h"
+#include "platform/graphics/GraphicsResult.h"
 
 #include <cstdint>
 

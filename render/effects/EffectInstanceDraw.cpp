@@ -9,8 +9,8 @@
 #include "render/core/RenderTweakables.h"
 #include "render/device/VertexBuffer.h"
 
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsDrawContext.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDrawContext.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "render/device/HandlePool.h"
 
-#include "platform/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
 
 #include <cstdint>
 

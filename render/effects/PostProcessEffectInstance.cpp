@@ -6,8 +6,8 @@
 #include "render/effects/RenderPacket.h"
 #include "render/device/RenderStateCache.h"
 
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsDrawContext.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDrawContext.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "render/device/RenderStateBlocks.h"
 #include "render/effects/EffectInstance.h"
 
-#include "platform/DeviceEffect.h"
+#include "platform/graphics/DeviceEffect.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "render/effects/ResourceRegistry.h"
 
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "render/effects/Effect.h"
 #include "render/effects/EffectArchive.h"
 #include "render/effects/EffectDefinitions.h"

@@ -2,7 +2,7 @@
 
 #include "render/effects/RenderPacket.h"
 
-#include "platform/DeviceEffect.h"
+#include "platform/graphics/DeviceEffect.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "render/effects/EffectKey.h"
 
-#include "platform/GraphicsResult.h"
+#include "platform/graphics/GraphicsResult.h"
 
 #include <cstdint>
 

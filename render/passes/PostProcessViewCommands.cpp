@@ -5,7 +5,7 @@
 #include "render/core/ViewParameters.h"
 #include "render/core/ViewRenderParameters.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "render/effects/ResourceRegistry.h"
 #include "render/core/ViewRenderParameters.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 
 namespace
 {

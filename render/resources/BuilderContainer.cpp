@@ -4,7 +4,7 @@
 #include "render/device/HandlePools.h"
 #include "render/device/VertexBuffer.h"
 
-#include "platform/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "render/device/Texture.h"
 
-#include "platform/DeviceTexture.h"
+#include "platform/graphics/DeviceTexture.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "render/core/RendererState.h"
 #include "render/effects/SelectEffectKey.h"
 
-#include "platform/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
 
 #include <algorithm>
 #include <cstring>

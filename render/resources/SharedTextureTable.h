@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 #include "render/device/HandlePool.h"
 
 #include <cstdint>

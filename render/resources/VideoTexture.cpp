@@ -1,6 +1,6 @@
 #include "render/resources/VideoTexture.h"
 
-#include "platform/DeviceTexture.h"
+#include "platform/graphics/DeviceTexture.h"
 #include "render/device/HandlePools.h"
 #include "render/device/Texture.h"
 #include "render/effects/ResourceRegistry.h"

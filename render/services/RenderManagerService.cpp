@@ -3,7 +3,7 @@
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/time/PerfTimer.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/StaticRegistration.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/maths/FixedList.h"
-#include "core/app/RenderManager.h"
+#include "core/app/views/RenderManager.h"
 #include "core/registry/ServiceTypes.h"
 #include "core/time/TickEntry.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/app/RendererService.h"
-#include "core/app/ScreenRectangleRenderer.h"
-#include "core/app/ViewportUpdaterRenderer.h"
-#include "platform/WindowSystem.h"
+#include "core/app/views/RendererService.h"
+#include "core/app/views/ScreenRectangleRenderer.h"
+#include "core/app/views/ViewportUpdaterRenderer.h"
+#include "platform/host/WindowSystem.h"
 #include "render/core/RenderTweakables.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ScreenRectangleRenderer.h"
+#include "core/app/views/ScreenRectangleRenderer.h"
 
 #include <cstdint>
 

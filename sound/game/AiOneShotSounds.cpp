@@ -1,6 +1,6 @@
 #include "sound/game/AiOneShotSounds.h"
 
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "sound/game/CharacterSoundBank.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/files/FileSystem.h"
 #include "core/registry/ServiceTable.h"
 #include "sound/SoundBank.h"

@@ -4,8 +4,8 @@
 #include "core/files/FileSlots.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"
-#include "platform/AudioDevice.h"
-#include "platform/SoundBuffer.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBuffer.h"
 #include "sound/SoundSystem.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/time/EventListener.h"
-#include "platform/HostSync.h"
+#include "platform/host/HostSync.h"
 #include "sound/music/MusicFile.h"
 
 #include <condition_variable>

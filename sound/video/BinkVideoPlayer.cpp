@@ -9,7 +9,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "platform/PlatformBackends.h"
-#include "platform/VideoSystem.h"
+#include "platform/video/VideoSystem.h"
 #include "render/resources/VideoTexture.h"
 #include "sound/SoundSystem.h"
 

@@ -1,8 +1,8 @@
 #include "PackedEffectArchive.h"
 
 #include "core/files/ChunkArchiveFormat.h"
-#include "platform/DeviceRef.h"
-#include "platform/EffectPayload.h"
+#include "platform/effects/EffectPayload.h"
+#include "platform/graphics/DeviceRef.h"
 #include "platform/null/NullGraphicsSystem.h"
 #include "render/effects/Effect.h"
 #include "render/effects/EffectDefinitions.h"

@@ -3,10 +3,10 @@
 // What the game-flow tests run in: the null platform with its manual clock, the service creators
 // restored at the end, the JobQueue and EventDispatcher in their slots, a log that fakes write to,
 // and the level list and flow targets put back as the game starts them.
-#include "core/app/CompositeGameState.h"
-#include "core/app/DevReport.h"
-#include "core/app/GameShutdownFlag.h"
-#include "core/app/SessionTickerOwner.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/application/DevReport.h"
+#include "core/app/flow/GameShutdownFlag.h"
+#include "core/app/flow/SessionTickerOwner.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

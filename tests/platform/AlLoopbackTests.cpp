@@ -1,10 +1,10 @@
 // The OpenAL backend heard through a loopback device: where 3-D sounds sit around the listener,
 // hard-panned 2-D sounds, volumes in millibels and the listener reverb.
-#include "platform/AudioDevice.h"
-#include "platform/HostSync.h"
-#include "platform/ListenerReverb.h"
-#include "platform/SoundBuffer.h"
 #include "platform/al/AlAudioSystem.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/ListenerReverb.h"
+#include "platform/audio/SoundBuffer.h"
+#include "platform/host/HostSync.h"
 
 #include <gtest/gtest.h>
 

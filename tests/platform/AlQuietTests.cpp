@@ -1,8 +1,8 @@
 // OpenAL Soft over ALSA with no output to be had: the libraries' own complaints stay off the
 // terminal, and the game's one line says once that it plays without sound. Each run is a fresh
 // process, since OpenAL reads its settings at its first call.
-#include "platform/AudioSystem.h"
 #include "platform/BackendMakers.h"
+#include "platform/audio/AudioSystem.h"
 
 #include <gtest/gtest.h>
 

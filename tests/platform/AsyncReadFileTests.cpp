@@ -1,6 +1,6 @@
 #include "tests/support/TempFolder.h"
 
-#include "platform/AsyncReadFile.h"
+#include "platform/files/AsyncReadFile.h"
 #include "platform/null/MemoryAsyncReadFile.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/posix/PosixHostFileSystem.h"

@@ -1,5 +1,5 @@
-#include "platform/EffectPayload.h"
-#include "platform/EffectPayloadWriter.h"
+#include "platform/effects/EffectPayload.h"
+#include "platform/effects/EffectPayloadWriter.h"
 
 #include <gtest/gtest.h>
 

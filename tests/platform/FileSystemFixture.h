@@ -2,8 +2,8 @@
 
 #include "tests/support/TempFolder.h"
 
-#include "platform/HostFileSystem.h"
 #include "platform/PlatformBackends.h"
+#include "platform/files/HostFileSystem.h"
 #include "platform/null/MemoryHostFileSystem.h"
 #include "platform/posix/PosixHostFileSystem.h"
 

@@ -1,4 +1,4 @@
-#include "platform/HostSync.h"
+#include "platform/host/HostSync.h"
 
 #include <gtest/gtest.h>
 

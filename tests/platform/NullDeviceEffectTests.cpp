@@ -1,6 +1,6 @@
 #include "tests/support/NullGraphicsFixture.h"
 
-#include "platform/EffectPayloadWriter.h"
+#include "platform/effects/EffectPayloadWriter.h"
 
 #include <array>
 #include <cstring>

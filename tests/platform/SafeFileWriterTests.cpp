@@ -1,6 +1,6 @@
 #include "tests/platform/FileSystemFixture.h"
 
-#include "platform/SafeFileWriter.h"
+#include "platform/files/SafeFileWriter.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "platform/TextEncoding.h"
+#include "platform/host/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

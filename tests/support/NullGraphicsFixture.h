@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceRef.h"
+#include "platform/graphics/DeviceRef.h"
 #include "platform/null/NullGraphicsDevice.h"
 #include "platform/null/NullGraphicsSystem.h"
 

@@ -1,7 +1,7 @@
 // The in-game view, the mission text display, the text references and the game's generator.
 #include "tests/support/characters/IdleCharacter.h"
-#include "core/app/ViewportFractions.h"
-#include "core/app/GameClock.h"
+#include "core/app/views/ViewportFractions.h"
+#include "core/app/timing/GameClock.h"
 #include "core/platform/PlatformService.h"
 #include "core/time/EventDispatcher.h"
 #include "platform/null/NullWindowSystem.h"

@@ -1,6 +1,6 @@
 // The world frame's orders on recording fakes: the session's start, the game world's start, three
 // world steps, a draw, the end of play and the session's teardown.
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ObjectPool.h"
 #include "render/core/RenderView.h"
 #include "tests/world/WorldFrameFixture.h"

@@ -1,7 +1,7 @@
 #include "tools/content/EffectArchivePacker.h"
 
 #include "core/files/ChunkArchiveWriter.h"
-#include "platform/EffectPayload.h"
+#include "platform/effects/EffectPayload.h"
 #include "render/effects/EffectArchive.h"
 #include "render/effects/MaterialComponents.h"
 #include "tools/content/EffectSourcePayload.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceEffect.h"
+#include "platform/graphics/DeviceEffect.h"
 
 #include <cstdint>
 #include <string>

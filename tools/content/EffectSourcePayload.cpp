@@ -1,7 +1,7 @@
 #include "tools/content/EffectSourcePayload.h"
 
-#include "platform/EffectPayloadBytes.h"
-#include "platform/EffectPayloadWriter.h"
+#include "platform/effects/EffectPayloadBytes.h"
+#include "platform/effects/EffectPayloadWriter.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/EffectPayload.h"
+#include "platform/effects/EffectPayload.h"
 #include "tools/content/EffectSource.h"
 #include "tools/content/EffectSourcePreprocessor.h"
 

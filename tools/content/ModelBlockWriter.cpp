@@ -2,7 +2,7 @@
 
 #include "render/device/DdsDataWriter.h"
 
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "ui/hud/HudPlayerReading.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "ui/hud/HudProfile.h"
 #include "vehicle_use/weapons/Weapon.h"

@@ -1,6 +1,6 @@
 #include "ui/hud/HudScreen.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "render/core/RenderView.h"
 #include "render/core/ViewLighting.h"
 #include "render/services/DynamicVertex.h"

@@ -1,6 +1,6 @@
 #include "ui/hud/MinimapSprite.h"
 
-#include "core/app/ViewportFractions.h"
+#include "core/app/views/ViewportFractions.h"
 #include "ui/hud/MinimapCanvas.h"
 
 #include <cmath>

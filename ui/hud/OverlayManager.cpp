@@ -1,8 +1,8 @@
 #include "ui/hud/OverlayManager.h"
 
-#include "core/app/ViewportFractions.h"
-#include "core/app/ViewportUpdater.h"
-#include "core/app/DevReport.h"
+#include "core/app/views/ViewportFractions.h"
+#include "core/app/views/ViewportUpdater.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ServiceRegistry.h"

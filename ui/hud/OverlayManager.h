@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ViewportUpdaterRenderer.h"
+#include "core/app/views/ViewportUpdaterRenderer.h"
 #include "core/maths/Matrix44.h"
 #include "core/maths/Vector4.h"
 #include "core/registry/ServiceIds.h"

@@ -1,6 +1,6 @@
 #include "ui/hud/SubtitlePlayer.h"
 
-#include "core/app/ViewportUpdater.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/files/DataFileReport.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceRegistry.h"

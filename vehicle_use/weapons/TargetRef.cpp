@@ -1,7 +1,7 @@
 #include "vehicle_use/weapons/TargetRef.h"
 
-#include "core/app/CharacterInterface.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ObjectTypeIds.h"

@@ -1,6 +1,6 @@
 #include "vehicle_use/weapons/Weapon.h"
 
-#include "core/app/PlayerRewardQuery.h"
+#include "core/app/seams/PlayerRewardQuery.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ObjectTypeIds.h"

@@ -1,7 +1,7 @@
 #include "vehicles/bodies/StandardVehicle.h"
 #include "vehicles/bodies/VehicleCommands.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/StaticRegistration.h"

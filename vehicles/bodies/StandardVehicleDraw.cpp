@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleObjectTypes.h"

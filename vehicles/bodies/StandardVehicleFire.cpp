@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/maths/FiniteChecks.h"
 #include "core/maths/QuickRandom.h"
 #include "physics/world/PhysicsBody.h"

@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/FiniteChecks.h"
 #include "physics/dynamics/ArticulationApi.h"
 #include "physics/world/ContactReport.h"

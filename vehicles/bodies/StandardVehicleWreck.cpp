@@ -1,6 +1,6 @@
 #include "vehicles/bodies/StandardVehicle.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/FiniteChecks.h"
 #include "core/maths/VehicleClassFunctions.h"
 #include "physics/collision/PhysicsDataBlob.h"

@@ -1,7 +1,7 @@
 #include "vehicles/bodies/VehicleDamageServices.h"
 
-#include "core/app/PlayerRewardQuery.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/PlayerRewardQuery.h"
+#include "core/app/seams/WeaponFire.h"
 
 namespace
 {

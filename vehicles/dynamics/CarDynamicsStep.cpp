@@ -1,6 +1,6 @@
 #include "vehicles/dynamics/CarDynamics.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicles/HandlingBlock.h"

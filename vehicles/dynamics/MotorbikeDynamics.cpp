@@ -10,7 +10,7 @@
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/VehicleSetupRecord.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/CubicRoots.h"
 #include "physics/world/PhysicsBody.h"
 

@@ -1,6 +1,6 @@
 #include "world/Spooling/CityLayoutReader.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/ChunkLoader.h"
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,6 +1,6 @@
 #include "world/Spooling/CityStreamer.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/ChunkLoader.h"
 #include "world/Spooling/CityLayoutReader.h"
 #include "world/Spooling/SpoolKindOwner.h"

@@ -1,6 +1,6 @@
 #include "world/chunks/ChunkManager.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/FourCC.h"
 
 #include <algorithm>

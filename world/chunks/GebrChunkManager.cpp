@@ -1,6 +1,6 @@
 #include "world/chunks/GebrChunkManager.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "world/chunks/LevelChunkKinds.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "world/chunks/GepmChunkManager.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/collision/PhysicsDataBlob.h"

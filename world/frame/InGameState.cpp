@@ -1,6 +1,6 @@
 #include "world/frame/InGameState.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
@@ -14,7 +14,7 @@
 #include "vehicles/bodies/VehicleDrawServices.h"
 #include "physics/world/PhysicsWorld.h"
 #include "physics/world/PhysicsWorldService.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "world/MenuRequestFlags.h"
 #include "world/GameWorld.h"
 #include "world/InGameContactDecision.h"

@@ -2,7 +2,7 @@
 
 #include "core/registry/ServiceTypes.h"
 #include "world/WorldServiceIds.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/time/EventListener.h"
 #include "render/core/RenderView.h"
 

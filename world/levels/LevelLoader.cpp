@@ -1,7 +1,7 @@
 #include "world/levels/LevelLoader.h"
 
-#include "core/app/DevReport.h"
-#include "core/app/RendererService.h"
+#include "core/app/application/DevReport.h"
+#include "core/app/views/RendererService.h"
 #include "core/files/ChunkArchive.h"
 #include "core/files/ChunkLoader.h"
 #include "core/registry/ObjectTypeIds.h"

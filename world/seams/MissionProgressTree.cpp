@@ -1,6 +1,6 @@
 #include "world/seams/MissionProgressTree.h"
 
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/RespawnPoint.h"
 
 #include <memory>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/app/VehicleProvider.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/VehicleProvider.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/WeaponFire.h"
 #include "control/input/InputActionDomain.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceTypes.h"
@@ -535,7 +535,7 @@ void ReleaseVehicleProvider();
 AllVehiclesProvider* GetVehicleProvider();
 
 // Service 107 is the WeaponDefinitions of vehicle_use/weapons/WeaponDefinitions.h, which declares its
-// slot; service 108 is the WeaponFire of core/app/WeaponFire.h.
+// slot; service 108 is the WeaponFire of core/app/seams/WeaponFire.h.
 
 /// Service 116: what there is to aim at near a point, and the chain of registered target references
 /// that are cleared when their object goes and re-pointed when a character leaves a vehicle. The

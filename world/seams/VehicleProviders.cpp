@@ -1,7 +1,7 @@
 #include "world/ServiceTeardown.h"
 #include "world/seams/SimulationSeams.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <cfloat>

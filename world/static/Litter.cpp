@@ -1,6 +1,6 @@
 #include "world/static/Litter.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/files/ChunkArchive.h"
 #include "core/files/FourCC.h"
 #include "core/maths/RandomGenerator.h"

@@ -1,6 +1,6 @@
 #include "world/static/WorldProps.h"
 
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 #include "world/static/WorldProps.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/Quaternion.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,8 +1,8 @@
 #include "ai/population/onfoot/OnFootOfficerChecks.h"
 
 #include "ai/population/onfoot/OnFootOfficerAi.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/TargetableObject.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"
 #include "vehicle_use/SeatDoors.h"

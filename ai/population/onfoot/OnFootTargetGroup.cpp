@@ -2,8 +2,8 @@
 
 #include "ai/population/onfoot/OnFootOfficerChecks.h"
 #include "ai/population/onfoot/OnFootSteeringShared.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/TargetableObject.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "ai/population/pedestrians/AmbientChatter.h"
 
 #include "characters/animation/CharacterModelRoster.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "sound/game/CharacterSoundBank.h"
 #include "world/GameWorld.h"

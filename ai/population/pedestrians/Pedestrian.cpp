@@ -4,7 +4,7 @@
 #include "ai/population/onfoot/FootControlStep.h"
 #include "ai/population/roads/RoadRecords.h"
 #include "characters/Character.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/FastTrig.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"

@@ -2,7 +2,7 @@
 
 #include "ai/population/onfoot/FootControlStep.h"
 #include "ai/population/pedestrians/PedestrianRoute.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/maths/Vector4.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "world/Spooling/StreamViewerTracker.h"

@@ -4,7 +4,7 @@
 #include "ai/population/pedestrians/Pedestrian.h"
 
 #include "ai/population/onfoot/FootControlStep.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicle_use/weapons/TargetRef.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 // Small helpers the pedestrian files share.
 #include "ai/population/traffic/TrafficOccupant.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/Vector4.h"
 #include "world/static/GroundBsp.h"
 

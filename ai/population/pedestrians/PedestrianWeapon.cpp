@@ -4,7 +4,7 @@
 
 #include "ai/population/onfoot/FootControlStep.h"
 #include "characters/animation/CharacterModelRoster.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceRegistry.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "world/seams/SimulationSeams.h"

@@ -1,6 +1,6 @@
 #include "ai/population/radio/PoliceRadioWorld.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/VehicleClassFunctions.h"
 #include "core/registry/ServiceTable.h"
 #include "sound/vehicle/VehicleSoundParams.h"

@@ -2,7 +2,7 @@
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/queries/RayQuery.h"
 #include "physics/world/PhysicsWorld.h"

@@ -1,7 +1,7 @@
 #include "ai/population/traffic/TrafficAgent.h"
 
 #include "ai/population/roads/RoadRoute.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/FastTrig.h"
 #include "core/maths/Matrix33.h"
 #include "core/maths/Quaternion.h"

@@ -1,6 +1,6 @@
 #include "ai/population/traffic/TrafficPopulation.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "render/services/VisualEffectSeams.h"
 #include "vehicles/VehicleDefinition.h"

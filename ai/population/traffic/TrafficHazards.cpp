@@ -1,6 +1,6 @@
 #include "ai/population/traffic/TrafficHazards.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/PositionedObject.h"
 #include "core/registry/ServiceTable.h"
 #include "vehicles/bodies/VehicleBody.h"

@@ -5,7 +5,7 @@
 #include "ai/population/traffic/TrafficHazards.h"
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"

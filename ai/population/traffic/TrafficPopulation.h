@@ -3,7 +3,7 @@
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficOccupant.h"
 #include "ai/population/traffic/TrafficScheduler.h"
-#include "core/app/VehicleProvider.h"
+#include "core/app/seams/VehicleProvider.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/time/EventListener.h"
 #include "world/seams/SimulationSeams.h"

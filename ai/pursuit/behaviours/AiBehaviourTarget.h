@@ -2,7 +2,7 @@
 
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/driving/PoliceWaypoint.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "world/EntityInstance.h"
 
 #include <cstdint>

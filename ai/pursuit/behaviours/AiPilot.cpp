@@ -1,6 +1,6 @@
 #include "ai/pursuit/behaviours/AiPilot.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 AiPilot::~AiPilot()

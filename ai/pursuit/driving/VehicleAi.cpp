@@ -8,7 +8,7 @@
 #include "ai/pursuit/driving/VehicleAiAngles.h"
 #include "ai/pursuit/navigation/NavigationSeed.h"
 #include "ai/pursuit/navigation/RoadPlanner.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"

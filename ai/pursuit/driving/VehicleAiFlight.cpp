@@ -6,7 +6,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/population/roads/RoadNetwork.h"
 #include "ai/pursuit/driving/VehicleAiAngles.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/VectorDistances.h"
 #include "world/seams/SimulationSeams.h"
 

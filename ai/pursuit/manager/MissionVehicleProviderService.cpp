@@ -1,6 +1,6 @@
 #include "ai/pursuit/manager/MissionVehicleProviderService.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

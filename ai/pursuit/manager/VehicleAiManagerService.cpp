@@ -6,7 +6,7 @@
 #include "ai/population/traffic/TrafficRouteFollower.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/navigation/NavigationSeed.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 
 #include <cstdint>
 

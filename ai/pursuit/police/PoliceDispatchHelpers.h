@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/pursuit/police/PoliceDataRecords.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "ai/pursuit/police/PoliceHelicopter.h"
 
 #include "ai/pursuit/police/PoliceHelicopterServices.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "render/services/VisualEffectSeams.h"
 #include "world/WorldServiceIds.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/pursuit/police/PoliceDataRecords.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/FixedVector.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"

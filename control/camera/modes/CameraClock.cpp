@@ -1,6 +1,6 @@
 #include "control/camera/modes/CameraMode.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 
 float CameraClockFraction()
 {

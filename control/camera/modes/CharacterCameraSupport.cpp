@@ -1,7 +1,7 @@
 #include "control/camera/modes/CharacterCameraSupport.h"
 
 #include "control/camera/modes/VehicleCameraData.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "control/camera/modes/CameraProbe.h"
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/camera/modes/VehicleCameraData.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/MathsConstants.h"
 #include "vehicles/bodies/TankTurret.h"
 #include "vehicles/bodies/VehicleBody.h"

@@ -5,7 +5,7 @@
 #include "control/camera/modes/CameraViewParameters.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/camera/modes/VehicleCameraData.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputContext.h"
 #include "core/input/InputService.h"

@@ -4,7 +4,7 @@
 #include "control/camera/modes/CharacterCameraSupport.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/input/InputActionMap.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputService.h"
 #include "core/maths/MathsConstants.h"
 #include "core/registry/ServiceTable.h"

@@ -1,7 +1,7 @@
 #include "control/camera/modes/SlowMotionFlash.h"
 
 #include "control/camera/ScreenQuad.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/registry/ServiceTable.h"
 #include "world/WorldServiceIds.h"
 #include "world/seams/PresentationSeams.h"

@@ -1,6 +1,6 @@
 #include "control/camera/modes/VehicleCameraData.h"
 
-#include "core/app/DrawModeHolder.h"
+#include "core/app/seams/DrawModeHolder.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/VehicleDefinition.h"
 #include "vehicles/bodies/VehicleBody.h"

@@ -1,6 +1,6 @@
 #include "control/camera/view/GameView.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/Matrix44.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"

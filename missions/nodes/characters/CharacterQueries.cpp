@@ -1,6 +1,6 @@
 #include "missions/nodes/characters/CharacterQueries.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"
 #include "physics/world/PhysicsBody.h"

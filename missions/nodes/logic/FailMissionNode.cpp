@@ -3,7 +3,7 @@
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
 #include "control/input/InputActionDomain.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputActions.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 #include "missions/nodes/logic/LogicNodeSupport.h"
 
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "world/GameRandom.h"
 #include "world/seams/MissionProgressTree.h"
 #include "world/seams/PresentationSeams.h"

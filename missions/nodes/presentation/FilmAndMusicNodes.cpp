@@ -1,7 +1,7 @@
 #include "missions/nodes/presentation/FilmAndMusicNodes.h"
 
-#include "core/app/CompositeGameState.h"
-#include "core/app/FilmNames.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/flow/FilmNames.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"

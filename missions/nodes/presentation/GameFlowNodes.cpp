@@ -1,8 +1,8 @@
 #include "missions/nodes/presentation/GameFlowNodes.h"
 
 #include "control/input/Rumble.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"

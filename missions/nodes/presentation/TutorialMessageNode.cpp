@@ -2,7 +2,7 @@
 
 #include "control/camera/ScreenQuad.h"
 #include "control/input/InputActionDomain.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/input/InputActions.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"

@@ -2,8 +2,8 @@
 
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/ScreenFade.h"
-#include "core/app/GameFlowFlags.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/graph/NodeClassRegistration.h"

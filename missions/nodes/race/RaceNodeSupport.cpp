@@ -3,7 +3,7 @@
 #include "core/registry/ServiceTable.h"
 #include "core/text/StringTableManager.h"
 #include "core/text/TextRef.h"
-#include "platform/TextEncoding.h"
+#include "platform/host/TextEncoding.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"
 #include "world/Spooling/TextTableChunkManager.h"

@@ -1,7 +1,7 @@
 #include "missions/nodes/vehicles/AiNegotiatorNode.h"
 
-#include "core/app/CharacterInterface.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/actors/CharacterInstance.h"

@@ -1,7 +1,7 @@
 #include "missions/nodes/vehicles/HelicopterPathMoveNode.h"
 
 #include "ai/pursuit/police/PoliceHelicopter.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/entities/PathInstance.h"
 #include "missions/entities/SpawnPointInstances.h"

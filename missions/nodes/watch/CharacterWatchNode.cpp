@@ -1,6 +1,6 @@
 #include "missions/nodes/watch/CharacterWatchNode.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/files/PropertyReader.h"
 #include "missions/nodes/characters/CharacterControlNode.h"

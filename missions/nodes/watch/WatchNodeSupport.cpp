@@ -1,6 +1,6 @@
 #include "missions/nodes/watch/WatchNodeSupport.h"
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/entities/MissionEntity.h"

@@ -2,7 +2,7 @@
 
 #include "control/camera/modes/CameraMode.h"
 #include "control/camera/modes/ChaseCamera.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/CharacterActor.h"
@@ -13,7 +13,7 @@
 #include "control/camera/modes/MountedGunCamera.h"
 #include "control/camera/modes/ScriptedCameras.h"
 #include "missions/actors/VehicleInstance.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/registry/DeleteObject.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/entities/LookAtPointInstance.h"

@@ -3,7 +3,7 @@
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/PositionedObject.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceTable.h"

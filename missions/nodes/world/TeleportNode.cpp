@@ -1,6 +1,6 @@
 #include "missions/nodes/world/TeleportNode.h"
 
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/StaticRegistration.h"
 #include "missions/graph/NodeClassRegistration.h"

@@ -11,7 +11,7 @@
 #include "missions/nodes/world/WorldNodeSupport.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "vehicles/bodies/VehicleCommands.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 
 namespace
 {

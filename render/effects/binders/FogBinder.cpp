@@ -4,8 +4,8 @@
 #include "render/device/RenderDevice.h"
 #include "render/effects/RenderPacket.h"
 
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsDrawContext.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDrawContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The game over the demo tree with the real spooler and level loader: the player closes the window
 // on the first frame of the level, while its packages are still read, or on the first frame of
 // play. The game releases the level and ends at once, without waiting out a bound.
-#include "core/app/CompositeGameState.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/JobQueue.h"

@@ -5,7 +5,7 @@
 // The files a level start reads (moods, the HUD, the music, the sound rules) get a run that goes on
 // until the level has started and played a few steps, however long its loading takes.
 #include "app/GameMain.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/files/DataFileReport.h"

@@ -2,7 +2,7 @@
 // state once per world step, and the in-game view draws the main view every frame.
 #include "app/GameMain.h"
 #include "game/session/SessionController.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "render/services/RendererServiceFacade.h"

@@ -4,7 +4,7 @@
 // corner turns with the car, so the ring road runs up the disc from the white arrow at its centre,
 // and the city's ground lies beside it.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -4,7 +4,7 @@
 // map (Escape, M): each at least 8 px across at 1024 x 768, in its colour, where the start lies.
 // Loaded from the title with Delivery done, the next mission's start, the lap race's, is the open
 // start the HUD takes, and the map shows its icon as large.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "tests/support/app/PauseMapKeys.h"
 #include "tests/support/app/PictureRunScript.h"
 #include "tests/support/app/PlayerCar.h"

@@ -4,7 +4,7 @@
 // straight ahead shows, is not covered by the player's figure, whose head shows just beside it.
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -5,7 +5,7 @@
 #include "characters/Character.h"
 #include "characters/animation/NameKey.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

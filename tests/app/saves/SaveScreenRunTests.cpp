@@ -2,8 +2,8 @@
 // the demo data and the saves in a memory Documents folder: Escape, Up onto "Save/Load", Return;
 // "Save", Return on the empty line, typing "RUN1" and Return write the save and show "LSDok". Then
 // "Load", Return on "RUN1" and "Yes" load it back and reload the level with the saved blocks.
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/files/SaveHeader.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,7 +1,7 @@
 // The game run on the demo tree with a frame-stepped clock: the barrier arm beside the road ahead
 // of the start becomes an animated prop as its block loads, and in play its prop turns.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

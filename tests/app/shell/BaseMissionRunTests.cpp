@@ -5,7 +5,7 @@
 // event markers (11 to 14), built at the session's start from the profile. Restart from the pause menu (Escape, Down, Return, Return) leaves the level: between the
 // two plays the mission is not active and the spooler holds no request for it; the new play has it
 // back.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

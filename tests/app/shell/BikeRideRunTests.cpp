@@ -4,7 +4,7 @@
 #include "tests/support/characters/IdleCharacter.h"
 #include "tests/support/vehicles/ScriptedCarDrive.h"
 #include "tests/support/app/RunDrawingRate.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/world/PhysicsBody.h"
 #include "vehicles/HandlingBlock.h"
 #include "vehicles/dynamics/MotorbikeDynamics.h"

@@ -6,7 +6,7 @@
 #include "control/camera/modes/ChaseCamera.h"
 #include "control/camera/modes/MainCamera.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,8 +3,8 @@
 // arrow brings it to rest away from the start, and F gets the player out. For five seconds from the
 // press the camera's eye never stands within any vehicle's drawn body, as its render model bounds
 // it (the roof stands well above the chassis the physics knows).
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"

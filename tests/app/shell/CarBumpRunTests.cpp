@@ -3,7 +3,7 @@
 // (its tail to the player); the player drives at it at about 15 km/h, runs into it and lets go of
 // every key. A bump at that speed shoves the standing car along; neither car tips over or is thrown
 // into the air.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -4,7 +4,7 @@
 // The camera rides higher than any demo car's roof, so a car behind never meets its probe on level
 // ground; the post, taller than the camera, does. The camera is pulled in front of the post and
 // keeps clear of its skin: its least distance from the post's box is the probe's radius.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

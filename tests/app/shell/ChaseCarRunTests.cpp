@@ -7,8 +7,8 @@
 // is far from the chase's marker. The car coming at its place once the player drives near
 // is the chase start run's.
 #include "ai/pursuit/behaviours/AiPilot.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -12,11 +12,11 @@
 // three times: each ram counts once, no police car comes as the player's felony rises, and after
 // the third the chase is completed and police group 0 has its three cars and factor 2.0 back.
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/FilmNames.h"
-#include "core/app/RenderManager.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/FilmNames.h"
+#include "core/app/views/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

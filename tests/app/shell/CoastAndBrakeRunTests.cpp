@@ -2,7 +2,7 @@
 // up arrow takes the red car west to 60 km/h among the traffic, along the start's road, along its
 // outer kerb (the verge) or out over the open ground south of it, then the down arrow (brake, then
 // reverse), the handbrake, or no key at all brings it to rest in time.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"

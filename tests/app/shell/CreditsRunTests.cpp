@@ -3,9 +3,9 @@
 // (past "Quit") reaches "Credits", Return starts the film; the root goes to the video state with the sound paused and the
 // HUD hidden, the film's frames follow the clock, and Space fades it out: the root is back on the
 // game flow with the menu closed, the sound resumed and the overlays shown.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/FilmNames.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/FilmNames.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -6,8 +6,8 @@
 // bar shows the car's condition as the HUD item reads it. The player sits still at the wheel: a
 // minute in the clock still keeps to the steps, at 0 the retry prompt opens (the mission's one time
 // limit), and the prompt left to run out fails Delivery: it ends and is offered again.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -21,9 +21,9 @@
 // went (the run is built with the address sanitizer).
 #include "ai/pursuit/police/PoliceDataRecords.h"
 #include "ai/pursuit/police/PoliceResponseGroup.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/RespawnPoint.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,12 +2,12 @@
 // ground when play begins, the player's car at the level's start, the parked one beside it and the
 // tank further east, and, left alone, come to rest upright on the ground and fall asleep.
 #include "ai/population/traffic/TrafficPopulation.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
-#include "core/app/PlayerRewardQuery.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/PlayerRewardQuery.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "game/session/DemoVehicles.h"
 #include "game/session/ParkedRow.h"

@@ -2,9 +2,9 @@
 // player out of the red car, the keys walk it to a standing point beside Delivery's car or beside
 // the car the traffic keeps parked nearest the start, and one F press must seat it (beside a front
 // door) or leave it on foot (straight ahead of the car).
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/VehicleProvider.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/seams/VehicleProvider.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"

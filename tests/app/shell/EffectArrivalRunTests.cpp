@@ -7,8 +7,8 @@
 // the player stands there. Over the settle before the drive, while the regions round the start
 // still arrive one after another and the camera stands, each arrival makes the emitters look again
 // at once (their camera has not moved the 1.5 m that otherwise asks for a look).
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

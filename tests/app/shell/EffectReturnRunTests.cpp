@@ -5,8 +5,8 @@
 // Delivery's marker, T). The start's region streams in again, and on the frame it is back, with the
 // camera behind the player at the start, both effects run; they run on, the same instances, while
 // the player stands there.
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,7 +2,7 @@
 // after play has begun (the west side's middle) arrives while the camera stands still, and the
 // city's particle emitters query again at once on its records' arrival, not waiting for the camera
 // to move; the placed effects that stay in range keep running through the query, not restarted.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

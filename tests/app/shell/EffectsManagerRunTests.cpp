@@ -5,7 +5,7 @@
 // and the signal lamps show the crossing's two signals; at the end every holder has given its
 // effects back before the manager goes.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

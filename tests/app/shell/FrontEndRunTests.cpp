@@ -2,8 +2,8 @@
 // logo films, the legal notice, the title, and a level reached through the menus by keys (a new
 // game with a save, back to the title from the pause menu, the save loaded) and by the pad's
 // buttons (a new game without a save). Everything goes through the scripted keyboard or pad.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

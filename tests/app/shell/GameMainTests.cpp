@@ -1,6 +1,6 @@
 #include "app/GameMain.h"
 #include "app/ParentalControl.h"
-#include "core/app/ApplicationGlobals.h"
+#include "core/app/application/ApplicationGlobals.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

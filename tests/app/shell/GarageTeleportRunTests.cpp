@@ -4,8 +4,8 @@
 // there again, it drives out from the exit, turns and comes back on the arrows through that
 // garage's door, which opens the garage. At the west shore the ring road's traffic knocks the car
 // standing across its lanes at the exit.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/garage/GarageTable.h"

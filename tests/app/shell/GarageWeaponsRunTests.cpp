@@ -2,7 +2,7 @@
 // game" the player gets out, walks over the pistol west of the start, gets back in, drives on the
 // arrows to the west garage's door, and in the garage chooses "Teleport" and "Northpoint": the
 // autosave the teleport writes holds the pistol and its ammunition as the player held them.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/codec/ProfileLayout.h"
 #include "game/flow/FlowTargets.h"

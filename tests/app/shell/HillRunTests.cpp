@@ -3,7 +3,7 @@
 // sloped ground (the ground's table): up its one-in-twelve rise, across its top and down its fall,
 // without stopping, turning back or leaving its wheels.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

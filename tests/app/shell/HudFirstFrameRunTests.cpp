@@ -2,7 +2,7 @@
 // "Then" era's health read-out already shows the player's full health, as whole digits, when the
 // HUD draws for the first time. The digits are read from the texture windows the HUD gave their
 // sprites, which is what the player sees of them.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/FrameClockedParts.h"

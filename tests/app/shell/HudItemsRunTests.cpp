@@ -2,8 +2,8 @@
 // frames a second: the HUD's speed read-out aims at the car's speed in miles per hour, and its
 // odometer grows by the miles-per-hour seconds driven, whatever the drawn frame rate.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

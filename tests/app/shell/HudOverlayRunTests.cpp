@@ -1,9 +1,9 @@
 // The game run on the demo tree with the real renderer on the null backend: the level loader makes
 // the overlay manager, which reads the level's overlay file as a job, joins the viewport updater's
 // HUD view at the world's start and, once play shows the overlays, draws the HUD's items on it.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoTreeGameRun.h"

@@ -3,7 +3,7 @@
 // at the player, and both map views draw. After three seconds on the up arrow the two records sit
 // at the car and the minimap's screen view and off-screen view have drawn in play.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

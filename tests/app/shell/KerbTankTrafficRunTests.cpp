@@ -4,7 +4,7 @@
 // key, clear of the westbound lanes. The westbound traffic coming from the east drives on past the
 // tank in the lane by the centre line, which the tank does not reach.
 #include "ai/population/traffic/TrafficHazards.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"

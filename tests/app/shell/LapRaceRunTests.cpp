@@ -10,10 +10,10 @@
 // behind, where the city's ground streams out under them, they stand held until it is loaded again).
 // The position and lap read-outs read as the race tracker says, 1 of 3 and lap 1 of 1, and the race
 // is completed (3), after which the traffic comes back.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/FilmNames.h"
-#include "core/app/RenderManager.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/FilmNames.h"
+#include "core/app/views/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,7 +1,7 @@
 // The game run on the demo tree with a frame-stepped clock: the level start loads the era's litter
 // file, and in play the plaza beside the start carries litter that the player's car can blow about.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,7 +2,7 @@
 // press moves one row at once, a held key again after a quarter second and then every twelfth of
 // one, and Select never twice. The keys change at their own times between frames, as a keyboard's
 // do; the rows are counted as the title's focus moves, tick by tick.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"

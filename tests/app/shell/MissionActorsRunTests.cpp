@@ -2,8 +2,8 @@
 // player the base mission placed sits in the red car at the start; it gets out, walks to Delivery's
 // car at the kerb, gets in and drives it away, and all the while the car the player drives is
 // Delivery's mission vehicle, linked.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

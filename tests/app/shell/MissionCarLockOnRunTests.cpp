@@ -3,9 +3,9 @@
 // turns the player on the mouse to free roam's truck at the kerb, and the right button locks on to
 // it: the aim names the truck's body as a mission car's (the second mission target list), not the
 // car the player left nor the trailer or tank beyond it.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/TargetableObject.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,8 +3,8 @@
 // the step it enters; it walks on towards the fountain on the plaza, whose sound fades in and grows
 // louder as it comes near; back at the car it gets in and drives into the lamp post at the kerb,
 // and a listener on the car's body hears the post's body with a non-zero impulse.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

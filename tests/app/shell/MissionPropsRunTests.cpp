@@ -5,8 +5,8 @@
 // round over the outer pavement, drives back south and into the northmost target: that target's
 // gadget hears its prop knocked or shattered, the other two stand. Free roam has taken over the sign
 // ahead of the start by its name in the level's named record table.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

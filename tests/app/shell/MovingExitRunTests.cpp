@@ -2,8 +2,8 @@
 // the up arrow takes the red car west along the start's road, the key is let go at the case's
 // speed and F pressed. The car, its controls cleared and its handbrake set by the exit, comes to
 // rest; the player ends on foot beside it, and its head never passes through the car's drawn body.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"

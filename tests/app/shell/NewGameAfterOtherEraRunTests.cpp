@@ -1,7 +1,7 @@
 // Two games one after the other in one run of the program, each begun from the title by the keys:
 // the first is switched to the "Now" era from the pause menu; the second, begun by New game, starts
 // in "Then" as every new game does, not in the era the first game was switched to.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/FrameClockedParts.h"

@@ -3,8 +3,8 @@
 // rate): until eight the lighting record follows the weight between the dusk's and the evening's
 // moods by day with the lamps off; at eight, when the evening's mood begins, the night switch goes
 // on and the player's lamps are switched on.
-#include "core/app/FrameLoop.h"
-#include "core/app/RenderManager.h"
+#include "core/app/application/FrameLoop.h"
+#include "core/app/views/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/EventDispatcher.h"

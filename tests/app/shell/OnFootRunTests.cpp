@@ -6,7 +6,7 @@
 // of the kerb people's type stood beside the demo bike and told to get on it mounts it and sits.
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

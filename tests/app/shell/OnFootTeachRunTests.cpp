@@ -5,9 +5,9 @@
 // button draws the pistol and the walker walks to its car as a cut-scene; F gets back in, the car
 // turns round and drives south along the inner kerb through the three targets; the mission adds
 // 500 to the money and starts an autosave.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

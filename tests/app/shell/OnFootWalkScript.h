@@ -4,9 +4,9 @@
 // to On foot's marker, the walk onto it, the drawn pistol and what the walker, its car and the
 // shooter do then; or the walker's cut scene broken while it walks, and the player's way on after it.
 #include "ai/pursuit/behaviours/AiBehaviourManagerService.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

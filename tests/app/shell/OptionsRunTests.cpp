@@ -1,7 +1,7 @@
 // The options list reached as a player reaches it: from the pause menu of a game begun on the
 // title, and from the title itself. The list opens, takes the keys (Down moves its focus) and is
 // drawn; Escape on its first page goes back to where it was opened from.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/FrameClockedParts.h"

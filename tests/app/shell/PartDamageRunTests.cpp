@@ -1,8 +1,8 @@
 // The game run on the demo tree: the player's car, hit hard on its front bumper, loses it as a
 // painted piece in the world's instance lists, which falls to the ground beside the car; its left
 // door hangs on the car's articulation meanwhile, and its right door comes off bursting its window.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

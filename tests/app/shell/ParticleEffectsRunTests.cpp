@@ -6,7 +6,7 @@
 // smoke particles alive behind the sliding rear wheels. The roof smoke is heard where it rises, as
 // loud as it smokes, and falls silent once it no longer smokes.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

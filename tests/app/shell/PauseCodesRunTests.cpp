@@ -2,9 +2,9 @@
 // demo data: Escape, "Codes", "TELKOSP" typed with Shift and Return shows "CheatAc" and earns the
 // invincibility; the options' cheats page switches it on and "Accept" writes it to the user
 // configuration; "Restart" and "Yes" start the level again 30 ticks later.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -4,7 +4,7 @@
 // set, then taken away again) and M once more: the map page closes with the HUD screen's zoom and
 // centre as they were.
 #include "app/GameMain.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

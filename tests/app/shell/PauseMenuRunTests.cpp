@@ -5,10 +5,10 @@
 // menu with the pad's buttons, and one with the mouse points at a button and clicks it. The menu
 // switches the reverb off; once play resumes the street's reverb is applied again.
 #include "control/input/UiActionDefinitions.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
-#include "core/app/WindowService.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/application/WindowService.h"
 #include "core/files/DataFileReport.h"
 #include "core/files/MemoryConfigFiles.h"
 #include "core/input/InputService.h"

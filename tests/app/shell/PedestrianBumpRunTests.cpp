@@ -10,7 +10,7 @@
 #include "characters/CharacterManager.h"
 #include "characters/onfoot/OnFootAnimController.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -5,9 +5,9 @@
 // saves.
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/CollectedPickupQuery.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/CollectedPickupQuery.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

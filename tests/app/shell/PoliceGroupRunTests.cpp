@@ -20,7 +20,7 @@
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/CharacterTypeTable.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceIds.h"

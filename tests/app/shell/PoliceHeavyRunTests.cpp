@@ -10,7 +10,7 @@
 // (nothing the player does lowers it), the heavy weapons go, but the van's model stays held while
 // the van is alive; once it is removed the model is let go.
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

@@ -5,7 +5,7 @@
 // fifth radio bank (sample n is bank n >> 4 of the speech table, sound n & 15).
 #include "ai/population/radio/PoliceRadioChatter.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

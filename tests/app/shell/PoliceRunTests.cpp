@@ -8,7 +8,7 @@
 #include "ai/common/AiTargetRef.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceIds.h"

@@ -13,7 +13,7 @@
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
 #include "characters/onfoot/OnFootAnimController.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"

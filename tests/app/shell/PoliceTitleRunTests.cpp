@@ -6,7 +6,7 @@
 //   a police unit is sent after the player, the HUD lights its heat meter and the pursuers show on
 //   the minimap, all within 30 s.
 #include "ai/pursuit/police/PoliceResponseService.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/FrameClockedParts.h"

@@ -6,7 +6,7 @@
 // streaming area's spawner and its driving mode the race track's (3), which the vehicle AI drives as
 // its own free drive; ten seconds after the car came under the AI it has covered over 50 m, on the
 // road all the way, and the node still runs.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,7 +3,7 @@
 // side of its middle and then the other; let go, the car rolls to a stop and the player looks about.
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,7 +3,7 @@
 // draws about once in twelve frames, and a run that ends by its frame limit (which counts drawn
 // frames) is reported, since it would run many more world steps than it was written for. Without
 // a LowRateDrawing the game's own render manager draws far more often.
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "render/services/RenderManagerService.h"

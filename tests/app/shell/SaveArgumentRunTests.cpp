@@ -3,7 +3,7 @@
 // "-save:" and that file and no forced level, skips the films, lets the legal notice run out and
 // loads the save by itself: play begins in the save's level with its money, the save is the one
 // in use, and the "Corrupt" page never shows.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/flow/FlowTargets.h"

@@ -6,7 +6,7 @@
 // driving (the up and down arrows move the car) or standing outside, never stuck between the two.
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,10 +2,10 @@
 // frame: in play the world steps 120 times a second of game time; Escape freezes the world and a
 // second Escape lets it run on; "restart" without a respawn point reloads the level and play goes
 // on in the new session.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameClock.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/timing/GameClock.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,9 +1,9 @@
 // The game run on the demo tree with the real renderer on the null backend: each drawn game view
 // sets the renderer's shader time to the world steps taken so far, in seconds, so animated and
 // scrolling materials move with the world and stop with it.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameClock.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

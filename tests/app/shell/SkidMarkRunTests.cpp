@@ -3,7 +3,7 @@
 // marks in them, then the brake (the down arrow) and the handbrake until the car has stopped: the
 // marks stay. (The strips going back to the free list once the car sleeps is the wheel effects run's.)
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -4,8 +4,8 @@
 // asked for in play streams in from the audio package with its subtitles, and at the end every sound
 // service is gone and every device buffer made was released.
 #include "app/GameMain.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
@@ -14,7 +14,7 @@
 #include "core/time/PerfTimer.h"
 #include "ui/hud/SubtitlePlayer.h"
 #include "world/seams/LoadingScreen.h"
-#include "platform/AudioSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/BackendMakers.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/RecordingAudioDevice.h"

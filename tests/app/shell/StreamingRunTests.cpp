@@ -4,7 +4,7 @@
 // region ahead comes in and the one farthest behind goes, without the world ever waiting for its
 // data and without the car ever standing in a region that is not loaded.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/EventDispatcher.h"

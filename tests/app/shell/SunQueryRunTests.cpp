@@ -2,8 +2,8 @@
 // looking at the sun: the HUD screen's two views come first, so the game's own view is the one the
 // renderer post-processes; its occlusion query around the sun runs every frame, and the sky's flare
 // takes the visible fraction the device answers.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,7 +2,7 @@
 // start: the wisp of smoke placed on the post's head runs while the post stands, goes out as the
 // crash knocks the post loose (its bit in the region's visibility entry), and once its last
 // particles have died nothing of it is left to draw, while the fountain on the plaza beside it goes on.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

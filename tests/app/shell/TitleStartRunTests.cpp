@@ -2,7 +2,7 @@
 // the legal notice, "New game" with a save named on the keys, and for "Now" the pause menu's
 // "Other era". The run ends once play in the era has begun and gone on: the level, the era's car
 // under the player and the save on disk show where the keys led.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/FrameClockedParts.h"

@@ -7,7 +7,7 @@
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
 #include "control/player/PlayerController.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

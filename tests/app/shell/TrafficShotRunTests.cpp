@@ -8,7 +8,7 @@
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/Character.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -7,9 +7,9 @@
 // takes at once whatever its own limit.
 #include "ai/population/traffic/TrafficAgent.h"
 #include "ai/population/traffic/TrafficPopulation.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

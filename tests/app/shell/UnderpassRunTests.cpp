@@ -4,7 +4,7 @@
 // stands on the passage's floor, inside the underpass's passage room, which the game has loaded; the
 // music's surroundings tell it indoors there, and outdoors at the start.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -14,7 +14,7 @@
 #include "ai/pursuit/manager/MissionVehicleProviderService.h"
 #include "ai/pursuit/manager/VehicleAiGroup.h"
 #include "ai/pursuit/manager/VehicleAiManagerService.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceRegistry.h"

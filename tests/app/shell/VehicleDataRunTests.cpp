@@ -1,8 +1,8 @@
 // The game run on the demo tree: the vehicle package's model table and handling blob register with
 // the package's index, the player's car streams in with its model and handling as the level starts,
 // and the parked car, requested pinned in play, follows.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,7 +2,7 @@
 // sound set binds to the car soon after play starts, its engine voices sit where the car was when
 // their set was computed on every fifth step, and their pitch rises as the car speeds up.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

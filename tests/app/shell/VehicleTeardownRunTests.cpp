@@ -2,9 +2,9 @@
 // (as a mission's or traffic's car may): the car is removed before the services it uses go, so its
 // smoke is given back to a live effects manager and the state record it writes as it goes is made
 // from its definition while that is still loaded; nothing is touched after it was freed.
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

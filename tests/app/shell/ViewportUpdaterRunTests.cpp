@@ -1,7 +1,7 @@
 // The game run on the null graphics backend with the real renderer: the root of the game flow keeps
 // the viewport updater, whose screen view the renderer makes and draws every frame.
 #include "app/GameMain.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

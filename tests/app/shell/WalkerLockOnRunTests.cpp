@@ -8,9 +8,9 @@
 // completed and unlinks its walker, whose entry is gone from the list and from the player's aim;
 // back at the start, the right button pressed again no longer picks it. The streets stay as the
 // world fills them.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

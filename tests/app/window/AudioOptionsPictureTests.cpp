@@ -1,7 +1,7 @@
 // The game run over the demo tree on SDL and OpenGL, the other backends null, one game tick a frame:
 // the player's keys open the pause menu, its "Options" and the audio page; each Right on the
 // music volume's row lights the volume bar 5 % of its width further, as the picture shows.
-#include "core/app/ViewportFractions.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,7 +3,7 @@
 // arrow at about 50 km/h at free roam's collectable and takes it; the white flash that follows fades
 // over 0.8 s. 0.9 s of game time after the pickup the speed cells read the car's speed again and the
 // road ahead of the car is not white. Both are read off the picture.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "missions/entities/PickupInstance.h"
 #include "tests/support/app/FreeRoamPickups.h"
 #include "tests/support/app/HudDigitReading.h"

@@ -6,7 +6,7 @@
 #include "app/GameMain.h"
 #include "app/Screenshot.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/time/PerfTimer.h"
 #include "effects/world/MoodTimeOfDay.h"
 #include "render/core/RenderTweakables.h"

@@ -2,7 +2,7 @@
 // road beneath them, brighter than the road midway between two lamps; and the lit lamp of the
 // crossing's signal shows in the colour of the signal's state, red above, green below, amber between.
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/DemoPictureRun.h"

@@ -4,8 +4,8 @@
 // of the paint page's "Red +" raise the red of the car's base colour by three steps and the red of
 // the pixel at the screen's middle, which the car's paint covers. The main page's money and the
 // purchase's price read as the player reads them, glyph by glyph.
-#include "core/app/GameFlowFlags.h"
-#include "core/app/ViewportFractions.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/GarageVisitKeys.h"
 #include "tests/support/app/MenuGlyphReading.h"

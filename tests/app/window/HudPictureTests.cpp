@@ -5,7 +5,7 @@
 // The moving car keeps to the lane 4 m north of the centre line, wide of the collectable lying on it
 // 60 m west of the start: however long the loading keeps the run going, its flash and message never
 // cover the cells.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/HudDigitReading.h"

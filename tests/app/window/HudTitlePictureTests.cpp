@@ -5,7 +5,7 @@
 // and 30 at 50 km/h. Braked to a stop after the drive, both read 0 again, the odometer of either era reads whole
 // digits: the distance driven, truncated; and the first frame shown after the era's level loaded
 // read full health, 100. The digits are read off the picture segment by segment.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "tests/support/app/HudDigitReading.h"
 #include "tests/support/app/HudTapeReading.h"
 #include "tests/support/app/PictureRunScript.h"

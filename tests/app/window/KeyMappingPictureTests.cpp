@@ -6,7 +6,7 @@
 // in its place and no ink may lie in the box outside the glyphs.
 #include "app/GameMain.h"
 #include "control/input/InputActionMap.h"
-#include "core/app/ViewportFractions.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -4,12 +4,12 @@
 // pulls away from it, as from a chase view left behind. Seen from the same place relative to the
 // car, the moving car's tail lamps streak back toward the camera; the standing car's do not.
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/RendererService.h"
-#include "core/app/ViewportFractions.h"
+#include "core/app/views/RendererService.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/choice/PlatformChoice.h"
 #include "render/device/RenderDevice.h"
 #include "tests/support/app/FrameClockedParts.h"

@@ -5,7 +5,7 @@
 // the car still standing where it stood, the race position and lap read-outs show their text (its
 // place of 3, "1/1"): each of their glyph cells differs from the same place on the count's picture,
 // where the read-outs were not yet shown.
-#include "core/app/RenderManager.h"
+#include "core/app/views/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,7 +3,7 @@
 // device presents shows the loading picture's background with the spinner's 16 white dots at the
 // table's positions (every dot, however small the wave has made it, covers its centre).
 #include "app/GameMain.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -4,7 +4,7 @@
 // added through the effects manager crosses the road as a bright streak, and a target marker on a
 // point beside the road shows its yellow brackets.
 #include "control/player/HumanPlayer.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

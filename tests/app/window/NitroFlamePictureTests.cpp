@@ -3,8 +3,8 @@
 // the car model's flame points, and nothing of that colour above them.
 #include "control/camera/modes/MainCamera.h"
 #include "control/player/HumanPlayer.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

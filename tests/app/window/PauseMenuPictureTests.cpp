@@ -3,8 +3,8 @@
 // the device presents shows its panel over the frozen world with the first button highlighted,
 // the title and each button's label in the game's own font, and the progress bar inside the panel.
 #include "app/GameMain.h"
-#include "core/app/GameFlowFlags.h"
-#include "core/app/ViewportFractions.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

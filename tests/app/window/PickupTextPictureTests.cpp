@@ -3,7 +3,7 @@
 // takes it. Through the white flash, the mission text reads "1/50" on the picture: each glyph the
 // text renderer placed is read off the pixels by comparing them with every glyph of the demo font,
 // drawn where the text's glyph stands.
-#include "core/app/ViewportFractions.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -7,7 +7,7 @@
 // stands in its cells, as none stood there before the prompt opened. Each glyph is read off the
 // pixels by comparing them with every glyph of the demo font, drawn where the text renderer placed
 // the prompt's glyph over the scene as it stood just before the prompt opened.
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,8 +2,8 @@
 // moves one game tick a frame: the pause menu's save pages walked by keys. The picture of the save
 // list shows, on the line of the save the player named "RUN1", the same glyphs the name entry
 // showed while the name was typed, and other glyphs than the empty line's "(New save)".
-#include "core/app/GameFlowFlags.h"
-#include "core/app/ViewportFractions.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

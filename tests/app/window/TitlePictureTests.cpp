@@ -3,7 +3,7 @@
 // configuration says it was seen before), and on the title the presented picture shows the
 // title's text and, behind the menu, the moving background film, whose colour at a pixel of the
 // screen's corner changes between two moments.
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

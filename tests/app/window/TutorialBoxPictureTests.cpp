@@ -2,7 +2,7 @@
 // mission's start starts it: once the box is shown, its text ("Press F to get out") stands in the
 // box in the mission's text colour, and the screen round the box is darker than in the same run
 // without the box.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "missions/nodes/presentation/TutorialMessageNode.h"
 #include "tests/support/app/DemoPictureRun.h"
 #include "tests/support/app/PlaySessionScript.h"
@@ -24,7 +24,7 @@
 // starts On foot and its tutorial box. Once the box is shown, its text ("Press F to get out")
 // stands in the box in the mission's text colour, and the screen round the box is darker than in
 // the same place a second after Backspace has put the box away.
-#include "core/app/RenderManager.h"
+#include "core/app/views/RenderManager.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -3,7 +3,7 @@
 // the camera are drawn as grey puffs and warm streaks where their points project, and both are gone
 // once emission stopped long enough ago for every particle to have expired. A wheel's dust off the
 // light verge covers the sky in its own sandy colour.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "effects/manager/PooledVisualEffects.h"
 #include "effects/world/MoodTimeOfDay.h"
 #include "render/services/VehicleWheelEffectSeams.h"

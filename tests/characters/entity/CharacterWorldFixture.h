@@ -8,7 +8,7 @@
 #include "characters/animation/AnimationSystem.h"
 #include "characters/animation/CharacterModelRoster.h"
 #include "characters/animation/SkeletonBank.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/vehicles/system/VehicleSystemFixture.h"

@@ -1,6 +1,6 @@
 #include "ai/population/traffic/TrafficAgent.h"
 #include "characters/ProximityList.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"
 #include "core/registry/ServiceRegistry.h"

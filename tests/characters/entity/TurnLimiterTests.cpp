@@ -1,7 +1,7 @@
 // The turn limiter: the turn held within its limit, the facing of a heading and turn, the first
 // step and the interpolation between steps at the game clock.
 #include "characters/TurnLimiter.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 

@@ -1,7 +1,7 @@
 // Firing and reloading on foot: a shot through the weapon fire takes one round and plays the recoil
 // clip of the type on layer 2, a shown-only shot takes none, a reload refills the clip and keeps
 // the overlay busy; the clip tables by weapon type.
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/maths/RandomGenerator.h"
 #include "tests/characters/onfoot/OnFootTestFixture.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "control/camera/CameraEffectManager.h"
-#include "core/app/GameFlowFlags.h"
-#include "core/app/RendererService.h"
-#include "core/app/ScreenRectangleRenderer.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/views/RendererService.h"
+#include "core/app/views/ScreenRectangleRenderer.h"
+#include "core/app/views/ViewportUpdater.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/PerfTimer.h"

@@ -2,8 +2,8 @@
 
 #include "tests/support/characters/IdleCharacter.h"
 #include "control/camera/modes/CameraProbe.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/DrawModeHolder.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/DrawModeHolder.h"
 #include "core/maths/Matrix44.h"
 #include "core/registry/ObjectPool.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"

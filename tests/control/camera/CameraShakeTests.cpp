@@ -6,7 +6,7 @@
 #include "control/camera/modes/MainCamera.h"
 #include "control/camera/modes/NitroCameraEffect.h"
 #include "control/camera/modes/SlowMotionFlash.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "tests/control/camera/CameraEffectsFixture.h"
 #include "tests/control/camera/CameraModeFakes.h"
 

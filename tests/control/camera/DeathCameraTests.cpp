@@ -3,7 +3,7 @@
 
 #include "control/camera/modes/DeathCamera.h"
 #include "control/camera/modes/MainCamera.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/time/EventDispatcher.h"
 #include "tests/control/camera/CameraEffectsFixture.h"
 #include "tests/control/camera/CameraModeFakes.h"

@@ -3,7 +3,7 @@
 #include "control/camera/modes/MainCamera.h"
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/input/InputActions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

@@ -6,7 +6,7 @@
 #include "tests/support/characters/IdleCharacter.h"
 #include "control/input/InputActionDomain.h"
 #include "control/player/PlayerObjectTypes.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ObjectPoolIds.h"

@@ -4,17 +4,17 @@
 // window system with the real window procedure, the WindowService holding it, and an Application
 // (service 12) that has started up. The renderer is a recording one, and the render manager adds
 // no entry to the Ticker, so a test sees exactly the Ticker entries it adds itself.
-#include "core/app/Application.h"
+#include "core/app/application/Application.h"
 #include "core/time/EventDispatcher.h"
 #include "core/time/EventListener.h"
-#include "core/app/MainWindowProc.h"
-#include "core/app/RenderManager.h"
-#include "core/app/RendererService.h"
+#include "core/app/application/MainWindowProc.h"
+#include "core/app/views/RenderManager.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/TickEntry.h"
 #include "core/time/Ticker.h"
-#include "core/app/WindowService.h"
+#include "core/app/application/WindowService.h"
 #include "tests/support/NullPlatformScope.h"
 #include "tests/support/ServiceRegistryScope.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/AssetKindService.h"
+#include "core/app/application/AssetKindService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 #include "core/time/EventDispatcher.h"
 #include "core/time/EventListener.h"
-#include "core/app/EventNameTable.h"
+#include "core/app/flow/EventNameTable.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -1,4 +1,4 @@
-#include "core/app/ExitCallbackList.h"
+#include "core/app/application/ExitCallbackList.h"
 
 #include <gtest/gtest.h>
 

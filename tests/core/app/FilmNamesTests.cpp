@@ -1,6 +1,6 @@
 // The film names the missions read: the last finished name reads "invalid" while a film runs and
 // takes the pending name when it ends; a pending name is kept to 255 characters.
-#include "core/app/FilmNames.h"
+#include "core/app/flow/FilmNames.h"
 
 #include <gtest/gtest.h>
 

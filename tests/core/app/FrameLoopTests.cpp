@@ -1,5 +1,5 @@
-#include "core/app/ApplicationGlobals.h"
-#include "core/app/FrameLoop.h"
+#include "core/app/application/ApplicationGlobals.h"
+#include "core/app/application/FrameLoop.h"
 #include "core/time/PerfTimer.h"
 #include "tests/core/app/ApplicationFixture.h"
 #include "tests/support/TestNames.h"

@@ -1,5 +1,5 @@
-#include "core/app/GameRoot.h"
-#include "core/app/GameState.h"
+#include "core/app/flow/GameRoot.h"
+#include "core/app/flow/GameState.h"
 #include "core/time/Job.h"
 #include "core/time/JobQueue.h"
 #include "core/registry/ObjectPool.h"

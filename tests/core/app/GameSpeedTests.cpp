@@ -1,8 +1,8 @@
 // The game speed: the world-step entry runs at 120 × A × B Hz, re-rated at once on every change
 // with its phase kept; unusable factors are refused; a factor set while no entry is attached waits
 // for the next one.
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/time/PerfTimer.h"
 #include "core/time/Ticker.h"
 #include "tests/support/ManualClockScope.h"

@@ -1,5 +1,5 @@
-#include "core/app/ApplicationGlobals.h"
-#include "core/app/PointerState.h"
+#include "core/app/application/ApplicationGlobals.h"
+#include "core/app/pointer/PointerState.h"
 #include "tests/core/app/ApplicationFixture.h"
 #include "tests/support/TestNames.h"
 

@@ -1,9 +1,9 @@
-#include "core/app/ForwardingSlot.h"
-#include "core/app/GameClock.h"
+#include "core/app/application/ForwardingSlot.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "core/app/WindowService.h"
+#include "core/app/application/WindowService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/app/PointerState.h"
+#include "core/app/pointer/PointerState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "core/app/UiPointerRouter.h"
+#include "core/app/pointer/UiPointerRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "core/time/EventDispatcher.h"
 #include "core/files/FileSystemLocale.h"
 #include "core/platform/PlatformService.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
-#include "core/app/ViewportUpdater.h"
+#include "core/app/views/ViewportUpdater.h"
 
 #include <gtest/gtest.h>
 

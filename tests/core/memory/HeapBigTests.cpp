@@ -1,4 +1,4 @@
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/memory/HeapBig.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/NullParts.h"

@@ -3,7 +3,7 @@
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
-#include "platform/ControllerSystem.h"
+#include "platform/input/ControllerSystem.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"

@@ -1,7 +1,7 @@
 // Compiled (syntax only) by the compile checks in cmake/TamsolCompileChecks.cmake, once per case:
 // case 0 must compile, every other case must be refused. Not part of any test program.
-#include "core/app/AssetKindService.h"
-#include "core/app/CompositeGameState.h"
+#include "core/app/application/AssetKindService.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/JobQueue.h"

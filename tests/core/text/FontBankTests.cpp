@@ -2,7 +2,7 @@
 #include "core/text/FontBank.h"
 #include "core/text/FontBankData.h"
 #include "core/time/JobQueue.h"
-#include "core/app/RendererService.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/text/TextRenderer.h"

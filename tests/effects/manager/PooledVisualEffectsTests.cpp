@@ -5,7 +5,7 @@
 #include "tests/render/device/HandlePoolsTestDevice.h"
 #include "tests/render/RecordingGeometrySource.h"
 
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "core/registry/ObjectTypeRegistry.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

@@ -1,4 +1,4 @@
-#include "core/app/PlayerRewardQuery.h"
+#include "core/app/seams/PlayerRewardQuery.h"
 #include "core/files/ConfigTokenizer.h"
 #include "core/files/MemoryConfigFiles.h"
 #include "effects/world/LightingSettings.h"

@@ -2,7 +2,7 @@
 // the null video system and the manual clock: the names it plays and the subtitles it reads, the
 // mission film's chain to the era's objectives film, a missing film, the skip keys and the fade.
 #include "control/input/InputActionDomain.h"
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceRegistry.h"

@@ -1,7 +1,7 @@
 // The font reload before a level: entering it selects the level to play (the level-switch target,
 // else the profile's level) and asks the game flow for the in-game root at once, without waiting
 // for an update of its own.
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "game/flow/BootStates.h"
 #include "game/flow/FlowTargets.h"
 #include "tests/game/GameFlowFixture.h"

@@ -1,4 +1,4 @@
-#include "core/app/GameRoot.h"
+#include "core/app/flow/GameRoot.h"
 #include "tests/game/GameFlowFixture.h"
 
 #include <gtest/gtest.h>

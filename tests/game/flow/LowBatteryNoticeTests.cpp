@@ -1,6 +1,6 @@
 // The low-battery notice writes the save silently once per notice: while it waits, tick by tick,
 // for the front-end menu to be loaded, and when it opens at once.
-#include "core/app/Application.h"
+#include "core/app/application/Application.h"
 #include "core/files/SaveStorageInfo.h"
 #include "game/flow/FlowTargets.h"
 #include "game/flow/LowBatteryNotice.h"

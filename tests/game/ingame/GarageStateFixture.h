@@ -8,7 +8,7 @@
 #include "game/garage/GarageFlags.h"
 #include "game/ingame/GarageState.h"
 #include "game/ingame/GarageVisitServices.h"
-#include "core/app/DrawModeHolder.h"
+#include "core/app/seams/DrawModeHolder.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "world/MissionTextDisplay.h"
 #include "world/seams/PresentationSeams.h"

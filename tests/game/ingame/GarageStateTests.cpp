@@ -11,7 +11,7 @@
 #include "game/garage/GarageFlags.h"
 #include "game/ingame/GarageState.h"
 #include "game/ingame/GarageVisitServices.h"
-#include "core/app/DrawModeHolder.h"
+#include "core/app/seams/DrawModeHolder.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "ui/hud/HudItemSet.h"
 #include "ui/hud/OverlayManager.h"

@@ -1,4 +1,4 @@
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "game/flow/RootGameState.h"
 #include "game/ingame/InGameRootState.h"
 #include "game/ingame/LeaveLevelState.h"

@@ -1,6 +1,6 @@
 #include "tests/game/profile/ProfileScreenFixture.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "game/profile/AutosaveTrigger.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app/DevReport.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/application/DevReport.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/files/SaveStorage.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"

@@ -4,8 +4,8 @@
 // asked, the ground is a list of answers to the downward ray, the spooler's status and the camera
 // effects are real or in the test's hands, and the parent state logs what it is asked.
 #include "control/camera/CameraEffectManager.h"
-#include "core/app/GameFlowFlags.h"
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/session/GroundProbe.h"
 #include "game/session/RelocationSeams.h"

@@ -2,7 +2,7 @@
 // mission-failed page, deferred while the pause menu is open, with its death penalty.
 #include "tests/support/characters/IdleCharacter.h"
 #include "control/camera/ScreenFade.h"
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "game/flow/FlowTargets.h"
 #include "game/garage/GarageData.h"
 #include "game/garage/GarageEditor.h"

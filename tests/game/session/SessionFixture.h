@@ -5,11 +5,11 @@
 // autosave, the front end's action domain (whose pause and map actions the test presses), and a
 // parent that logs the switches it is asked for.
 #include "control/camera/CameraEffectManager.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameClock.h"
-#include "core/app/GameFlowFlags.h"
-#include "core/app/GameSpeed.h"
-#include "core/app/RespawnPoint.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/timing/GameClock.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/timing/GameSpeed.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/input/InputBinding.h"
 #include "core/registry/ServiceIds.h"
 #include "game/session/SessionController.h"

@@ -1,7 +1,7 @@
 // The session's world step on the real game world: the interpolation fraction, a frozen world,
 // missing streamed data, the game speed and the garage exit fade let go by the first step, driven
 // by the session ticker's advances.
-#include "core/app/GameRoot.h"
+#include "core/app/flow/GameRoot.h"
 #include "core/time/Ticker.h"
 #include "game/garage/GarageExitFade.h"
 #include "game/garage/GarageFlags.h"

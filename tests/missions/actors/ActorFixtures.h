@@ -2,7 +2,7 @@
 
 // Missions of characters and vehicles for the tests: the mission system with a counting spooler and
 // the world clock in their service slots, and the property values the instances read.
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/actors/CharacterInstance.h"
 #include "missions/actors/VehicleInstance.h"

@@ -5,7 +5,7 @@
 #include "control/player/PlayerController.h"
 #include "control/player/PlayerSeams.h"
 #include "control/player/WeaponInventory.h"
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "effects/world/MoodTimeOfDay.h"
 #include "missions/actors/CharacterActor.h"
 #include "missions/actors/CharacterInstance.h"

@@ -2,7 +2,7 @@
 // unlink and link, the offer for entry under the enable flag, the hazard entry, the one freed
 // ambient vehicle when the system has none to give, and the streaming area that waits for the ground
 // under the vehicle before it links.
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "ai/pursuit/police/PoliceResponseService.h"
 #include "missions/actors/MissionEntityTrackerService.h"
 #include "missions/actors/MissionVehicle.h"

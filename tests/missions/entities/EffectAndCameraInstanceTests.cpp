@@ -1,7 +1,7 @@
 // Effect emitters and camera points made from mission records: the effects they start, follow and
 // stop, the blasts of the explosion key, and the camera modes of their three forms.
 #include "control/camera/modes/CameraMode.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/entities/EffectEmitterInstance.h"

@@ -1,6 +1,6 @@
 // Gadgets, pickups and cop spawns made from mission records: the props they place through the
 // demo city's own tables, the collectables they put down, the police they call in.
-#include "core/app/CollectedPickupQuery.h"
+#include "core/app/seams/CollectedPickupQuery.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ObjectTypeIds.h"
 #include "core/registry/ObjectTypeRegistry.h"

@@ -3,7 +3,7 @@
 // The progress tree among the services it reaches: a spooler that keeps what it was asked for, a
 // mission system that says which missions are loaded, the game world with a player standing where
 // a test puts it, and a profile whose pairs a test gives.
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/entities/PlacedInstances.h"
 #include "missions/progress/MissionProgressTreeService.h"

@@ -2,7 +2,7 @@
 // offered alone with its data asked for at once and the replay is marked; while the mark stands a
 // second replay is refused, as is a mission the tree does not hold; the mark cleared (the pause
 // menu's quit), a replay starts again.
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "tests/missions/progress/MissionProgressFixture.h"
 
 #include <gtest/gtest.h>

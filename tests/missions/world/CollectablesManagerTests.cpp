@@ -1,6 +1,6 @@
 // The pickups' store and what the player takes: the nearest pickup only, health refused at its
 // most, respawns, the glow, dropped weapons and the weapon pickups' clips.
-#include "core/app/CollectedPickupQuery.h"
+#include "core/app/seams/CollectedPickupQuery.h"
 #include "core/registry/ServiceTable.h"
 #include "missions/entities/PickupInstance.h"
 #include "missions/world/CollectablesManager.h"

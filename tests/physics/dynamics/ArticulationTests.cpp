@@ -5,7 +5,7 @@
 #include "physics/world/BodyPool.h"
 #include "physics/dynamics/MultibodySolver.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "tests/physics/dynamics/ArticulationTestScene.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/GraphicsRenderStates.h"
 #include "platform/gl/GlStencilWrites.h"
+#include "platform/graphics/GraphicsRenderStates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "tests/render/core/RendererTestFixture.h"
 
-#include "core/app/ApplicationGlobals.h"
-#include "platform/DeviceSurface.h"
+#include "core/app/application/ApplicationGlobals.h"
+#include "platform/graphics/DeviceSurface.h"
 #include "render/device/DynamicRing.h"
 #include "render/device/HandlePools.h"
 #include "render/device/Texture.h"
-#include "platform/DeviceTexture.h"
+#include "platform/graphics/DeviceTexture.h"
 #include "tests/support/TestNames.h"
 
 // ---- Device creation ----------------------------------------------------------------------------

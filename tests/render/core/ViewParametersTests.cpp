@@ -1,5 +1,5 @@
 #include "tests/render/device/HandlePoolsTestDevice.h"
-#include "platform/GraphicsRenderStates.h"
+#include "platform/graphics/GraphicsRenderStates.h"
 #include "render/core/RenderHandleTables.h"
 #include "render/core/RenderParameters.h"
 #include "render/core/RendererState.h"

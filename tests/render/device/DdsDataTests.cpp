@@ -2,7 +2,7 @@
 #include "render/device/DdsDataWriter.h"
 
 #include "core/files/FourCC.h"
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "DisplayModeTestGraphics.h"
 
-#include "core/app/ApplicationGlobals.h"
+#include "core/app/application/ApplicationGlobals.h"
 #include "render/device/AdapterList.h"
 #include "render/device/DisplayModeList.h"
 

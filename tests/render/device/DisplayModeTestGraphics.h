@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GraphicsSystem.h"
+#include "platform/graphics/GraphicsSystem.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DeviceRef.h"
+#include "platform/graphics/DeviceRef.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/NullGraphicsDevice.h"

@@ -1,6 +1,6 @@
 #include "RenderDeviceTestFixture.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 
 #include <string>
 #include <vector>

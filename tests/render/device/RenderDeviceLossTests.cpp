@@ -2,7 +2,7 @@
 // cache, the texture and buffer handle pools and the dynamic rings, as the renderer attaches them.
 
 #include "core/maths/Vector2.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"

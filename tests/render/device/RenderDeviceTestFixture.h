@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/ApplicationGlobals.h"
+#include "core/app/application/ApplicationGlobals.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/NullParts.h"
 #include "platform/null/ManualHostClock.h"

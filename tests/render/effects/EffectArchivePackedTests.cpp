@@ -1,5 +1,5 @@
 #include "core/files/DataFileReport.h"
-#include "platform/EffectPayloadEffect.h"
+#include "platform/effects/EffectPayloadEffect.h"
 #include "render/effects/Effect.h"
 #include "render/effects/EffectDefinitions.h"
 #include "render/effects/NameId.h"

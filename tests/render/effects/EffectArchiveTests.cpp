@@ -3,7 +3,7 @@
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/files/DataFileReport.h"
 #include "core/files/FourCC.h"
-#include "platform/EffectPayloadEffect.h"
+#include "platform/effects/EffectPayloadEffect.h"
 #include "render/effects/Effect.h"
 #include "render/effects/EffectDefinitions.h"
 #include "render/effects/NameId.h"

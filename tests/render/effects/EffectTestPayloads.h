@@ -1,7 +1,7 @@
 #pragma once
 
 // Small effect payloads for the effect system's tests, written with the packer's own writer.
-#include "platform/EffectPayloadWriter.h"
+#include "platform/effects/EffectPayloadWriter.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #include "render/effects/Effect.h"
 
-#include "platform/EffectPayloadEffect.h"
+#include "platform/effects/EffectPayloadEffect.h"
 #include "render/effects/NameId.h"
 #include "tests/support/NullGraphicsFixture.h"
 #include "tests/render/effects/EffectTestPayloads.h"

@@ -1,5 +1,5 @@
-#include "platform/EffectPayloadEffect.h"
-#include "platform/GraphicsResourceFactory.h"
+#include "platform/effects/EffectPayloadEffect.h"
+#include "platform/graphics/GraphicsResourceFactory.h"
 #include "render/effects/Effect.h"
 #include "render/effects/ResourceRegistry.h"
 #include "tests/render/effects/EffectTestPayloads.h"

@@ -1,6 +1,6 @@
 #include "tests/support/gl/GlPictureFixture.h"
 
-#include "platform/EffectPayloadWriter.h"
+#include "platform/effects/EffectPayloadWriter.h"
 #include "render/effects/Effect.h"
 #include "render/effects/EffectInstance.h"
 

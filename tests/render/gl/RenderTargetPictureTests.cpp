@@ -1,6 +1,6 @@
 // Render to texture through the whole renderer on the OpenGL device: one view draws the demo box
 // into a texture object, the view on the back buffer shows that texture on a quad over the screen.
-#include "platform/GraphicsFormats.h"
+#include "platform/graphics/GraphicsFormats.h"
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"
 #include "render/core/RendererState.h"

@@ -1,6 +1,6 @@
 // Plain coloured screen rectangles (the camera effects' fades and flashes) through the whole
 // renderer on the OpenGL device: they blend over the picture by their opacity.
-#include "core/app/ScreenRectangleRenderer.h"
+#include "core/app/views/ScreenRectangleRenderer.h"
 #include "render/core/RenderHandleTables.h"
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"

@@ -1,4 +1,4 @@
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "render/device/FrameArena.h"
 #include "render/passes/PostProcessViewCommands.h"
 #include "render/queue/RenderCommandList.h"

@@ -8,7 +8,7 @@
 #include "render/core/RenderView.h"
 #include "tests/render/queue/DrawListTestEntries.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "render/effects/ResourceRegistry.h"
 #include "render/effects/SelectEffectKey.h"
 
-#include "platform/DeviceTexture.h"
+#include "platform/graphics/DeviceTexture.h"
 #include "tests/support/SampleModelArchive.h"
 #include "tools/content/DemoModelData.h"
 #include "tools/content/ModelBlockWriter.h"

@@ -3,7 +3,7 @@
 // Delivery started on the keys as a player starts it once a title start has begun play in either
 // era: free roam opens Delivery from the first step with its marker beside the start; F gets the
 // player out of the red car and W, A, S, D walk it onto the marker, which starts the mission.
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/Vector4.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/PictureRunScript.h"

@@ -5,7 +5,7 @@
 // the traffic drawn from a fixed seed. A run on the null graphics backend whose test holds a
 // LowRateDrawing draws at the lowest rate (see RunDrawingRate.h).
 #include "app/GameMain.h"
-#include "core/app/FrameLoop.h"
+#include "core/app/application/FrameLoop.h"
 #include "core/time/PerfTimer.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/NullGraphicsSystem.h"

@@ -5,7 +5,7 @@
 // west road in the right-hand lanes, stopping some 100 m north of the race's line; F gets the player
 // out, and W, A, S, D walk it along the outer pavement and onto the race's start. Among the traffic
 // a vehicle ahead on its line holds the car behind it, and the car backs off a little when held up.
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "tests/support/app/DemoKeys.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/RingLaneKeys.h"

@@ -5,8 +5,8 @@
 // "Northpoint", then the arrow keys towards the door until free roam opens the garage), and the
 // key taps, focus moves and look-ups the runs' own steps in the garage use.
 #include "control/player/HumanPlayer.h"
-#include "core/app/CompositeGameState.h"
-#include "core/app/CountdownTimer.h"
+#include "core/app/flow/CompositeGameState.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "game/garage/GarageEditor.h"

@@ -2,8 +2,8 @@
 // What a menu picture run keeps of a presented frame: the open screen's name, the frame itself and
 // the band of the window the viewport covers; and the table of keys such a run plays through the
 // menus.
-#include "core/app/CountdownTimer.h"
-#include "core/app/ViewportFractions.h"
+#include "core/app/timing/CountdownTimer.h"
+#include "core/app/views/ViewportFractions.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "game/session/SessionController.h"

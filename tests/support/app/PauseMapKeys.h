@@ -3,7 +3,7 @@
 // The way back to the level's start through the pause menu, on the keys of the default bindings:
 // Escape pauses, M opens the map, N selects the next marker (free roam opens Delivery at the start,
 // so its marker is the one there) and T teleports to the start point nearest it.
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/app/PlaySessionScript.h"

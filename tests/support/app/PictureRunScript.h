@@ -5,9 +5,9 @@
 // countdown (the root updates it once a game tick), the frame the game last presented read back,
 // and the phased script's step: once a world step while play runs, with a time limit on each
 // phase but the first.
-#include "core/app/CharacterInterface.h"
-#include "core/app/CountdownTimer.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "platform/choice/PlatformChoice.h"

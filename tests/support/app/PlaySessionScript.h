@@ -2,7 +2,7 @@
 
 // What the scripts of the game-run tests reach in play: the running session and the scripted
 // keyboard and mouse of the null input backend.
-#include "core/app/CompositeGameState.h"
+#include "core/app/flow/CompositeGameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "core/time/EventDispatcher.h"

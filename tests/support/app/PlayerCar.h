@@ -1,7 +1,7 @@
 #pragma once
 
 // The vehicle the player's character sits in during a game run, as the run scripts look at it.
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicles/bodies/VehicleBody.h"
 #include "world/GameWorld.h"
 #include "world/seams/SimulationSeams.h"

@@ -4,13 +4,13 @@
 // renderer two views: view 0 into the back buffer and view 1 into a texture object. Without the
 // render queue the views draw nothing, so a queue stand-in marks each view's execution on the
 // device by setting the viewport of the view's target, as the queue would before drawing it.
-#include "core/app/Application.h"
+#include "core/app/application/Application.h"
 #include "core/time/EventDispatcher.h"
-#include "core/app/GameState.h"
+#include "core/app/flow/GameState.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/GraphicsDrawTypes.h"
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDrawTypes.h"
 #include "render/device/RenderDevice.h"
 #include "render/core/RenderView.h"
 #include "render/core/Renderer.h"

@@ -5,7 +5,7 @@
 // call, no frame count, no state the drawing moves on, such as the view the traffic culls against
 // or the particles and the HUD markers updated as they draw) can draw at the game's lowest rate,
 // as on a slow machine, while the world steps at its own pace: such a run holds a LowRateDrawing.
-#include "core/app/RenderManager.h"
+#include "core/app/views/RenderManager.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"

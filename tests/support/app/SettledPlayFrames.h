@@ -4,8 +4,8 @@
 // job threads that load the level and stream the city run: a run that counted frames from the
 // start could spend them all on the loading screen, or take its picture before the view's regions
 // had streamed in, on a busy machine.
-#include "core/app/FrameLoop.h"
-#include "core/app/RendererService.h"
+#include "core/app/application/FrameLoop.h"
+#include "core/app/views/RendererService.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/EventDispatcher.h"

@@ -2,7 +2,7 @@
 
 // The per-tick script of a run that starts at the title: each tick steps the title start and is
 // counted; once play has begun, the tick goes to the run's own `Play` until the run is done.
-#include "core/app/CountdownTimer.h"
+#include "core/app/timing/CountdownTimer.h"
 #include "game/session/SessionController.h"
 #include "tests/support/app/PlaySessionScript.h"
 #include "tests/support/app/TitleStart.h"

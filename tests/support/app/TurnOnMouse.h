@@ -2,7 +2,7 @@
 
 // The hand on the mouse of a player on foot: it moves the mouse sideways by a share of the angle
 // between the character's facing and a point, as a player turns onto what it aims at.
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/Vector4.h"
 #include "platform/PlatformBackends.h"
 #include "platform/null/ScriptedKeyboardMouseDevice.h"

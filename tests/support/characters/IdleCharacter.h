@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 
 /// A character that stands idle on foot at the origin with full health: every request is ignored
 /// and every query answers as for a person standing still. Test doubles derive from it and change

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "tests/support/gl/GlDriverPin.h"
-#include "platform/DeviceRef.h"
-#include "platform/GraphicsEnums.h"
+#include "platform/graphics/DeviceRef.h"
+#include "platform/graphics/GraphicsEnums.h"
 #include "platform/gl/GlGraphicsDevice.h"
 #include "platform/gl/GlGraphicsSystem.h"
 #include "platform/sdl/SdlWindowSystem.h"

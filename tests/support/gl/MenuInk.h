@@ -2,7 +2,7 @@
 
 // The ink of a menu's labels in a presented picture: which pixel columns of a box hold a pixel of
 // the label's colour, so that two boxes can be told to show the same text or different ones.
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 #include <algorithm>
 #include <array>

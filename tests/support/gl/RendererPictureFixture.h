@@ -5,7 +5,7 @@
 // in memory with the file system and event services over it, and a window for the renderer. Tests
 // make their Renderer, draw through a back-buffer view's hook and read the pictures back.
 #include "core/files/ChunkArchive.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "render/resources/ModelContainer.h"
 #include "render/passes/PostProcessCommands.h"
 #include "render/core/RenderParameters.h"

@@ -1,6 +1,6 @@
 #include "tests/support/sound/FilmPlayerScope.h"
 
-#include "platform/DeviceTexture.h"
+#include "platform/graphics/DeviceTexture.h"
 #include "platform/null/NullParts.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderSettings.h"

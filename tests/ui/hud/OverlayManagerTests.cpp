@@ -1,7 +1,7 @@
 #include "tests/ui/hud/OverlayTestFiles.h"
 #include "ui/hud/OverlayManager.h"
 
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "render/core/RenderView.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Auto-aim over a recording proximity list and a physics world: the cone and window choices,
 // ties, health, sides and the line of sight.
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/world/PhysicsBody.h"

@@ -1,5 +1,5 @@
 // Target references: smoothing, sizes, equality, health and priority by kind.
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "vehicle_use/weapons/TargetRef.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/app/PlayerRewardQuery.h"
+#include "core/app/seams/PlayerRewardQuery.h"
 #include "core/registry/DeleteObject.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"

@@ -4,8 +4,8 @@
 // the vehicle drawing tests share.
 
 #include "tests/support/characters/IdleCharacter.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/GameClock.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/world/PhysicsBody.h"

@@ -4,9 +4,9 @@
 // the weapon fire, the effects manager, the vehicle system's generator, the player's rewards and
 // the characters in it. For the fire, wheel and wreck tests.
 #include "tests/support/characters/IdleCharacter.h"
-#include "core/app/CharacterInterface.h"
-#include "core/app/PlayerRewardQuery.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/CharacterInterface.h"
+#include "core/app/seams/PlayerRewardQuery.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/maths/RandomGenerator.h"
 #include "render/services/VisualEffectSeams.h"
 #include "tests/vehicles/bodies/PartsTestVehicle.h"

@@ -1,5 +1,5 @@
 #include "tests/support/characters/IdleCharacter.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/dynamics/ArticulationLink.h"
 #include "physics/world/BodyPool.h"
 #include "physics/world/ContactReport.h"

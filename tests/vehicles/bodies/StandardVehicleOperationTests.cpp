@@ -1,7 +1,7 @@
 // The standard vehicle's operations that sounds, the HUD, the AI and the other subsystems call: the
 // status record, paint, passengers, part and glass messages, the overlap query.
 #include "tests/support/characters/IdleCharacter.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorldService.h"

@@ -3,7 +3,7 @@
 // The demo car on its own wheels in the game's physics world over flat ground: a body the test
 // steers (physics level, lost wheels, damage, occupants), the world step as the vehicle system runs
 // it (controls, the car's step, the physics step).
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "physics/world/PhysicsBody.h"
 #include "physics/world/PhysicsWorld.h"

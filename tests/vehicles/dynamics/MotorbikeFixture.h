@@ -3,7 +3,7 @@
 // The demo motorbike on its two wheels in the game's physics world over flat ground, with the
 // tests' hand on the rider's inputs, and a rider who records what the bike tells him.
 #include "tests/support/characters/IdleCharacter.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "tests/vehicles/dynamics/CarDrivingFixture.h"
 #include "tools/content/DemoVehicleData.h"
 #include "vehicles/HandlingBlock.h"

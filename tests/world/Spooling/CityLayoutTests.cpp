@@ -5,7 +5,7 @@
 #include "core/files/FourCC.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/time/PerfTimer.h"
-#include "platform/HostClock.h"
+#include "platform/host/HostClock.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/HeadlessParts.h"
 #include "tests/world/Spooling/SpoolTestSupport.h"

@@ -1,7 +1,7 @@
 // The speech bank streamer: requests and releases against a logging spooler, "MS12"/"SS12" entries
 // on the real sound bank, subtitles through the subtitle player, and the builder's speech bank
 // arriving through the real spooler from the audio package.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/FourCC.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceTable.h"

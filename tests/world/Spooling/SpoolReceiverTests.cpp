@@ -1,6 +1,6 @@
 // The receivers of streamed sound banks and text tables: "SSBK" handlers on the real sound bank,
 // "LOCT" handlers on the real string table manager.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/files/FourCC.h"
 #include "core/platform/PlatformService.h"
 #include "core/registry/ServiceTable.h"

@@ -2,7 +2,7 @@
 
 // What the spooling tests share: builder-made packages in a game folder, the development reports
 // they raise, a recording kind owner and a spooler over real packages.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/files/ChunkArchiveWriter.h"
 #include "core/registry/ServiceTable.h"

@@ -1,6 +1,6 @@
 // The level chunk kinds at their handlers: versions, checks, events, the special managers and the
 // look-ups, on synthetic entries.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/ServiceRegistryScope.h"

@@ -4,7 +4,7 @@
 // the road's dark grey below the horizon, the pale pavement beside it, a bluish building where one
 // stands.
 #include "control/camera/view/GameView.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderView.h"

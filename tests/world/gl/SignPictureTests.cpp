@@ -3,7 +3,7 @@
 // advances, its self-lit face shows its colour in full though the sun is behind it, and with
 // "Draw untextured" it is drawn white.
 #include "control/camera/view/GameView.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "render/core/RenderTweakables.h"

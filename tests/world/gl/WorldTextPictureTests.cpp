@@ -13,7 +13,7 @@
 #include "tests/support/ServiceRegistryScope.h"
 #include "tests/support/gl/RendererPictureFixture.h"
 #include "tools/content/DemoTextData.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "world/frame/InGameState.h"
 #include "world/frame/InGameView.h"
 #include "world/MissionTextDisplay.h"

@@ -1,6 +1,6 @@
 // The level loader on the memory file backend: the order of its requests, failures, unloading,
 // and the level start's queue.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "physics/world/PhysicsWorldService.h"

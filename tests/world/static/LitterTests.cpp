@@ -1,6 +1,6 @@
 // The litter: kinds from the "LTDT" bytes, patches and groups, vehicles lifting and kicking pieces,
 // the table limits, and groups let go far behind the viewer.
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

@@ -1,7 +1,7 @@
 // Portal visibility's sets: assembly from the chunk events in any order, refusals, the kind and
 // current interior, removal on unload, the collision regions in a real physics world, the animation
 // scan, sphere visits and the look-ups; and the service as the in-game state makes it.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "physics/collision/Broadphase.h"

@@ -1,7 +1,7 @@
 // The demo city's static sets as the builder writes them, drawn from inside the underpass: facing
 // its wall only the passage and the region round the camera are drawn; looking along it, out through
 // its portal, the other regions too.
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "render/services/DrawRequest.h"
 #include "tests/support/world/DemoCitySets.h"
 #include "tools/content/DemoCityData.h"

@@ -3,7 +3,7 @@
 // the region round the camera alone (the other regions add none), looking along it out through its
 // portal the other regions add draws of their own.
 #include "control/camera/view/GameView.h"
-#include "core/app/DevReport.h"
+#include "core/app/application/DevReport.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
 #include "platform/PlatformBackends.h"

@@ -2,7 +2,7 @@
 
 // What the props service tests share: the props' model table, its physics box, and recording
 // owners, piece lists and hit listeners.
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/registry/ServiceTable.h"
 #include "physics/collision/BroadphaseWorldApi.h"
 #include "physics/collision/PhysicsDataBlob.h"

@@ -1,7 +1,7 @@
 // The player's side candidates come from the auto-aim: the best new target either side of the held
 // one, seen from the character's eye along the camera's forward direction.
 #include "control/player/PlayerController.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicle_use/weapons/TargetRef.h"
 #include "vehicle_use/weapons/fire/AutoAim.h"
 

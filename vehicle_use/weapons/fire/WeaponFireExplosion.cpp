@@ -2,7 +2,7 @@
 
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/registry/ObjectCreators.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/registry/ServiceTable.h"

@@ -2,7 +2,7 @@
 
 #include "characters/Character.h"
 #include "characters/CharacterManager.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <algorithm>

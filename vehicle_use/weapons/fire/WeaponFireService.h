@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/maths/Vector4.h"
 #include "world/static/WorldInstanceKinds.h"

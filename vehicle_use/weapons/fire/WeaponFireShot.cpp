@@ -2,7 +2,7 @@
 
 #include "ai/population/traffic/TrafficPopulation.h"
 #include "characters/animation/CharacterModelState.h"
-#include "core/app/CharacterInterface.h"
+#include "core/app/seams/CharacterInterface.h"
 #include "core/maths/QuickRandom.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"

@@ -1,7 +1,7 @@
 #include "ai/population/onfoot/OnFootOfficerAi.h"
 
 #include "ai/population/onfoot/OnFootOfficerChecks.h"
-#include "core/app/TargetableObject.h"
+#include "core/app/seams/TargetableObject.h"
 #include "tests/support/characters/IdleCharacter.h"
 
 #include <gtest/gtest.h>

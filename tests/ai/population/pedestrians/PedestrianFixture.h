@@ -4,7 +4,7 @@
 // puts them, and a player a test can place, arm and seat.
 #include "ai/population/pedestrians/Pedestrian.h"
 #include "ai/population/pedestrians/PedestrianManagerService.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/characters/IdleCharacter.h"
 #include "vehicle_use/weapons/TargetRef.h"

@@ -4,7 +4,7 @@
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/pedestrians/PedestrianRoute.h"
 #include "ai/population/pedestrians/PedestrianTypeTables.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/maths/RandomGenerator.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/support/characters/IdleCharacter.h"

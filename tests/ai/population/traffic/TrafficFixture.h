@@ -3,7 +3,7 @@
 // A traffic population over the demo ring's network, with a game clock the test steps and,
 // when asked, a city streamer whose main viewer stands where the test puts it.
 #include "ai/population/traffic/TrafficPopulation.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "core/registry/ServiceTable.h"
 #include "tests/ai/population/roads/RoadFixture.h"
 #include "tests/support/ServiceRegistryScope.h"

@@ -4,7 +4,7 @@
 #include "ai/population/pedestrians/PedestrianManagerService.h"
 #include "ai/population/roads/NearbyRoadSections.h"
 #include "ai/population/traffic/TrafficRouteFollower.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "tests/ai/population/traffic/TrafficFixture.h"
 #include "tests/support/vehicles/LeastVehicleBody.h"
 #include "tests/support/world/DemoLayoutEntities.h"

@@ -5,7 +5,7 @@
 #include "ai/pursuit/police/PoliceDispatchCycle.h"
 #include "tests/ai/pursuit/manager/VehicleAiTestDoubles.h"
 #include "tests/ai/pursuit/police/PoliceTestDoubles.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "tests/ai/population/roads/RoadFixture.h"
 #include "tests/support/world/LeastSpooler.h"
 #include "tests/support/world/QuietHazardRegistry.h"

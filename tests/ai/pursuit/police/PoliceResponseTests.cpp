@@ -4,7 +4,7 @@
 #include "tests/ai/pursuit/police/PoliceTestDoubles.h"
 #include "tests/vehicles/bodies/StandardVehicleTestDynamics.h"
 #include "vehicles/bodies/VehicleHitchMessages.h"
-#include "core/app/GameClock.h"
+#include "core/app/timing/GameClock.h"
 #include "world/Spooling/CityStreamer.h"
 #include "world/Spooling/StreamViewer.h"
 

@@ -9,7 +9,7 @@
 #include "core/registry/ObjectPool.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceTable.h"
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "world/seams/MissionProgressTree.h"
 #include "render/services/VisualEffectSeams.h"
 #include "tests/physics/world/PhysicsWorldFixture.h"

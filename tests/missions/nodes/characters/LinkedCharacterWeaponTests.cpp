@@ -2,7 +2,7 @@
 // draws the character's pistol and fires it at a point, its shots spread as far as the accuracy
 // lets them; the shoot node fires the members of a set whose weapons another node drew; a path
 // walked strafing at a target is walked with the weapon out.
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "missions/nodes/characters/CharacterMoveNodes.h"
 #include "missions/nodes/characters/CharacterPoseNodes.h"
 #include "tests/missions/nodes/characters/LinkedCharacterFixture.h"

@@ -4,7 +4,7 @@
 #include "control/camera/CameraEffectManager.h"
 #include "control/input/InputActionDomain.h"
 #include "control/input/InputActionMap.h"
-#include "core/app/RespawnPoint.h"
+#include "core/app/flow/RespawnPoint.h"
 #include "core/input/InputActions.h"
 #include "core/input/InputService.h"
 #include "core/platform/PlatformService.h"

@@ -3,7 +3,7 @@
 // with a real inventory: a clip for the weapon in hand, a new weapon taken in hand when it ranks highest.
 #include "control/player/InventoryWeaponStore.h"
 #include "control/player/WeaponInventory.h"
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "vehicle_use/weapons/Weapon.h"
 #include "vehicle_use/weapons/WeaponDefinitions.h"
 #include "missions/nodes/presentation/GameFlowNodes.h"

@@ -3,7 +3,7 @@
 #include "control/camera/CameraEffectManager.h"
 #include "control/camera/MissionScreenFades.h"
 #include "control/camera/modes/CameraShake.h"
-#include "core/app/FilmNames.h"
+#include "core/app/flow/FilmNames.h"
 #include "world/seams/FilmStarter.h"
 #include "missions/files/MissionNodeTypes.h"
 #include "missions/nodes/presentation/CameraNodes.h"

@@ -4,8 +4,8 @@
 // set that holds the race read-outs, their backgrounds and the panel strip; the mission clock; the
 // game's real human player; and a profile view that keeps one mission record. Checkpoint volumes
 // are placed 100 m apart along x (checkpoint n at x = 100 n), the start/finish volume at the origin.
-#include "core/app/GameFlowFlags.h"
-#include "core/app/GameSpeed.h"
+#include "core/app/flow/GameFlowFlags.h"
+#include "core/app/timing/GameSpeed.h"
 #include "control/camera/CameraEffectManager.h"
 #include "control/player/HumanPlayer.h"
 #include "missions/nodes/race/HudLapCounterNodes.h"

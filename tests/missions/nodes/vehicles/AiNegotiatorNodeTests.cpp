@@ -2,7 +2,7 @@
 // standing to its right: the shared re-aim, the turn's step budget, one shot from the car's origin
 // once the gun is near its aim and the rate's counter is full, and no work without a car; and the
 // gun's aim, long turn and lowest aim as tables.
-#include "core/app/WeaponFire.h"
+#include "core/app/seams/WeaponFire.h"
 #include "missions/actors/VehicleInstance.h"
 #include "missions/nodes/vehicles/AiNegotiatorNode.h"
 #include "tests/missions/nodes/characters/LinkedCharacterFixture.h"

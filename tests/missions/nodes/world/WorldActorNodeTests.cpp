@@ -1,4 +1,4 @@
-#include "core/app/GameFlowFlags.h"
+#include "core/app/flow/GameFlowFlags.h"
 #include "world/seams/MissionTeleport.h"
 #include "missions/entities/ActorQueries.h"
 #include "missions/files/MissionNodeTypes.h"

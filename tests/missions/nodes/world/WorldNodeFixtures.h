@@ -2,7 +2,7 @@
 
 // Missions of world-control nodes on the mission system, with the services they act on in reach:
 // a clock of the day, the traffic population's channel switches and a hazard roster of 256 places.
-#include "core/app/GameSpeed.h"
+#include "core/app/timing/GameSpeed.h"
 #include "tests/missions/nodes/logic/LogicNodeFixtures.h"
 #include "world/seams/PresentationSeams.h"
 #include "world/seams/SimulationSeams.h"

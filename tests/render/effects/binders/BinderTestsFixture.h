@@ -2,7 +2,7 @@
 
 #include "tests/render/device/HandlePoolsTestDevice.h"
 
-#include "platform/EffectPayloadWriter.h"
+#include "platform/effects/EffectPayloadWriter.h"
 #include "platform/null/NullGraphicsObject.h"
 #include "render/effects/Effect.h"
 #include "render/device/FrameArena.h"

@@ -1,6 +1,0 @@
-#include "core/app/ApplicationGlobals.h"
-
-bool WindowedMode = true;
-bool MainLoopRunning = false;
-WindowHandle MainWindowHandle = nullptr;
-std::vector<std::string> ProgramArguments;

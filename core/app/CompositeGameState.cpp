@@ -1,8 +1,0 @@
-#include "core/app/CompositeGameState.h"
-
-#include "core/registry/ServiceTable.h"
-
-CompositeGameState* GetCompositeState(int serviceNumber)
-{
-    return dynamic_cast<CompositeGameState*>(GetServiceInSlot<GameState>(serviceNumber));
-}

@@ -1,7 +1,0 @@
-#include "core/app/GameFlowFlags.h"
-
-GameFlowFlags& GameFlowFlags::Get()
-{
-    static GameFlowFlags flags;
-    return flags;
-}

@@ -1,0 +1,7 @@
+#include "core/app/flow/GameFlowFlags.h"
+
+GameFlowFlags& GameFlowFlags::Get()
+{
+    static GameFlowFlags flags;
+    return flags;
+}

@@ -1,0 +1,7 @@
+#include "core/app/flow/RespawnPoint.h"
+
+RespawnPoint& RespawnPoint::Get()
+{
+    static RespawnPoint point;
+    return point;
+}
