@@ -66,7 +66,7 @@ bool IsWhiteInk(const PresentedFrame& frame, uint32_t x, uint32_t y)
 class Script final : public TitleStartScript
 {
 protected:
-    TitleStart& Start() override { return *s_start; }
+    TitleStart& Title() override { return *s_start; }
     bool Done() const override { return s_seen.m_phase == EPhase_Done; }
     void Play(SessionController& session) override
     {

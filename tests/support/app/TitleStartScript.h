@@ -15,15 +15,15 @@ public:
     void Update() override
     {
         CountdownTimer::Update();
-        Start().Update();
+        Title().Update();
         ++m_ticks;
         SessionController* const session = PlaySession();
-        if (Start().InPlay() && session != nullptr && !Done())
+        if (Title().InPlay() && session != nullptr && !Done())
             Play(*session);
     }
 
 protected:
-    virtual TitleStart& Start() = 0;
+    virtual TitleStart& Title() = 0;
     virtual bool Done() const = 0;
     /// One tick of play: the session the title start began.
     virtual void Play(SessionController& session) = 0;
