@@ -4,7 +4,6 @@
 // key, clear of the westbound lanes. The westbound traffic coming from the east drives on past the
 // tank in the lane by the centre line, which the tank does not reach.
 #include "ai/population/traffic/TrafficHazards.h"
-#include "core/app/timing/CountdownTimer.h"
 #include "core/registry/ServiceIds.h"
 #include "core/registry/ServiceRegistry.h"
 #include "tests/support/app/DemoKeys.h"
@@ -12,6 +11,7 @@
 #include "tests/support/app/PlayerCar.h"
 #include "tests/support/app/SteerOnKeys.h"
 #include "tests/support/app/TitleStart.h"
+#include "tests/support/app/TitleStartScript.h"
 #include "vehicles/bodies/VehicleBody.h"
 
 #include <gtest/gtest.h>
@@ -67,27 +67,19 @@ struct KerbTankSeen
 KerbTankSeen s_kerbTank;
 std::unique_ptr<TitleStart> s_kerbTankStart;
 
-class KerbTankTrafficScript final : public CountdownTimer
+class KerbTankTrafficScript final : public TitleCarScript
 {
-public:
-    void Update() override
+protected:
+    TitleStart& Title() override { return *s_kerbTankStart; }
+    bool Done() const override { return s_kerbTank.m_phase == EKerbTankPhase_Done; }
+    void Drive(const TitleCarStep& step) override
     {
-        CountdownTimer::Update();
         KerbTankSeen& run = s_kerbTank;
-        s_kerbTankStart->Update();
-        SessionController* const session = PlaySession();
-        VehicleBody* const car = PlayersCar();
-        if (!s_kerbTankStart->InPlay() || session == nullptr || car == nullptr || run.m_phase == EKerbTankPhase_Done ||
-            session->GetWorldSteps() == m_lastStep)
-            return;
-        const int32_t steps = session->GetWorldSteps();
-        m_lastStep = steps;
+        VehicleBody* const car = &step.m_car;
+        const int32_t steps = step.m_steps;
         const int32_t in = steps - run.m_phaseStart;
-        Vector4 at;
-        car->GetPosition(at);
-        Vector4 velocity;
-        car->GetVelocity(velocity);
-        const float speed = std::hypot(velocity.x, velocity.z);
+        const Vector4 at = step.m_at;
+        const float speed = step.m_speed;
         switch (run.m_phase)
         {
         case EKerbTankPhase_Title:
@@ -172,7 +164,6 @@ private:
         m_lastX = std::move(now);
     }
 
-    int32_t m_lastStep = -1;
     HeldArrowKeys m_keys;
     bool m_down = false;
     std::map<const PositionedObject*, float> m_lastX;
