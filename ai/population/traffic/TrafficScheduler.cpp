@@ -713,14 +713,10 @@ void TrafficScheduler::ScanObstacles(uint32_t index, Plan& plan, NearbyRoadSecti
         const float along = std::fabs(apart.x * std::sin(objectHeading) + apart.z * std::cos(objectHeading));
         const float across = std::fabs(-apart.x * std::cos(objectHeading) + apart.z * std::sin(objectHeading));
         const float distance = (u - front) * length - e;
-        // Along its own axis the entry reaches half its length from its centre, the agent half its
-        // width from its route: a vehicle standing across the kerb, its near end clear of the lane,
-        // does not hold the lane's traffic.
-        const float alongReach = 0.5f * (object.GetLength() + agent.GetWidth()) + 0.75f;
         if (apart.x * apart.x + apart.z * apart.z >= (e + 4.5f) * (e + 4.5f) ||
             std::fabs(apart.y) >= agent.GetHeight() + TrafficHazards::BoxHeightOf(object) ||
-            (u - rear) * length + e <= 0.0f || along >= alongReach || across >= 0.8f * object.GetWidth() + 0.75f ||
-            distance >= plan.m_d)
+            (u - rear) * length + e <= 0.0f || along >= object.GetLength() + 0.75f ||
+            across >= 0.8f * object.GetWidth() + 0.75f || distance >= plan.m_d)
             continue;
         plan.m_d = distance;
         Vector4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
