@@ -59,6 +59,29 @@ struct VehicleAiAim
     float m_targetBearing = 0.0f;
 };
 
+/// What one driving step works out and builds: the carrot as the vehicle sees it (its offset,
+/// distance and bearing less the heading, the path's far heading, how far the carrot's heading and
+/// the path bend away, the braking distance at this speed), the probe's sideways shift, and the
+/// controls and handling factors it writes.
+struct VehicleAiDriveStep
+{
+    float m_carrotX = 0.0f;
+    float m_carrotZ = 0.0f;
+    float m_carrotDistance = 0.0f;
+    float m_bearing = 0.0f;
+    float m_absBearing = 0.0f;
+    float m_farHeading = 0.0f;
+    float m_carrotHeadingOff = 0.0f;
+    float m_pathBend = 0.0f;
+    float m_brakingDistance = 0.0f;
+    float m_probe = 0.0f;
+    float m_acceleration = 0.0f;
+    float m_traction = 0.0f;
+    float m_steer = 0.0f;
+    float m_drive = 0.0f;
+    VehicleControlRecord m_controls{};
+};
+
 /// The driving brain of one AI-controlled vehicle: road planning toward its order's target, goals
 /// and a local path on the navigation grids, and the driving controller that chases a carrot along
 /// that path and writes the vehicle's controls.
@@ -206,6 +229,22 @@ private:
     void StopControls(VehicleBody& vehicle);
     void Output(VehicleBody& vehicle, const VehicleControlRecord& controls);
     float ProbeShift(const VehicleAiPose& pose, float carrotDistance, float carrotBearing);
+    // The carrot's steps.
+    bool CloseInOnTarget(const VehicleAiPose& pose, const Vector4& targetPoint, float targetHeading, float targetSpeed,
+                         const VehicleAiAim& aim);
+    bool TurnCarrotTowardsItsCell(const VehicleAiPose& pose);
+    bool FindCarrotGoal(const Vector4& targetPoint, float targetHeading, float targetSpeed, NavCell& goal);
+    void EndCarrotAtPathEnd(const Vector4& targetPoint, float targetHeading, float targetSpeed);
+    float CarrotSpeedLimit(const VehicleAiPose& pose, const Vector4& targetPoint, float targetHeading, float targetSpeed,
+                           const VehicleAiAim& aim) const;
+    // The driving step's steps.
+    void EaseForcedStarts();
+    void SeeCarrot(const VehicleAiPose& pose, VehicleAiDriveStep& step);
+    void ChooseDriveAndSteer(VehicleBody& vehicle, const VehicleAiPose& pose, const VehicleAiAim& aim,
+                             VehicleAiDriveStep& step);
+    void DriveForward(VehicleBody& vehicle, const VehicleAiPose& pose, const VehicleAiAim& aim, VehicleAiDriveStep& step);
+    void TurnAround(const VehicleAiPose& pose, VehicleAiDriveStep& step);
+    bool HoldAtTarget(VehicleBody& vehicle, const VehicleAiPose& pose, const VehicleAiAim& aim, VehicleAiDriveStep& step);
     void UpdateArrival();
     void DetectStuck(const VehicleAiPose& pose, const VehicleAiAim& aim, float drive, float inverseMassCap);
 
